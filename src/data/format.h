@@ -1,0 +1,27 @@
+#pragma once
+// Number texts of the drawings, the DXF file and the settings file. All of them use a
+// point as decimal separator whatever the locale.
+
+#include <string>
+
+namespace pistra {
+
+// Fixed-point with exactly `decimals` decimals, as printf's "%.*f" (0.5, 3 -> "0.500").
+std::string FormatFixed(double value, int decimals);
+
+// A picture such as "0.######" or "#.###": `leadingZero` is the "0" before the point,
+// between `minDecimals` and `maxDecimals` decimals are written (trailing zeros beyond the
+// minimum are dropped, and a point without decimals is dropped). A value that rounds to
+// zero carries no minus sign. With "#." pictures zero comes out as the empty text.
+std::string FormatPicture(double value, bool leadingZero, int minDecimals, int maxDecimals);
+
+// The common pictures by name.
+inline std::string FormatDxf(double v) { return FormatPicture(v, true, 0, 6); }          // "0.######"
+inline std::string FormatDecimalsPicture(double v, int n) { return FormatPicture(v, false, 0, n); }  // "#.##.."
+inline std::string FormatHashThreeZeros(double v) { return FormatPicture(v, false, 3, 3); }  // "#.000"
+inline std::string FormatZeroThree(double v) { return FormatPicture(v, true, 3, 3); }        // "0.000"
+
+// C-style "%*.*f" (width padded with blanks on the left).
+std::string FormatWidth(double value, int width, int decimals);
+
+}  // namespace pistra

@@ -1,0 +1,116 @@
+#include "data/textfile.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "data/errors.h"
+
+namespace pistra {
+
+namespace {
+
+constexpr std::size_t kMaxToken = 64;
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Quote(std::string_view token) { return "'" + std::string(token) + "'"; }
+
+}  // namespace
+
+TextFile::TextFile(std::string name, std::shared_ptr<const std::string> contents)
+    : name_(std::move(name)), contents_(std::move(contents)) {
+  if (!contents_) contents_ = std::make_shared<const std::string>();
+}
+
+void TextFile::Reset() {
+  pos_ = 0;
+  line_ = 1;
+}
+
+std::string TextFile::ReadLine() {
+  const std::string& t = text();
+  std::size_t end = pos_;
+  while (end < t.size() && !IsLineEnd(t[end])) ++end;
+  std::string line = t.substr(pos_, end - pos_);
+  pos_ = end;
+  SkipLine();
+  return line;
+}
+
+void TextFile::SkipLine() {
+  const std::string& t = text();
+  while (pos_ < t.size() && !IsLineEnd(t[pos_])) ++pos_;
+  if (pos_ >= t.size()) return;
+  if (t[pos_] == '\r' && pos_ + 1 < t.size() && t[pos_ + 1] == '\n') ++pos_;
+  ++pos_;
+  ++line_;
+}
+
+std::string_view TextFile::NextToken() {
+  const std::string& t = text();
+  while (pos_ < t.size() && IsBlank(t[pos_])) {
+    if (IsLineEnd(t[pos_])) {
+      SkipLine();
+    } else {
+      ++pos_;
+    }
+  }
+  std::size_t start = pos_;
+  while (pos_ < t.size() && !IsBlank(t[pos_]) && pos_ - start < kMaxToken) ++pos_;
+  return std::string_view(t).substr(start, pos_ - start);
+}
+
+double TextFile::ReadNumber() {
+  std::string_view token = NextToken();
+  if (token.empty()) return 0.0;
+  double value = 0;
+  if (!ParseNumber(token, value)) {
+    throw DataError(name_, line_, "expected a number, found " + Quote(token));
+  }
+  return value;
+}
+
+long TextFile::ReadInteger() {
+  std::string_view token = NextToken();
+  if (token.empty()) return 0;
+  long value = 0;
+  if (!ParseInteger(token, value)) {
+    throw DataError(name_, line_, "expected a whole number, found " + Quote(token));
+  }
+  return value;
+}
+
+bool ParseNumber(std::string_view token, double& value) {
+  if (token.empty()) return false;
+  bool negative = false;
+  if (token.front() == '+' || token.front() == '-') {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  // A bare sign, or a second sign, is not a number; from_chars would take "-" after "+".
+  if (token.empty() || token.front() == '+' || token.front() == '-') return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v)) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+bool ParseInteger(std::string_view token, long& value) {
+  if (token.empty()) return false;
+  bool negative = false;
+  if (token.front() == '+' || token.front() == '-') {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  if (token.empty() || token.front() == '+' || token.front() == '-') return false;
+  long v = 0;
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (ec != std::errc() || end != token.data() + token.size()) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace pistra
