@@ -5,6 +5,7 @@
 // re-reads the catalogue (a batch check of thousands of part numbers depends on this).
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,15 @@ class DataFolder {
   // Full path of a file, resolved as Open would; empty when it does not exist.
   std::filesystem::path Resolve(const std::string& name) const;
 
+  // Lookups that find nothing (a shape name, a leader key, a nut key, an H/C/D record) are
+  // not errors while drawing - the feature is simply absent - but the catalogue check wants
+  // to know about every one. Readers call ReportMissing; by default nobody listens.
+  using MissingObserver = std::function<void(const std::string& file, const std::string& key)>;
+  void SetMissingObserver(MissingObserver observer) { missing_ = std::move(observer); }
+  void ReportMissing(const std::string& file, const std::string& key) const {
+    if (missing_) missing_(file, key);
+  }
+
  private:
   struct Cached {
     std::filesystem::file_time_type stamp;
@@ -34,6 +44,7 @@ class DataFolder {
     std::shared_ptr<const std::string> contents;
   };
   std::filesystem::path folder_;
+  MissingObserver missing_;
   mutable std::map<std::string, Cached> cache_;
 };
 
