@@ -124,7 +124,7 @@ void AddArc3(itemlist& list, int pen, double x1, double y1, double x2, double y2
     cx = (s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d;
     cy = (s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d;
   }
-  double r = std::hypot(x1 - cx, y1 - cy);
+  double r = std::sqrt((x1 - cx) * (x1 - cx) + (y1 - cy) * (y1 - cy));
   AddArc(list, pen, cx, cy, r, ArcAngle(x1 - cx, y1 - cy), ArcAngle(x3 - cx, y3 - cy));
 }
 
