@@ -1,0 +1,108 @@
+#include "data/leaders.h"
+
+#include <limits>
+
+#include "data/errors.h"
+#include "data/readers.h"
+
+namespace pistra {
+
+namespace {
+
+constexpr const char* kLeaderFile = "LEADERS1.DAT";
+constexpr const char* kErrorFile = "erLEADER.DAT";
+constexpr const char* kNutFile = "NUT.DAT";
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+int TextCount(std::string_view field) {
+  long value = 0;
+  if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max()) {
+    throw DataError(
+        kErrorFile, 0,
+        "the count of an error text, '" + std::string(field) + "', is not a whole number");
+  }
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string LeaderNotes(const DataFolder& data, std::string_view key) {
+  TextFile file = data.Open(kLeaderFile);
+  while (!file.Eof()) {
+    std::string line = file.ReadLine();
+    std::size_t comma = line.find(',');
+    if (comma != std::string::npos && EqualNoCase(std::string_view(line).substr(0, comma), key)) {
+      return line.substr(comma + 1);
+    }
+  }
+  data.ReportMissing(kLeaderFile, std::string(key));
+  return {};
+}
+
+std::string ErrorText(const DataFolder& data, std::string_view key) {
+  TextFile file = data.Open(kErrorFile);
+  while (!file.Eof()) {
+    if (EqualNoCase(file.ReadLine(), key)) return file.ReadLine();
+    file.SkipLine();
+  }
+  data.ReportMissing(kErrorFile, std::string(key));
+  return {};
+}
+
+// An empty line (an error number without its text) counts 0. A text whose closing '~' is
+// missing runs to the end of the line, so the reader still sees the whole message.
+int CountedText(std::string& line, std::string& text) {
+  text.clear();
+  if (line.empty()) return 0;
+  std::size_t first = line.find('~');
+  int count = TextCount(std::string_view(line).substr(0, first));
+  if (count <= 0 || first == std::string::npos) return count;
+  std::size_t second = line.find('~', first + 1);
+  if (second == std::string::npos) {
+    text = line.substr(first + 1);
+    line.clear();
+  } else {
+    text = line.substr(first + 1, second - first - 1);
+    line.erase(0, second + 1);
+  }
+  return count;
+}
+
+std::string ErrorMessage(const DataFolder& data, int errorNumber) {
+  std::string line = ErrorText(data, "ERR" + std::to_string(errorNumber));
+  // Without its text in erLEADER.DAT the user still learns which check refused the number.
+  if (line.empty()) return "Error " + std::to_string(errorNumber);
+  std::string text;
+  CountedText(line, text);
+  return text;
+}
+
+bool LoadNut(const DataFolder& data, rlod& record, std::string_view key) {
+  if (key == record.NutKey) return true;
+  TextFile file = data.Open(kNutFile);
+  record.NutText = FindRecord(file, key);
+  if (record.NutText.empty()) {
+    ZeroValues({&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,
+                &record.NutThreadDiameter});
+    if (!key.empty()) data.ReportMissing(kNutFile, std::string(key));
+    return false;
+  }
+  for (double* v : {&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,
+                    &record.NutThreadDiameter}) {
+    *v = ReadNumber(file);
+  }
+  ScaleValues({&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,
+               &record.NutThreadDiameter},
+              record.UnitFactor);
+  return true;
+}
+
+}  // namespace pistra

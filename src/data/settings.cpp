@@ -1,0 +1,102 @@
+#include "data/settings.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "data/errors.h"
+#include "data/format.h"
+
+namespace pistra {
+
+namespace {
+
+constexpr const char* kSettingsFile = "SETTINGS.DAT";
+
+void ExpectMore(const TextFile& file, const char* what) {
+  if (file.Eof()) {
+    throw DataError(file.name(), file.Line(), std::string("the file ends before ") + what);
+  }
+}
+
+bool ReadFlag(TextFile& file, const char* what) {
+  ExpectMore(file, what);
+  return file.ReadInteger() > 0;
+}
+
+std::string ReadName(TextFile& file, const char* what) {
+  ExpectMore(file, what);
+  std::string name = file.ReadLine();
+  if (name.size() > kLayerNameLength) name.resize(kLayerNameLength);
+  return name;
+}
+
+std::string CutName(const std::string& name) {
+  return name.substr(0, kLayerNameLength);
+}
+
+}  // namespace
+
+Settings ReadSettings(const DataFolder& data) {
+  TextFile file = data.Open(kSettingsFile);
+  Settings s;
+  s.showDimensions = ReadFlag(file, "the show-dimensions flag");
+  s.autoText = ReadFlag(file, "the automatic-text-size flag");
+  s.dxfDims = ReadFlag(file, "the DXF-dimensions flag");
+  file.SkipLine();
+  ExpectMore(file, "the manual text size");
+  int sizeLine = file.Line();
+  s.manualTextSize = file.ReadNumber();
+  if (s.manualTextSize < 0) throw DataError(file.name(), sizeLine, "the text size is negative");
+  file.SkipLine();
+  s.layerName[0] = ReadName(file, "the primary layer name");
+  s.layerName[1] = ReadName(file, "the hidden layer name");
+  s.layerName[2] = ReadName(file, "the dimension layer name");
+  ExpectMore(file, "the units");
+  int unitsLine = file.Line();
+  long units = file.ReadInteger();
+  if (units != 0 && units != 1) {
+    throw DataError(file.name(), unitsLine, "the units must be 0 (inches) or 1 (millimetres)");
+  }
+  s.units = static_cast<int>(units);
+  return s;
+}
+
+std::string FormatSettings(const Settings& s) {
+  auto flag = [](bool on) { return on ? "1" : "0"; };
+  std::string size = FormatPicture(s.manualTextSize, false, 0, 3);
+  if (size.empty()) size = "0";
+  std::string text;
+  text += std::string(flag(s.showDimensions)) + " " + flag(s.autoText) + " " + flag(s.dxfDims);
+  text += "\r\n" + size + "\r\n";
+  for (const std::string& name : s.layerName)
+    text += CutName(name) + "\r\n";
+  text += std::to_string(s.units) + "\r\n";
+  return text;
+}
+
+void WriteSettings(const std::filesystem::path& file, const Settings& settings) {
+  namespace fs = std::filesystem;
+  fs::path temporary = file;
+  temporary += ".tmp";
+  std::string text = FormatSettings(settings);
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw OutputError(file.string(), "cannot create " + temporary.string());
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw OutputError(file.string(), "writing " + temporary.string() + " failed");
+    }
+  }
+  std::error_code ec;
+  fs::rename(temporary, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw OutputError(file.string(), ec.message());
+  }
+}
+
+}  // namespace pistra

@@ -1,0 +1,39 @@
+#pragma once
+// The user's preferences in SETTINGS.DAT: six CR LF lines.
+//   1  show dimensions at start-up, automatic text size, DXF dimensions: "1 1 0"
+//   2  manual text size, "#.###" ("0" when it has no digits)
+//   3-5 the primary, hidden and dimension layer names, at most 20 characters each
+//   6  units: 0 inches, 1 millimetres
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "data/datafolder.h"
+
+namespace pistra {
+
+struct Settings {
+  bool showDimensions = true;
+  bool autoText = true;
+  bool dxfDims = true;
+  double manualTextSize = 0;
+  std::array<std::string, 3> layerName{"PRIMARY", "HIDDEN", "DIMS"};
+  int units = 0;
+};
+
+inline constexpr std::size_t kLayerNameLength = 20;
+
+// Reads SETTINGS.DAT from the data folder. A missing file, a file that ends before its six
+// lines, a token that is not a number, a negative text size or units other than 0 and 1
+// raise DataError naming the file and the line.
+Settings ReadSettings(const DataFolder& data);
+
+// The six lines of the file, each ended by CR LF; layer names cut to 20 characters.
+std::string FormatSettings(const Settings& settings);
+
+// Writes a temporary file beside `file` and renames it into place, so a failed write keeps
+// the old settings. Raises OutputError.
+void WriteSettings(const std::filesystem::path& file, const Settings& settings);
+
+}  // namespace pistra
