@@ -3,6 +3,7 @@
 // Lines, Arcs and Circles that cross its border into the pieces outside it.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -23,7 +24,7 @@ struct ptrmitem {
   double slope = 0;      // 0 for a vertical edge
   double intercept = 0;  // x1 for a vertical edge
   std::uint8_t vertical = 0;
-  std::int8_t sideSign = 1;
+  std::int8_t sideSign = 1;  // makes the outside of the region the non-negative side
   ptrmitem* next = nullptr;
 };
 
@@ -39,24 +40,32 @@ class trmlist {
   // Where "Exceeded allowed intersections." goes; may stay null (then nobody is told).
   Notifier* notifier = nullptr;
 
+  // Region. ChainRegion replaces every edge by a directed copy: hold no edge across it.
   void ClearTrimList();
   void AddRegionEdge(double x1, double y1, double x2, double y2);
   void ChainRegion();
+  // True strictly inside; a point on the border is outside. A region of fewer than three
+  // edges encloses nothing.
   bool PointInRegion(double x, double y) const;
   bool EdgeVisible(const ptrmitem& edge, double x, double y) const;
 
-  void TrimQuad(itemlist& list, pdwgitem* first, pdwgitem* last, double x1, double y1,
-                double x2, double y2, double x3, double y3, double x4, double y4);
+  // Trimming the entities first..last of the list (none: head, tail).
+  void TrimQuad(itemlist& list, pdwgitem* first, pdwgitem* last, double x1, double y1, double x2,
+                double y2, double x3, double y3, double x4, double y4);
   void TrimRange(itemlist& list, pdwgitem* first, pdwgitem* last);
   void AddCut(double x, double y);
   void SortCuts(const pdwgitem& entity);
 
   ptrmitem* head() const { return head_; }
-  int count = 0;                               // cut points 1..count
-  std::array<double, kMaxCuts + 1> cutX{};     // index 0 unused
+  int edgeCount() const;
+  int count = 0;                            // cut points 1..count
+  std::array<double, kMaxCuts + 1> cutX{};  // index 0 unused
   std::array<double, kMaxCuts + 1> cutY{};
 
  private:
+  ptrmitem* NewEdge(double x1, double y1, double x2, double y2);
+  void RemoveEdge(ptrmitem* edge);
+
   ptrmitem* head_ = nullptr;
   ptrmitem* tail_ = nullptr;
 };
@@ -64,6 +73,8 @@ class trmlist {
 TrimPoint SegmentCrossing(TrimPoint p1, TrimPoint p2, TrimPoint b1, TrimPoint b2);
 bool Between(double a, double b, double v);
 bool BetweenAngle(double a, double b, double v);
+// Brings an angle into [0, 2 pi] the way the cut buffer and the angular Between do.
+double NormalizeAngle(double angle);
 struct AngleRange {
   double start, end;
 };
