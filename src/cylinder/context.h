@@ -30,8 +30,8 @@ struct Context {
   rlod CylInfo;
   trmlist TrimList;
   tcyl request;
-  std::unique_ptr<rout> CylRout;     // made by CreateCylRout (reads optcdes.dat)
-  std::unique_ptr<tacc> Accessory;   // replaced by every SelectAccessory
+  std::unique_ptr<rout> CylRout;         // made by CreateCylRout (reads optcdes.dat)
+  std::unique_ptr<tacc> Accessory;       // replaced by every SelectAccessory
   CylinderListener* listener = nullptr;  // told about every full cylinder load
 
   // Where messages of the build go (also wired into TrimList).

@@ -82,6 +82,7 @@ class rout {
   void ReadStroke();
   void ComposeViewShapes();
   void SetScaleAndText();
+  void CheckDrawable();
   void PlaceEndViews();
 
   // Side view steps, in drawing order.
@@ -99,7 +100,7 @@ class rout {
   void RearPortAndPivotDimensions();
   void RearCrimpRingVentAndTube();
   void OverallLength();
-  void LeaderNotes();
+  void DrawLeaderNotes();
   void DrawNote(int number, const std::string& text, double halfH);
 };
 
