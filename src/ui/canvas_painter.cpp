@@ -1,0 +1,137 @@
+#include "ui/canvas_painter.h"
+
+#include <QFontMetrics>
+#include <QPen>
+#include <QPoint>
+#include <QPolygon>
+#include <QVector>
+#include <array>
+
+namespace pistra {
+
+namespace {
+
+QColor ToQColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// A hairline: one device pixel wide whatever the painter's scale.
+QPen Hairline(const QColor& colour) {
+  QPen pen(colour);
+  pen.setWidth(0);
+  pen.setCosmetic(true);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+// The characters Windows-1252 places at 0x80..0x9F (0 where the code page has none).
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+QFont DrawingFont() {
+  // Registering the same substitutes again changes nothing, so every canvas may do it.
+  QFont::insertSubstitutions(QStringLiteral("ARIAL"),
+                             {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  QFont font(QStringLiteral("ARIAL"));
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QString FromWindows1252(const std::string& text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    char16_t unit = byte;
+    if (byte >= 0x80 && byte <= 0x9F && kHighControls[byte - 0x80] != 0) {
+      unit = kHighControls[byte - 0x80];
+    }
+    out.append(QChar(unit));
+  }
+  return out;
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, int width, int height, bool vector)
+    : painter_(painter),
+      width_(width),
+      height_(height),
+      vector_(vector),
+      colour_(Qt::white),
+      font_(DrawingFont()) {
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setBrush(Qt::NoBrush);
+  painter_.setPen(Hairline(colour_));
+}
+
+void PainterCanvas::SetPen(Rgb colour) {
+  colour_ = ToQColor(colour);
+  painter_.setPen(Hairline(colour_));
+}
+
+void PainterCanvas::Line(int x1, int y1, int x2, int y2) {
+  painter_.drawLine(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+void PainterCanvas::Pixels(const std::vector<PixelPoint>& pixels, Rgb colour) {
+  if (pixels.empty()) return;
+  QVector<QPoint> points;
+  points.reserve(static_cast<qsizetype>(pixels.size()));
+  for (const PixelPoint& p : pixels)
+    points.append(QPoint(p.x, p.y));
+  painter_.setPen(Hairline(ToQColor(colour)));
+  painter_.drawPoints(points.constData(), static_cast<int>(points.size()));
+  painter_.setPen(Hairline(colour_));
+}
+
+void PainterCanvas::Polyline(const std::vector<PathPoint>& points, Rgb colour,
+                             const DashPattern* dash) {
+  if (points.size() < 2) return;
+  QPen pen = Hairline(ToQColor(colour));
+  if (dash) {
+    // A hairline's pattern is measured in device pixels.
+    pen.setDashPattern({dash->on, dash->off});
+    pen.setDashOffset(dash->offset);
+  }
+  QVector<QPointF> path;
+  path.reserve(static_cast<qsizetype>(points.size()));
+  for (const PathPoint& p : points)
+    path.append(QPointF(p.x, p.y));
+  painter_.setPen(pen);
+  painter_.drawPolyline(path.constData(), static_cast<int>(path.size()));
+  painter_.setPen(Hairline(colour_));
+}
+
+void PainterCanvas::Triangle(const PixelPoint (&corners)[3], Rgb fill) {
+  const QPoint points[3] = {QPoint(corners[0].x, corners[0].y), QPoint(corners[1].x, corners[1].y),
+                            QPoint(corners[2].x, corners[2].y)};
+  painter_.setBrush(ToQColor(fill));
+  painter_.drawPolygon(points, 3);
+  // Back to no fill, so that later texts get no background box.
+  painter_.setBrush(Qt::NoBrush);
+}
+
+void PainterCanvas::SetFont(int size, bool inPixels) {
+  if (inPixels) {
+    font_.setPixelSize(size);
+  } else {
+    font_.setPointSize(size);
+  }
+}
+
+TextExtent PainterCanvas::MeasureText(const std::string& text) {
+  const QFontMetrics metrics(font_, painter_.device());
+  return TextExtent{metrics.horizontalAdvance(FromWindows1252(text)), metrics.height()};
+}
+
+void PainterCanvas::Text(int left, int top, const std::string& text) {
+  painter_.setFont(font_);
+  const QFontMetrics metrics(font_, painter_.device());
+  painter_.drawText(QPoint(left, top + metrics.ascent()), FromWindows1252(text));
+}
+
+}  // namespace pistra

@@ -1,0 +1,135 @@
+#include "ui/picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include "data/errors.h"
+#include "drawing/view.h"
+#include "ui/canvas_painter.h"
+#include "ui/render.h"
+
+namespace pistra {
+
+namespace {
+
+// Pictures are laid out at the resolution of a common screen; PDF pages print finer.
+constexpr int kScreenDpi = 96;
+constexpr int kPdfDpi = 600;
+constexpr double kInchesPerMetre = 39.37007874;
+
+// The view that shows the whole drawing on a target, as Zoom Extents would.
+View ExtentsView(const itemlist& list, int width, int height) {
+  View view = CurrentView(list);
+  DrawingWindow box;
+  if (DrawingExtents(list, box)) view = FitWindow(view, box, width, height, kExtentsFactor);
+  return view;
+}
+
+void Draw(QPainter& painter, const itemlist& list, const View& view, int width, int height,
+          bool vector, const RenderOptions& options) {
+  PainterCanvas canvas(painter, width, height, vector);
+  Render(list, view, canvas, options);
+}
+
+QByteArray Png(const itemlist& list, int width, int height, bool showDimensions) {
+  QImage image(width, height, QImage::Format_RGB32);
+  const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
+  image.setDotsPerMeterX(dotsPerMetre);
+  image.setDotsPerMeterY(dotsPerMetre);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    Draw(painter, list, ExtentsView(list, width, height), width, height, false,
+         RenderOptions{false, showDimensions});
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(QSize(width, height));
+  svg.setViewBox(QRect(0, 0, width, height));
+  svg.setResolution(kScreenDpi);
+  svg.setTitle(QStringLiteral("Pistra drawing"));
+  QPainter painter(&svg);
+  painter.fillRect(QRect(0, 0, width, height), Qt::black);
+  Draw(painter, list, ExtentsView(list, width, height), width, height, true,
+       RenderOptions{false, showDimensions});
+  painter.end();
+  return bytes;
+}
+
+// Laid out like a printed page: the picture's window onto the drawing is fitted onto the
+// page and drawn with printing colours.
+QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setTitle(QStringLiteral("Pistra drawing"));
+  pdf.setCreator(QStringLiteral("Pistra"));
+  pdf.setResolution(kPdfDpi);
+  const QSizeF points(width * 72.0 / kScreenDpi, height * 72.0 / kScreenDpi);
+  pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  QPainter painter(&pdf);
+  const int pageWidth = pdf.width();
+  const int pageHeight = pdf.height();
+  const View screen = ExtentsView(list, width, height);
+  const View page =
+      FitWindow(screen, VisibleWindow(screen, width, height), pageWidth, pageHeight, 1.0);
+  Draw(painter, list, page, pageWidth, pageHeight, true, RenderOptions{true, showDimensions});
+  painter.end();
+  return bytes;
+}
+
+void Save(const std::filesystem::path& file, const QByteArray& bytes) {
+  if (file.empty() || !file.has_filename()) throw OutputError(file.string(), "no file name given");
+  // QSaveFile writes beside the target and renames into place only when all went well.
+  QSaveFile out(QString::fromStdString(file.string()));
+  if (!out.open(QIODevice::WriteOnly)) {
+    throw OutputError(file.string(), out.errorString().toStdString());
+  }
+  if (out.write(bytes) != bytes.size() || !out.commit()) {
+    throw OutputError(file.string(), out.errorString().toStdString());
+  }
+}
+
+}  // namespace
+
+void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
+                  int width, int height, bool showDimensions) {
+  if (width <= 0 || height <= 0 || width > 20000 || height > 20000) {
+    throw OutputError(file.string(), "picture size must be between 1 and 20000 pixels each way");
+  }
+  QByteArray bytes;
+  switch (fmt) {
+    case PictureFormat::Png:
+      bytes = Png(list, width, height, showDimensions);
+      break;
+    case PictureFormat::Svg:
+      bytes = Svg(list, width, height, showDimensions);
+      break;
+    case PictureFormat::Pdf:
+      bytes = Pdf(list, width, height, showDimensions);
+      break;
+  }
+  if (bytes.isEmpty()) throw OutputError(file.string(), "the picture could not be drawn");
+  Save(file, bytes);
+}
+
+}  // namespace pistra
