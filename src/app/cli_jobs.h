@@ -1,0 +1,50 @@
+#pragma once
+// The jobs of pistra-cli, free of command-line parsing so that each reads as the desktop
+// program's own sequence: check a part number, draw it, list accessories.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace pistra::cli {
+
+// Exit codes.
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kFileFailed = 2;
+inline constexpr int kUsage = 64;
+
+// The data folder: the one asked for, else the working directory when it holds the cylinder
+// file, else the catalogue that ships with the program.
+std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked);
+
+enum class StrokeChoice { Initial, Retracted, Mid, Full };
+
+struct PictureRequest {
+  std::filesystem::path png, svg, pdf;
+  int width = 1600, height = 1000;
+  bool any() const { return !png.empty() || !svg.empty() || !pdf.empty(); }
+};
+
+struct DrawRequest {
+  std::string partNumber;
+  std::filesystem::path dxf;
+  StrokeChoice stroke = StrokeChoice::Initial;
+  std::optional<int> units;  // 0 inches, 1 millimetres
+  std::optional<bool> dxfDims;
+  std::optional<double> manualTextSize;  // set: manual text of this size
+  bool autoText = false;                 // true: automatic text whatever the settings say
+  PictureRequest pictures;
+};
+
+// Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.
+// A data file or output file that fails raises DataError or OutputError for the caller.
+int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
+             std::ostream& err);
+int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::ostream& out,
+            std::ostream& err);
+int RunAccessories(const std::filesystem::path& data, const std::optional<std::string>& partNumber,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace pistra::cli

@@ -1,0 +1,191 @@
+// pistra-cli: the headless program. Checks part numbers, draws cylinders and accessories into
+// DXF files (and pictures, when built with the renderer) and lists accessories.
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/cli_jobs.h"
+#include "data/errors.h"
+
+#if __has_include("app/cli_catalog.h")
+#include "app/cli_catalog.h"
+#define PISTRA_WITH_CATALOG_CHECK 1
+#endif
+
+namespace pistra::cli {
+
+namespace {
+
+constexpr const char* kUsageText =
+    "usage: pistra-cli [--data DIR] check PART\n"
+    "       pistra-cli [--data DIR] draw PART --dxf FILE [--stroke 0|mid|full] [--units in|mm]\n"
+    "                  [--dxf-dims on|off] [--text-size auto|N]\n"
+    "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+    "       pistra-cli [--data DIR] accessories [PART]\n"
+#ifdef PISTRA_WITH_CATALOG_CHECK
+    "       pistra-cli [--data DIR] catalog-check\n"
+#endif
+    "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
+
+struct Arguments {
+  std::optional<std::string> data;
+  std::string part;
+  std::optional<std::string> accessoriesPart;
+  std::string dxf, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+StrokeChoice ParseStroke(const std::string& text) {
+  if (text.empty()) return StrokeChoice::Initial;
+  if (text == "0") return StrokeChoice::Retracted;
+  if (text == "mid") return StrokeChoice::Mid;
+  if (text == "full") return StrokeChoice::Full;
+  throw UsageError("--stroke takes 0, mid or full");
+}
+
+// A positive number without sign, exponent or anything after it.
+double ParseTextSize(const std::string& text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !(value > 0) || !(value < 1e6)) {
+    throw UsageError("--text-size takes auto or a positive number");
+  }
+  return value;
+}
+
+// "WxH" with both sides whole numbers from 16 to 20000.
+void ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  const auto whole = [](const std::string& s, int& v) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    v = std::stoi(s);
+    return v >= 16 && v <= 20000;
+  };
+  if (x == std::string::npos || !whole(text.substr(0, x), width) ||
+      !whole(text.substr(x + 1), height)) {
+    throw UsageError("--size takes WIDTHxHEIGHT in pixels, each from 16 to 20000");
+  }
+}
+
+DrawRequest MakeDrawRequest(const Arguments& a) {
+  DrawRequest r;
+  r.partNumber = a.part;
+  r.dxf = a.dxf;
+  r.stroke = ParseStroke(a.stroke);
+  if (a.units == "in") r.units = 0;
+  if (a.units == "mm") r.units = 1;
+  if (a.dxfDims == "on") r.dxfDims = true;
+  if (a.dxfDims == "off") r.dxfDims = false;
+  if (a.textSize == "auto") {
+    r.autoText = true;
+  } else if (!a.textSize.empty()) {
+    r.manualTextSize = ParseTextSize(a.textSize);
+  }
+  r.pictures.png = a.png;
+  r.pictures.svg = a.svg;
+  r.pictures.pdf = a.pdf;
+  if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+#ifndef PISTRA_WITH_PICTURES
+  if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
+#endif
+  if (r.dxf.empty() && !r.pictures.any()) {
+    throw UsageError("draw needs an output: --dxf FILE (or a picture)");
+  }
+  return r;
+}
+
+void Describe(CLI::App& app, Arguments& a) {
+  app.footer(kUsageText);
+  app.add_option("--data", a.data, "folder of the catalogue's data files");
+  app.require_subcommand(1);
+
+  CLI::App* check = app.add_subcommand("check", "check a part number: cylinder or accessory");
+  check->add_option("PART", a.part, "part number")->required();
+
+  CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
+  draw->add_option("PART", a.part, "part number")->required();
+  draw->add_option("--dxf", a.dxf, "DXF file to write");
+  draw->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
+      ->check(CLI::IsMember({"0", "mid", "full"}));
+  draw->add_option("--units", a.units, "in or mm")->check(CLI::IsMember({"in", "mm"}));
+  draw->add_option("--dxf-dims", a.dxfDims, "dimensions in the DXF file: on or off")
+      ->check(CLI::IsMember({"on", "off"}));
+  draw->add_option("--text-size", a.textSize, "auto, or the text height in drawing units");
+  draw->add_option("--png", a.png, "PNG picture to write");
+  draw->add_option("--svg", a.svg, "SVG picture to write");
+  draw->add_option("--pdf", a.pdf, "PDF page to write");
+  draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+
+  CLI::App* accessories =
+      app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
+  accessories->add_option("PART", a.accessoriesPart, "cylinder part number");
+#ifdef PISTRA_WITH_CATALOG_CHECK
+  app.add_subcommand("catalog-check", "check the catalogue for everything a drawing needs");
+#endif
+}
+
+int Dispatch(const CLI::App& app, const Arguments& a) {
+  const std::filesystem::path data = ChooseDataFolder(a.data);
+  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr);
+  if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
+  if (app.got_subcommand("accessories")) {
+    return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);
+  }
+#ifdef PISTRA_WITH_CATALOG_CHECK
+  if (app.got_subcommand("catalog-check")) return RunCatalogCheck(data, std::cout);
+#endif
+  throw UsageError("no command given");
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  CLI::App app("pistra-cli: pneumatic cylinder drawings from catalogue part numbers", "pistra-cli");
+  Arguments a;
+  Describe(app, a);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return kDone;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;
+    return kUsage;
+  }
+  try {
+    return Dispatch(app, a);
+  } catch (const UsageError& e) {
+    std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;
+    return kUsage;
+  } catch (const DataError& e) {
+    std::cerr << "pistra-cli: " << e.what() << '\n';
+    return kFileFailed;
+  } catch (const OutputError& e) {
+    std::cerr << "pistra-cli: " << e.what() << '\n';
+    return kFileFailed;
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "pistra-cli: " << e.what() << '\n';
+    return kFileFailed;
+  }
+}
+
+}  // namespace pistra::cli
+
+int main(int argc, char** argv) {
+  return pistra::cli::Main(argc, argv);
+}
