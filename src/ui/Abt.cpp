@@ -1,0 +1,71 @@
+#include "ui/Abt.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "data/datafolder.h"
+#include "ui/Glenf.h"
+
+namespace pistra {
+
+namespace {
+
+QLabel* BoldCentredLabel(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignCenter);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(const DataFolder& folder, QWidget* parent) : QDialog(parent) {
+  setObjectName("TAboutBox");
+  setWindowTitle("Ordering Information");
+
+  // Read-only and disabled: the text is greyed and can be neither selected nor edited.
+  Memo1 = new QTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setEnabled(false);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(2);
+  ProductName = BoldCentredLabel("Pistra", "ProductName", Panel1);
+  Version = BoldCentredLabel("Version 2.0", "Version", Panel1);
+  auto* panelLayout = new QVBoxLayout(Panel1);
+  panelLayout->addWidget(ProductName);
+  panelLayout->addWidget(Version);
+
+  OKButton = new QPushButton("OK", this);
+  OKButton->setObjectName("OKButton");
+  OKButton->setDefault(true);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Memo1, 1);
+  layout->addWidget(Panel1);
+  layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+  setFixedSize(383, 276);
+
+  FormCreate(folder);
+}
+
+void TAboutBox::FormCreate(const DataFolder& folder) {
+  if (!folder.Exists("order.dat")) return;
+  TextFile file = folder.Open("order.dat");
+  while (!file.Eof()) {
+    Memo1->append(FromCp1252(file.ReadLine()));
+    Memo1->setAlignment(Qt::AlignCenter);  // the paragraph just appended
+  }
+}
+
+}  // namespace pistra

@@ -1,0 +1,563 @@
+#include "ui/Partnum.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <initializer_list>
+
+#include "cylinder/check.h"
+#include "cylinder/context.h"
+#include "data/errors.h"
+#include "data/format.h"
+#include "data/leaders.h"
+#include "data/textfile.h"
+#include "ui/Glenf.h"
+
+namespace pistra {
+
+namespace {
+
+// A mask over `items` with a bit for every item whose code (its first `codeLength`
+// characters) is listed. A code that names no item stops the compilation.
+template <std::size_t N>
+constexpr std::uint32_t Mask(const std::array<std::string_view, N>& items, std::size_t codeLength,
+                             std::initializer_list<std::string_view> codes) {
+  std::uint32_t mask = 0;
+  for (std::string_view code : codes) {
+    bool found = false;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (items[i].substr(0, codeLength) == code) {
+        mask |= std::uint32_t{1} << i;
+        found = true;
+      }
+    }
+    if (!found) throw "unknown item code";
+  }
+  return mask;
+}
+
+constexpr std::uint32_t Mounts(std::initializer_list<std::string_view> codes) {
+  return Mask(kMountItems, 3, codes);
+}
+constexpr std::uint32_t Bores(std::initializer_list<std::string_view> codes) {
+  return Mask(kBoreItems, 4, codes);
+}
+
+// clang-format off
+// The mounts each bore cannot have ("All" is the "All Mounts" item itself).
+constexpr std::array<std::uint32_t, kBoreItems.size()> kBoreRows = {
+    Mounts({}),
+    Mounts({"D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "N01", "N02",
+            "V01", "D1-"}),                                                          // 0313
+    Mounts({"D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "V01", "D1-"}), // 0438
+    Mounts({"D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "V01",
+            "D1-"}),                                                                 // 0563
+    Mounts({"D13", "DH3"}),                                                          // 0750
+    Mounts({"D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "V01", "D1-"}), // 0875
+    Mounts({"D13"}),                                                                 // 1062
+    Mounts({"D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "V01", "D1-"}), // 1250
+    Mounts({"D13"}),                                                                 // 1500
+    Mounts({"All", "D01", "D02", "D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2",
+            "DH3", "N01", "N02", "R02", "V01", "D1-"}),                              // 1750
+    Mounts({"D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DH3", "N01", "N02"}),  // 2000
+    Mounts({"D03", "D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DH3", "N01", "N02", "R01",
+            "R02", "S01", "S02", "D1-"}),                                            // 2500
+    Mounts({"D03", "D04", "D05", "D06", "D13", "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "N01",
+            "N02", "R01", "R02", "S01", "S02", "D1-"}),                              // 3000
+};
+
+// The bores each mount cannot have. D13 fits no bore; the "All Bores" item stays enabled.
+constexpr std::uint32_t kNoBores =
+    Bores({"0313", "0438", "0563", "0750", "0875", "1062", "1250", "1500", "1750", "2000", "2500",
+           "3000"});
+constexpr std::uint32_t kBlockBores =
+    Bores({"0313", "0438", "0563", "0875", "1250", "1750", "2000", "2500", "3000"});
+constexpr std::uint32_t kCushionBores = Bores({"0313", "0438", "0563", "0875", "1250", "1750", "3000"});
+constexpr std::uint32_t kNonRotBores = Bores({"0313", "1750", "2000", "2500", "3000"});
+
+constexpr std::array<std::uint32_t, kMountItems.size()> kMountRows = {
+    0,                                                                   // All Mounts
+    0,                                                                   // D01
+    0,                                                                   // D02
+    Bores({"1750", "2500", "3000"}),                                     // D03
+    Bores({"0313", "0563", "1250", "1750", "2000", "2500", "3000"}),     // D04
+    kBlockBores,                                                         // D05
+    kBlockBores,                                                         // D06
+    kNoBores,                                                            // D13
+    kBlockBores,                                                         // DC1
+    kBlockBores,                                                         // DC2
+    kBlockBores,                                                         // DC3
+    kCushionBores,                                                       // DG1
+    kCushionBores,                                                       // DG2
+    Bores({"0313", "0438", "0563", "0750", "0875", "1750", "2000", "2500", "3000"}),  // DH3
+    kNonRotBores,                                                        // N01
+    kNonRotBores,                                                        // N02
+    Bores({"2500", "3000"}),                                             // R01
+    Bores({"1750", "2500", "3000"}),                                     // R02
+    Bores({"2500", "3000"}),                                             // S01
+    Bores({"2500", "3000"}),                                             // S02
+    Bores({"0313", "0438", "0563", "0875", "1250", "1750"}),             // V01
+    Bores({"0313", "0438", "0563", "0875", "1250", "1750", "2500", "3000"}),  // D1-
+};
+// clang-format on
+
+std::string Code(std::string_view item, std::size_t length) {
+  return std::string(item.substr(0, length));
+}
+
+}  // namespace
+
+const std::array<std::uint32_t, kBoreItems.size()>& BoreRows() {
+  return kBoreRows;
+}
+const std::array<std::uint32_t, kMountItems.size()>& MountRows() {
+  return kMountRows;
+}
+
+int FindItem(std::span<const std::string_view> items, std::string_view code) {
+  for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
+    if (items[static_cast<std::size_t>(i)].starts_with(code)) return i;
+  }
+  return 0;
+}
+
+std::string OptionCode(int bits, const OptionCodes& optionList) {
+  for (const std::string& line : optionList.lines) {
+    long value = 0;
+    const std::string number = Chars(line, 4, 6);
+    const std::size_t start = number.find_first_not_of(' ');
+    if (start == std::string::npos || !ParseInteger(number.substr(start), value)) continue;
+    if (value == bits) return Chars(line, 1, 2);
+  }
+  return {};
+}
+
+std::string ExtensionSuffix(bool rodExtension, double rodLength, bool threadExtension,
+                            double threadLength) {
+  std::string suffix;
+  if (rodExtension) suffix = "-1A" + EncodeLength(rodLength);
+  if (threadExtension) {
+    if (suffix.empty()) {
+      suffix = "-2A";
+    } else {
+      suffix[2] = '2';  // "-12" followed by the rod extension's code
+    }
+    suffix += EncodeLength(threadLength);
+  }
+  return suffix;
+}
+
+std::string BuildPartNumber(const BuildChoice& choice, const OptionCodes& optionList) {
+  if (choice.boreItem < 1 || choice.mountItem < 1) return {};
+  const bool multiposition = choice.mountItem == kMultipositionItem;
+  std::string text = Code(kBoreItems.at(static_cast<std::size_t>(choice.boreItem)), 4) +
+                     Code(kMountItems.at(static_cast<std::size_t>(choice.mountItem)), 3);
+  // The multiposition mount code ends in '-' itself.
+  if (!multiposition) text += '-';
+  text += ScrollCode(choice.stroke);
+  if (multiposition) text += "-" + ScrollCode(choice.midPosition);
+  if (choice.optionFlags > 0) text += "-" + OptionCode(choice.optionFlags, optionList);
+  return text + choice.extensionSuffix;
+}
+
+// --- TRadioGroup ---------------------------------------------------------------------------
+
+TRadioGroup::TRadioGroup(const QString& caption, std::span<const std::string_view> items,
+                         QWidget* parent)
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(0);
+  for (std::string_view item : items) {
+    auto* button = new QRadioButton(
+        QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size())), this);
+    group_->addButton(button, static_cast<int>(buttons_.size()));
+    buttons_.push_back(button);
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  connect(group_, &QButtonGroup::idClicked, this, &TRadioGroup::Click);
+}
+
+int TRadioGroup::ItemIndex() const {
+  return group_->checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  Button(index)->setChecked(true);
+  emit Click();
+}
+
+QString TRadioGroup::ItemText(int index) const {
+  return Button(index)->text();
+}
+
+bool TRadioGroup::ItemEnabled(int index) const {
+  return Button(index)->isEnabledTo(this);
+}
+
+void TRadioGroup::SetItemEnabled(int index, bool enabled) {
+  Button(index)->setEnabled(enabled);
+}
+
+}  // namespace pistra
+
+// --- TBtnBottomDlg ------------------------------------------------------------------------
+
+namespace pistra {
+
+namespace {
+
+QScrollBar* StrokeBar(const char* name, int maximum, QWidget* parent) {
+  auto* bar = new QScrollBar(Qt::Vertical, parent);
+  bar->setObjectName(name);
+  bar->setRange(0, maximum);
+  bar->setPageStep(16);  // one inch per page step
+  return bar;
+}
+
+std::string ItemCode(const TRadioGroup* group, int length) {
+  const int index = group->ItemIndex();
+  if (index < 0) return {};
+  return ToCp1252(group->ItemText(index).left(length));
+}
+
+}  // namespace
+
+TBtnBottomDlg::TBtnBottomDlg(Context& ctx, LengthPrompt& lengthPrompt, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), lengthPrompt_(lengthPrompt) {
+  setObjectName("TBtnBottomDlg");
+  setWindowTitle("Enter Part Number");
+  showMessage_ = [this](const QString& text) {
+    QMessageBox::information(this, QGuiApplication::applicationDisplayName(), text);
+  };
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setTabPosition(QTabWidget::South);
+  TabSheet1 = MakeBuildPage();
+  TabSheet2 = MakeEnterPage();
+  PageControl1->addTab(TabSheet1, "Build Cylinder");
+  PageControl1->addTab(TabSheet2, "Enter Part Number");
+  PageControl1->setCurrentWidget(TabSheet1);
+
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setObjectName("CancelBtn");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(PageControl1, 1);
+  layout->addLayout(buttons);
+  resize(599, 537);
+
+  connect(OKBtn, &QPushButton::clicked, this, &TBtnBottomDlg::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  FormCreate();
+}
+
+// Bore group at the left with the options and extensions under it, the two stroke bars in
+// the middle with the read-out and the part number under them, the mounts at the right.
+QWidget* TBtnBottomDlg::MakeBuildPage() {
+  auto* page = new QWidget;
+  page->setObjectName("TabSheet1");
+
+  rgbore = new TRadioGroup("Bore", kBoreItems, page);
+  rgbore->setObjectName("rgbore");
+  rgmount = new TRadioGroup("Mounts", kMountItems, page);
+  rgmount->setObjectName("rgmount");
+  rgbore->Button(0)->setChecked(true);
+  rgmount->Button(0)->setChecked(true);
+
+  gbopts = new QGroupBox("Options", page);
+  gbopts->setObjectName("gbopts");
+  auto* optsLayout = new QGridLayout(gbopts);
+  for (std::size_t i = 0; i < optionBoxes.size(); ++i) {
+    auto* box = new QCheckBox(QString::fromLatin1(kOptionLabels[i].data()), gbopts);
+    box->setObjectName(QString("CheckBox%1").arg(i + 1));
+    optsLayout->addWidget(box, static_cast<int>(i % 4), static_cast<int>(i / 4));
+    optionBoxes[i] = box;
+    connect(box, &QCheckBox::toggled, this, &TBtnBottomDlg::gboptsClick);
+  }
+
+  gbrodthd = new QGroupBox("Rod/Thread Extension", page);
+  gbrodthd->setObjectName("gbrodthd");
+  CheckBox8 = new QCheckBox("Rod Extension", gbrodthd);
+  CheckBox8->setObjectName("CheckBox8");
+  CheckBox9 = new QCheckBox("Thread Extension", gbrodthd);
+  CheckBox9->setObjectName("CheckBox9");
+  auto* extLayout = new QHBoxLayout(gbrodthd);
+  extLayout->addWidget(CheckBox8);
+  extLayout->addWidget(CheckBox9);
+
+  ScrollBar1 = StrokeBar("ScrollBar1", 192, page);
+  ScrollBar2 = StrokeBar("ScrollBar2", 128, page);
+  ScrollBar2->hide();
+  Label1 = new QLabel("0.000", page);
+  Label1->setObjectName("Label1");
+  Label2 = new QLabel(page);
+  Label2->setObjectName("Label2");
+  QFont bold = Label2->font();
+  bold.setBold(true);
+  Label2->setFont(bold);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(rgbore);
+  left->addWidget(gbopts);
+  left->addWidget(gbrodthd);
+  auto* bars = new QHBoxLayout;
+  bars->addWidget(ScrollBar1);
+  bars->addWidget(ScrollBar2);
+  auto* middle = new QVBoxLayout;
+  middle->addLayout(bars, 1);
+  middle->addWidget(Label1, 0, Qt::AlignHCenter);
+  middle->addWidget(Label2, 0, Qt::AlignHCenter);
+  auto* layout = new QHBoxLayout(page);
+  layout->addLayout(left);
+  layout->addLayout(middle, 1);
+  layout->addWidget(rgmount);
+
+  connect(rgbore, &TRadioGroup::Click, this, &TBtnBottomDlg::rgboreClick);
+  connect(rgmount, &TRadioGroup::Click, this, &TBtnBottomDlg::rgmountClick);
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, &TBtnBottomDlg::ScrollBar1Change);
+  connect(ScrollBar2, &QScrollBar::valueChanged, this, &TBtnBottomDlg::ScrollBar1Change);
+  connect(CheckBox8, &QCheckBox::toggled, this, &TBtnBottomDlg::CheckBox8Click);
+  connect(CheckBox9, &QCheckBox::toggled, this, &TBtnBottomDlg::CheckBox9Click);
+  return page;
+}
+
+QWidget* TBtnBottomDlg::MakeEnterPage() {
+  auto* page = new QWidget;
+  page->setObjectName("TabSheet2");
+  Edit1 = new QLineEdit("1500D01-01A", page);
+  Edit1->setObjectName("Edit1");
+  Panel1 = new QLabel(page);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setAlignment(Qt::AlignCenter);
+  auto* layout = new QVBoxLayout(page);
+  layout->addStretch();
+  layout->addWidget(Edit1);
+  layout->addWidget(Panel1);
+  layout->addStretch();
+
+  // Letters turn to upper case as they are typed.
+  connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString upper = text.toUpper();
+    if (upper == text) return;
+    const int cursor = Edit1->cursorPosition();
+    Edit1->setText(upper);
+    Edit1->setCursorPosition(cursor);
+  });
+  connect(Edit1, &QLineEdit::textChanged, this, &TBtnBottomDlg::Edit1Change);
+  return page;
+}
+
+void TBtnBottomDlg::FormCreate() {
+  Label2->clear();
+  OptionList = LoadOptionCodes(ctx_.data);
+  Panel1->setText("Enter Part Number");
+  UpdateBuildPage();
+}
+
+std::string TBtnBottomDlg::BoreCode() const {
+  return ItemCode(rgbore, 4);
+}
+std::string TBtnBottomDlg::MountCode() const {
+  return ItemCode(rgmount, 3);
+}
+
+bool TBtnBottomDlg::OnBuildPage() const {
+  return PageControl1->currentWidget() == TabSheet1;
+}
+
+void TBtnBottomDlg::EnableItems(TRadioGroup* group, std::uint32_t mask) {
+  for (int i = 0; i < group->Count(); ++i)
+    group->SetItemEnabled(i, ((mask >> i) & 1U) == 0);
+}
+
+void TBtnBottomDlg::EnableItems(QGroupBox* /*options*/, int mask) {
+  for (std::size_t i = 0; i < optionBoxes.size(); ++i) {
+    optionBoxes[i]->setEnabled(((mask >> i) & 1) == 0);
+  }
+}
+
+void TBtnBottomDlg::rgboreClick() {
+  EnableItems(rgmount, BoreRows().at(static_cast<std::size_t>(rgbore->ItemIndex())));
+  UpdateBuildPage();
+}
+
+void TBtnBottomDlg::rgmountClick() {
+  EnableItems(rgbore, MountRows().at(static_cast<std::size_t>(rgmount->ItemIndex())));
+  UpdateBuildPage();
+}
+
+void TBtnBottomDlg::UpdateBuildPage() {
+  BuildComplete = rgbore->ItemIndex() >= 1 && rgmount->ItemIndex() >= 1;
+  ScrollBar1->setEnabled(BuildComplete);
+  for (QCheckBox* box : optionBoxes)
+    box->setEnabled(BuildComplete);
+
+  // Through-rod mounts have no rod end to extend.
+  const bool throughRod = PN(MountCode(), 3) == '3';
+  if (BuildComplete && throughRod) {
+    CheckBox8->setChecked(false);
+    CheckBox9->setChecked(false);
+  }
+  CheckBox8->setEnabled(BuildComplete && !throughRod);
+  CheckBox9->setEnabled(BuildComplete && !throughRod);
+  ScrollBar2->setVisible(BuildComplete && rgmount->ItemIndex() == kMultipositionItem);
+
+  if (BuildComplete) {
+    const std::string code = BoreCode() + MountCode();
+    ScrollBar1->setMaximum(MaxStroke(code) * 16);
+    ScrollBar1Change();
+    EnableItems(gbopts, DisallowedOptions(code, OptionFlags));
+    CollectOptions();
+  }
+  BuildPartNumber();
+}
+
+void TBtnBottomDlg::gboptsClick() {
+  CollectOptions();
+  EnableItems(gbopts, DisallowedOptions(BoreCode() + MountCode(), OptionFlags));
+  BuildPartNumber();
+}
+
+void TBtnBottomDlg::CollectOptions() {
+  OptionFlags = 0;
+  for (std::size_t i = 0; i < optionBoxes.size(); ++i) {
+    QCheckBox* box = optionBoxes[i];
+    if (!box->isChecked()) continue;
+    if (box->isEnabledTo(gbopts)) {
+      OptionFlags += 1 << i;
+    } else {
+      // A box the rules have just disabled drops its tick without counting as a click.
+      const QSignalBlocker quiet(box);
+      box->setChecked(false);
+    }
+  }
+}
+
+void TBtnBottomDlg::ShowOptions(int bits) {
+  for (std::size_t i = 0; i < optionBoxes.size(); ++i) {
+    optionBoxes[i]->setChecked(((bits >> i) & 1) != 0);
+  }
+}
+
+void TBtnBottomDlg::ScrollBar1Change() {
+  QString text = QString::fromStdString(FormatZeroThree(ScrollBar1->value() / 16.0));
+  if (!ScrollBar2->isHidden()) {
+    text += " - Mid Pos: " + QString::fromStdString(FormatZeroThree(ScrollBar2->value() / 16.0));
+  }
+  Label1->setText(text);
+  BuildPartNumber();
+}
+
+void TBtnBottomDlg::BuildPartNumber() {
+  BuildChoice choice;
+  choice.boreItem = rgbore->ItemIndex();
+  choice.mountItem = rgmount->ItemIndex();
+  choice.stroke = ScrollBar1->value();
+  choice.midPosition = ScrollBar2->value();
+  choice.optionFlags = OptionFlags;
+  choice.extensionSuffix = ExtensionSuffix(CheckBox8->isChecked(), RodExtensionLength,
+                                           CheckBox9->isChecked(), ThreadExtensionLength);
+  Label2->setText(FromCp1252(pistra::BuildPartNumber(choice, OptionList)));
+}
+
+void TBtnBottomDlg::CheckBox8Click() {
+  if (CheckBox8->isChecked()) {
+    RodExtensionLength = lengthPrompt_.GetLength("Select Rod Extension", 192);
+    if (!(RodExtensionLength > 0)) CheckBox8->setChecked(false);
+  }
+  BuildPartNumber();
+}
+
+void TBtnBottomDlg::CheckBox9Click() {
+  if (CheckBox9->isChecked()) {
+    ThreadExtensionLength = lengthPrompt_.GetLength("Select Thread Extension", 32);
+    if (!(ThreadExtensionLength > 0)) CheckBox9->setChecked(false);
+  }
+  BuildPartNumber();
+}
+
+void TBtnBottomDlg::Edit1Change() {
+  Panel1->setText("Enter Part Number");
+}
+
+// Makes the Build page follow a typed part number: bore, mount and options. The stroke bars
+// and the extension boxes are left as they are.
+void TBtnBottomDlg::LoadPartNumber(const std::string& partNumber) {
+  BuildComplete = false;
+  const int bore = FindItem(kBoreItems, Chars(partNumber, 1, 4));
+  BuildComplete = bore > 0;
+  rgbore->SetItemIndex(bore);
+  EnableItems(rgmount, BoreRows().at(static_cast<std::size_t>(bore)));
+
+  const int mount = FindItem(kMountItems, Chars(partNumber, 5, 3));
+  if (rgmount->ItemEnabled(mount)) {
+    rgmount->SetItemIndex(mount);
+    EnableItems(rgbore, MountRows().at(static_cast<std::size_t>(mount)));
+    BuildComplete = BuildComplete && mount > 0;
+  }
+
+  OptionFlags = OptionBits(partNumber, OptionList).bits;
+  if (BuildComplete) {
+    ShowOptions(OptionFlags);
+    UpdateBuildPage();
+  }
+}
+
+int TBtnBottomDlg::CheckPartNumber(const std::string& text) {
+  SetPartNumber(text);
+  return pistra::CheckPartNumber(ctx_, OptionList, PartNumber, OptionFlags, DrawMode);
+}
+
+void TBtnBottomDlg::OKBtnClick() {
+  try {
+    if (OnBuildPage()) {
+      SetPartNumber(ToCp1252(Label2->text()));
+    } else {
+      SetPartNumber(ToCp1252(Edit1->text()));
+      LoadPartNumber(PartNumber);
+    }
+    const int code = CheckPartNumber(PartNumber);
+    if (code == 0) {
+      accept();
+      return;
+    }
+    QString message = FromCp1252(ErrorMessage(ctx_.data, code));
+    // A catalogue without a text for this number must not leave the user guessing.
+    if (message.isEmpty()) message = QString("Part number refused (error %1).").arg(code);
+    ReportRefusal(message);
+  } catch (const DataError& error) {
+    // A missing or broken data file is shown on either page; the dialog stays open.
+    const QString message = FromCp1252(error.what());
+    Panel1->setText(message);
+    if (showMessage_) showMessage_(message);
+  }
+}
+
+// The dialog stays open with the user's input as it was.
+void TBtnBottomDlg::ReportRefusal(const QString& message) {
+  Panel1->setText(message);
+  if (OnBuildPage() && showMessage_) showMessage_(message);
+}
+
+}  // namespace pistra
