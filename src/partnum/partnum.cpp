@@ -165,7 +165,10 @@ bool IsOneOf(std::string_view list, std::string_view code) {
 }
 
 int DisallowedOptions(std::string_view partNumber, int bits) {
+  // A bore code has four characters; a shorter text would match single characters of the
+  // lists and take options away from a bore that does not exist.
   std::string bore = Chars(partNumber, 1, 4);
+  if (bore.size() < 4) bore.clear();
   char first = PN(partNumber, 5);
   char second = PN(partNumber, 6);
   char third = PN(partNumber, 7);

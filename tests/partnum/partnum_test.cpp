@@ -234,6 +234,8 @@ TEST(DisallowedOptions, BoreAndMountRules) {
       {"0438D01",      0, 1 | 4 | 8 | 16 | 32 | 128},
       {"1500S01",      0, 8 | 16 | 128},          // nose mount: side ports allowed
       {"",             0, 8 | 16 | 64 | 128},
+      {"1",            0, 8 | 16 | 64 | 128},     // too short for a bore code: no bore rule
+      {"031",          2, 1 | 4 | 8 | 16 | 64 | 128},
   };
   // clang-format on
   for (const Case& c : cases) {
