@@ -2,7 +2,10 @@
 // region's border, and the pieces inside the region are dropped. Pieces keep the pen of the
 // entity they come from and stand in the chain where it stood.
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "drawing/geometry.h"
 #include "trim/trmlist.h"
@@ -43,6 +46,7 @@ bool TrimLine(trmlist& trim, itemlist& list, pdwgitem& t) {
   }
   // A line with nothing inside stays whole rather than being doubled by its pieces.
   if (!anyInside) return false;
+  // Each piece goes right behind the line, so the pieces end up in reverse order.
   for (int i = 1; i < trim.count; ++i) {
     if (inside[i]) continue;
     const TrimPoint p = Cut(trim, i), q = Cut(trim, i + 1);
