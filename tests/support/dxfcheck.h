@@ -105,7 +105,7 @@ inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path) {
     ADD_FAILURE() << path << " does not end with CR LF";
     return {};
   }
-  std::vector<std::string> lines = SplitOn(bytes.substr(0, bytes.size() - 2), '\n');
+  std::vector<std::string> lines = SplitOn(bytes.substr(0, bytes.size() - 1), '\n');
   for (auto& l : lines) {
     if (l.empty() || l.back() != '\r') {
       ADD_FAILURE() << path << ": a line is not ended by CR LF: " << l;
