@@ -1,0 +1,1 @@
+"""The Brevik Actuator catalogue: engineering parameters and the writers of every data file."""
