@@ -6,9 +6,12 @@
 
 namespace pistra {
 
-itemlist::~itemlist() { ClearDrawing(); }
+itemlist::~itemlist() {
+  ClearDrawing();
+}
 
 void itemlist::Append(pdwgitem* entity) {
+  if (entity == nullptr) return;
   entity->next = nullptr;
   if (head_ == nullptr) {
     head_ = tail_ = entity;
@@ -31,7 +34,8 @@ void itemlist::Unlink(pdwgitem* entity) {
     if (head_ == nullptr) tail_ = nullptr;
   } else {
     pdwgitem* before = head_;
-    while (before != tail_ && before->next != entity) before = before->next;
+    while (before != tail_ && before->next != entity)
+      before = before->next;
     // An entity that is not in this chain is left alone rather than freed twice.
     if (before->next != entity) return;
     before->next = entity->next;
@@ -55,13 +59,20 @@ void itemlist::ClearDrawing() {
 
 std::size_t itemlist::size() const {
   std::size_t n = 0;
-  for (const pdwgitem* p = head_; p != nullptr; p = p->next) ++n;
+  for (const pdwgitem* p = head_; p != nullptr; p = p->next)
+    ++n;
   return n;
 }
 
-void Append(itemlist& list, pdwgitem* entity) { list.Append(entity); }
-void Unlink(itemlist& list, pdwgitem* entity) { list.Unlink(entity); }
-void ClearDrawing(itemlist& list) { list.ClearDrawing(); }
+void Append(itemlist& list, pdwgitem* entity) {
+  list.Append(entity);
+}
+void Unlink(itemlist& list, pdwgitem* entity) {
+  list.Unlink(entity);
+}
+void ClearDrawing(itemlist& list) {
+  list.ClearDrawing();
+}
 
 namespace {
 
@@ -136,8 +147,8 @@ void AddCircle(itemlist& list, int pen, double cx, double cy, double r) {
   list.Append(e);
 }
 
-void AddText(itemlist& list, const std::string& text, int pen, double x, double y,
-             double alignment, double height) {
+void AddText(itemlist& list, const std::string& text, int pen, double x, double y, double alignment,
+             double height) {
   pdwgitem* e = NewEntity(kText, pen);
   e->x1 = x;
   e->y1 = y;

@@ -126,8 +126,10 @@ TEST_F(ChainTest, UnlinkingTheMarkedEntityLeavesNoDanglingMark) {
   list.insertAfter = At(1);
   list.Unlink(At(1));
   EXPECT_EQ(list.insertAfter, nullptr);
+  list.Append(nullptr);  // nothing to link; the chain stays whole
   list.Append(Tagged(4));
   EXPECT_EQ(Tags(list), (std::vector<double>{1, 3, 4}));
+  ExpectSoundChain(list);
 }
 
 TEST_F(ChainTest, AnEntityOfAnotherChainIsNeitherUnlinkedNorFreed) {
