@@ -1,7 +1,7 @@
 #pragma once
 // A small catalogue written by each test: one nose-mount cylinder 1500D01 whose numbers are
 // chosen so that every position comes out exact in binary (scale 64, text height 0.25, row
-// gap 0.75) and its dimension values differ (thread 1.00, rod extension 1.25, nose .50, head
+// gap 0.75) and its dimension values differ (thread 1.00, rod extension 1.25, nose .19, head
 // face .75, front port .44, rear port .25), plus whatever records and shapes a test adds or
 // changes before the drawing is built.
 //
@@ -96,7 +96,7 @@ class Catalogue {
  public:
   std::vector<MainRecord> mains{MainRecord{}};
   std::vector<Record> records{
-      {"HHD1", {2, 1, 0.25, 0.75, 0, 0, 0.75, 0.4375}},
+      {"HHD1", {2, 1, 0.1875, 0.75, 0, 0, 0.75, 0.4375}},
       {"CCD1", {1.75, 0, 0, 0.5, 0, 0, 0, 0, 0, 0.5, 0.25, 0}},
   };
   std::vector<std::string> leaders;  // LEADERS1.DAT lines
