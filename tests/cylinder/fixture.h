@@ -109,6 +109,9 @@ class Catalogue {
                                   "ERR7",  "1~Option length missing~",
                                   "ERR9",  "1~Stroke too long~",
                                   "ERR14", "1~Mid position beyond stroke~"};
+  std::vector<std::string> accessories{"M190008 N8", "0.1"};  // PACCESS.DAT: one nut
+  std::vector<std::string> nuts{"N8 1/2-13 Hex Nut", "1 0.5 0.4 0.5"};
+  std::vector<std::string> accessoryList;  // vacc.DAT
   std::optional<std::vector<std::string>> settings;
 
   MainRecord& main() { return mains.front(); }
@@ -135,9 +138,9 @@ class Catalogue {
     WriteAll(dir, "FINAL.QZW", shapes);
     WriteAll(dir, "optcdes.dat", optionCodes);
     WriteAll(dir, "erLEADER.DAT", errors);
-    WriteAll(dir, "PACCESS.DAT", {});
-    WriteAll(dir, "vacc.DAT", {});
-    WriteAll(dir, "NUT.DAT", {});
+    WriteAll(dir, "PACCESS.DAT", accessories);
+    WriteAll(dir, "vacc.DAT", accessoryList);
+    WriteAll(dir, "NUT.DAT", nuts);
     if (settings) WriteAll(dir, "SETTINGS.DAT", *settings);
   }
 

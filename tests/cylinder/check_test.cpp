@@ -1,0 +1,97 @@
+// The part-number check: record, options and their rules, lengths, extension suffix, the
+// accessory fallback, and part numbers that are nothing like one.
+
+#include <gtest/gtest.h>
+
+#include "accessories/tacc.h"
+#include "cylinder/check.h"
+#include "fixture.h"
+
+namespace pistra::test {
+namespace {
+
+class PartNumberCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalogue.mains.push_back(catalogue.main());
+    catalogue.mains.back().key = "1500D1-";
+    catalogue.optionCodes = {"01-1", "02-2", "03-4", "12-3", "13-5", "20-16", "50-64"};
+    catalogue.Write(dir);
+    ctx = std::make_unique<Context>(dir.path());
+    options = LoadOptionCodes(ctx->data);
+  }
+  int Check(const std::string& partNumber, char& drawMode) {
+    return CheckPartNumber(*ctx, options, partNumber, OptionBits(partNumber, options).bits,
+                           drawMode);
+  }
+  Catalogue catalogue;
+  TempDir dir;
+  std::unique_ptr<Context> ctx;
+  OptionCodes options;
+};
+
+TEST_F(PartNumberCheck, ErrorNumbers) {
+  struct Case {
+    const char* name;
+    std::string partNumber;
+    int error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"nose mount",                      "1500D01-02A",        0},
+      {"multiposition",                   "1500D1-04A-02A",     0},
+      {"options and extensions",          "1500D01-02A-01-1A01A", 0},
+      {"extension without options",       "1500D01-02A-2A00I",  0},
+      {"unknown bore",                    "9999D01-02A",        kBoreUnknown},
+      {"unknown mount",                   "1500D09-02A",        kMountNotWithBore},
+      {"empty never matches a record",    "",                   kBoreUnknown},
+      {"six characters never match",      "1500D0",             kMountNotWithBore},
+      {"lower-case mount",                "1500d01-02A",        kMountNotWithBore},
+      {"stroke not a length code",        "1500D01-0XA",        kNotALengthCode},
+      {"stroke letter beyond P",          "1500D01-02Q",        kNotALengthCode},
+      {"stroke cut short",                "1500D01-02",         kNotALengthCode},
+      {"no stroke",                       "1500D01",            kNotALengthCode},
+      {"stroke without its dash",         "1500D01X02A",        kNotALengthCode},
+      {"mid position not a length code",  "1500D1-04A-0X",      kNotALengthCode},
+      {"mid position without its dash",   "1500D1-04AX02A",     kNotALengthCode},
+      {"unknown option code",             "1500D01-02A-99",     kBadOption},
+      {"viton with bumpers",              "1500D01-02A-12",     kBadOption},
+      {"garbage after the stroke",        "1500D01-02AX",       kBadOption},
+      {"very long garbage",               "1500D01-02A-" + std::string(300, 'Z'), kBadOption},
+      {"bytes above 127 as options",      "1500D01-02A-\xD8\xFF", kBadOption},
+      {"option length missing",           "1500D01-02A-13",     kOptionLengthMissing},
+      {"stroke above the maximum",        "1500D01-13A",        kStrokeTooLong},
+      {"mid position beyond the stroke",  "1500D1-02A-03A",     kMidBeyondStroke},
+      {"extension above its maximum",     "1500D01-02A-1A13A",  11},
+      {"extension not a length code",     "1500D01-02A-1AXYZ",  10},
+      {"bytes above 127 alone",           "\xD8\xFF\xFE",       kBoreUnknown},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    char drawMode = '?';
+    EXPECT_EQ(Check(k.partNumber, drawMode), k.error) << k.partNumber;
+    EXPECT_EQ(drawMode, k.error == 0 ? 'M' : '?');
+  }
+}
+
+TEST_F(PartNumberCheck, AccessoryFallback) {
+  char drawMode = 'M';
+  EXPECT_EQ(Check("M190008", drawMode), 0);
+  EXPECT_EQ(drawMode, 'X');
+  ASSERT_TRUE(ctx->Accessory);
+  EXPECT_EQ(ctx->Accessory->partNumber, "M190008");
+  // An accessory prefix without its record stays refused with the cylinder's error.
+  drawMode = 'M';
+  EXPECT_EQ(Check("M190009", drawMode), kBoreUnknown);
+  EXPECT_EQ(drawMode, 'M');
+}
+
+TEST_F(PartNumberCheck, CheckedOptionsMatchTheBuildsBits) {
+  char drawMode = '?';
+  ASSERT_EQ(Check("1500D01-02A-03", drawMode), 0);
+  EXPECT_EQ(OptionBits("1500D01-02A-03", options).bits, kMagnet);
+}
+
+}  // namespace
+}  // namespace pistra::test
