@@ -151,9 +151,13 @@ QWidget* TSettingsDlg::MakeTextSizePage() {
 
 // --- start-up -----------------------------------------------------------------------------
 
-void TSettingsDlg::LoadSettings(const DataFolder& folder, itemlist& list) {
+void TSettingsDlg::SetSettingsFile(const DataFolder& folder) {
   const std::filesystem::path existing = folder.Resolve(kSettingsFile);
   settingsFile_ = existing.empty() ? folder.path() / kSettingsFile : existing;
+}
+
+void TSettingsDlg::LoadSettings(const DataFolder& folder, itemlist& list) {
+  SetSettingsFile(folder);
   Settings settings;
   try {
     settings = ReadSettings(folder);

@@ -39,6 +39,8 @@ class TSettingsDlg : public QDialog {
   // A missing or unreadable file is reported once and the defaults are used instead;
   // "Save" then writes a new file.
   void LoadSettings(const DataFolder& folder, itemlist& list);
+  // "Save" writes SETTINGS.DAT of this folder (the file found there, whatever its letter case).
+  void SetSettingsFile(const DataFolder& folder);
   // Fills the dialog and the list from `settings` (the second half of LoadSettings).
   void UseSettings(const Settings& settings, itemlist& list);
 
