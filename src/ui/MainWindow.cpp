@@ -292,7 +292,9 @@ void MainWindow::Rendered() {
 }
 
 void MainWindow::ClientResized(int width, int height) {
-  RefitView(ctx_.ItemList, clientWidth_, clientHeight_, width, height);
+  // Before the first drawing there is no view to keep: the client area is only measured
+  // (the window lays it out after creation, which must not move the start view).
+  if (drawingShown_) RefitView(ctx_.ItemList, clientWidth_, clientHeight_, width, height);
   clientWidth_ = width;
   clientHeight_ = height;
   area_->update();
