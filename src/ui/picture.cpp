@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
@@ -22,6 +23,17 @@ namespace {
 constexpr int kScreenDpi = 96;
 constexpr int kPdfDpi = 600;
 constexpr double kInchesPerMetre = 39.37007874;
+
+// Fonts and painters need a GUI application object. A headless caller (pistra-cli) has
+// none, so the first picture makes one on the offscreen platform for the rest of the run.
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pistra";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+}
 
 // The view that shows the whole drawing on a target, as Zoom Extents would.
 View ExtentsView(const itemlist& list, int width, int height) {
@@ -116,6 +128,7 @@ void WritePicture(const itemlist& list, const std::filesystem::path& file, Pictu
   if (width <= 0 || height <= 0 || width > 20000 || height > 20000) {
     throw OutputError(file.string(), "picture size must be between 1 and 20000 pixels each way");
   }
+  EnsureGuiApplication();
   QByteArray bytes;
   switch (fmt) {
     case PictureFormat::Png:
