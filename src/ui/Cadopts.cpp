@@ -61,6 +61,7 @@ TSettingsDlg::TSettingsDlg(QWidget* parent) : QDialog(parent) {
   Pages = new QTabWidget(this);
   Pages->setObjectName("Pages");
   Pages->setTabPosition(QTabWidget::South);
+  Pages->setUsesScrollButtons(false);
   Pages->addTab(MakeLayerPage(), "DXF Layers");
   Pages->addTab(MakeInitialPage(), "Initial Settings");
   Pages->addTab(MakeTextSizePage(), "Text Size");
@@ -79,7 +80,8 @@ TSettingsDlg::TSettingsDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(Pages, 1);
   layout->addLayout(buttons);
-  setFixedSize(352, 230);
+  // A fixed border: 352 by 230, or what the pages need in the platform's font.
+  setFixedSize(sizeHint().expandedTo(QSize(352, 230)));
 
   connect(OKBtn, &QPushButton::clicked, this, &TSettingsDlg::OKBtnClick);
   connect(SaveBtn, &QPushButton::clicked, this, &TSettingsDlg::SaveBtnClick);
@@ -141,10 +143,10 @@ QWidget* TSettingsDlg::MakeTextSizePage() {
   AutoTextSize->setChecked(true);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("Automatic Text Size", group), 0, 0);
-  grid->addWidget(new QLabel("Manual Text Size", group), 0, 1);
   grid->addWidget(AutoSizePanel, 1, 0);
-  grid->addWidget(ManualSize, 1, 1);
-  grid->addWidget(AutoTextSize, 2, 0, 1, 2);
+  grid->addWidget(new QLabel("Manual Text Size", group), 2, 0);
+  grid->addWidget(ManualSize, 3, 0);
+  grid->addWidget(AutoTextSize, 4, 0);
   connect(ManualSize, &QLineEdit::textChanged, this, &TSettingsDlg::ManualSizeChange);
   return page;
 }

@@ -323,14 +323,15 @@ QWidget* TBtnBottomDlg::MakeBuildPage() {
   auto* bars = new QHBoxLayout;
   bars->addWidget(ScrollBar1);
   bars->addWidget(ScrollBar2);
-  auto* middle = new QVBoxLayout;
-  middle->addLayout(bars, 1);
-  middle->addWidget(Label1, 0, Qt::AlignHCenter);
-  middle->addWidget(Label2, 0, Qt::AlignHCenter);
-  auto* layout = new QHBoxLayout(page);
-  layout->addLayout(left);
-  layout->addLayout(middle, 1);
-  layout->addWidget(rgmount);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(bars);
+  columns->addWidget(rgmount, 1);
+  // The read-outs run under the bars across the page: the mid position makes Label1 long.
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(columns, 1);
+  layout->addWidget(Label1, 0, Qt::AlignHCenter);
+  layout->addWidget(Label2, 0, Qt::AlignHCenter);
 
   connect(rgbore, &TRadioGroup::Click, this, &TBtnBottomDlg::rgboreClick);
   connect(rgmount, &TRadioGroup::Click, this, &TBtnBottomDlg::rgmountClick);
