@@ -40,10 +40,10 @@ def rod_radius(bore, head_kind):
     return hex_corners(bore) / 2 if head_kind == "X" else bore.rod / 2
 
 
-def threaded_nose(shape, start, end, dia, minor, sign=1):
-    """A threaded nose from x = start to x = end (sign -1 for a rear nose running to -x), with
-    the unthreaded pilot at the free end and the thread's minor diameter hidden."""
-    lead = P.NOSE_LEAD * sign
+def threaded_nose(shape, start, end, dia, minor):
+    """A threaded nose from x = start to x = end, with the unthreaded pilot at the free end and
+    the thread's minor diameter hidden."""
+    lead = P.NOSE_LEAD
     shape.both(start, minor / 2, start + lead, minor / 2)
     shape.both(start + lead, minor / 2, start + lead, dia / 2)
     shape.both(start + lead, dia / 2, end, dia / 2)
@@ -108,8 +108,10 @@ def cap_side(name, cap, rotated):
     elif cap.kind == "R":
         s.both(front, top, -cap.length, top)
         s.both(-cap.length, cap.pilot / 2, -cap.length, top)
-        threaded_nose(s, 0, -cap.length, cap.pilot, bore.nose_minor, sign=-1)
-        s.line(0, -bore.nose_minor / 2, 0, bore.nose_minor / 2)
+        # The rear nose is threaded to its end face, where its dimensions are taken.
+        s.both(-cap.length, cap.pilot / 2, 0, cap.pilot / 2)
+        s.both(-cap.length, bore.nose_minor / 2, 0, bore.nose_minor / 2, HIDDEN)
+        s.line(0, -cap.pilot / 2, 0, cap.pilot / 2)
     else:
         s.both(front, top, 0, top)
         s.line(0, -top, 0, top)

@@ -1,0 +1,18 @@
+#pragma once
+// pistra-cli catalog-check: proves that a catalogue holds everything the program offers.
+// Every part number the part-number dialog can assemble (each offered bore and mount, each
+// option set its boxes allow, the shortest and the longest stroke, the mid and full positions,
+// rod and thread extensions) is checked and drawn, and so is every accessory of every "This
+// Cylinder" list and of the "All Accessories" list. Whatever a drawing looked up and did not
+// find (records, leader lists, shapes, nut keys, error texts, accessory entries) is listed,
+// together with records whose numbers would make an outline disagree with its dimensions.
+
+#include <filesystem>
+#include <ostream>
+
+namespace pistra::cli {
+
+// Prints the findings to `out`; returns 0 when nothing is missing or wrong, 1 otherwise.
+int RunCatalogCheck(const std::filesystem::path& dataFolder, std::ostream& out);
+
+}  // namespace pistra::cli
