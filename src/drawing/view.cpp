@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pistra {
 
 namespace {
 
-std::int32_t RoundPixel(double v) {
-  return static_cast<std::int32_t>(std::lround(v));
+bool FitsOffset(double v) {
+  return v >= std::numeric_limits<std::int32_t>::min() &&
+         v <= std::numeric_limits<std::int32_t>::max();
 }
 
 void Widen(DrawingWindow& box, double x, double y) {
@@ -35,13 +37,17 @@ View FitWindow(const View& current, const DrawingWindow& window, int width, int 
   if (width <= kSmallestTarget || height <= kSmallestTarget) return current;
   const double w = std::max(std::abs(window.xa - window.xb), kSmallestWindow);
   const double h = std::max(std::abs(window.ya - window.yb), kSmallestWindow);
-  View fitted;
-  fitted.scale = std::min(width / w, height / h) * factor;
+  const double scale = std::min(width / w, height / h) * factor;
   const double cx = (window.xa + window.xb) / 2;
   const double cy = (window.ya + window.yb) / 2;
-  fitted.xOff = RoundPixel(width / 2.0 - cx * fitted.scale);
-  fitted.yOff = RoundPixel(height / 2.0 - cy * fitted.scale);
-  return fitted;
+  const double xOff = std::round(width / 2.0 - cx * scale);
+  const double yOff = std::round(height / 2.0 - cy * scale);
+  // Offsets are whole pixels in 32 bits. A zoom so deep, or so far from the drawing's
+  // origin, that they would not fit is refused rather than wrapped into a wrong view.
+  if (!(scale > 0) || !std::isfinite(scale) || !FitsOffset(xOff) || !FitsOffset(yOff)) {
+    return current;
+  }
+  return View{scale, static_cast<std::int32_t>(xOff), static_cast<std::int32_t>(yOff)};
 }
 
 void ResetView(itemlist& list) {

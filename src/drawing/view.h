@@ -39,7 +39,8 @@ inline constexpr double kExtentsFactor = 0.9;
 
 // The view that fits the drawing window into a target of width x height pixels, centred,
 // filling it in its tighter direction, times `factor`; `current` itself when the target is
-// too small.
+// too small, or when the offsets of the new view would not fit in 32 bits (a zoom that deep
+// is refused instead of wrapping round to a wrong view).
 View FitWindow(const View& current, const DrawingWindow& window, int width, int height,
                double factor);
 

@@ -78,6 +78,20 @@ TEST(ViewTransform, SmallTargetsLeaveTheViewUnchanged) {
   }
 }
 
+TEST(ViewTransform, ZoomWhoseOffsetsPassThirtyTwoBitsIsRefused) {
+  // A 0.2-unit window two million units from the origin: scale 2000, offset about -4e9.
+  itemlist list;
+  SetView(list, View{54, 30, 200});
+  ZoomWindow(list, 2e6, 2e6, 5, 5, 600, 400, 1.0);
+  EXPECT_DOUBLE_EQ(list.scale, 54);
+  EXPECT_EQ(list.xOff, 30);
+  EXPECT_EQ(list.yOff, 200);
+  // A hundred thousand units away it still fits: -2e8.
+  ZoomWindow(list, 1e5, 1e5, 5, 5, 600, 400, 1.0);
+  EXPECT_DOUBLE_EQ(list.scale, 2000);
+  EXPECT_EQ(list.xOff, 300 - 200000000);
+}
+
 TEST(ViewTransform, ZoomPreviousHoldsOneViewAndEmptiesOnRestore) {
   itemlist list;
   ResetView(list);
