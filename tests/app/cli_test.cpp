@@ -1,0 +1,262 @@
+// pistra-cli as a user runs it: every command's output and exit code, hostile part numbers,
+// the files it writes (read back by ezdxf), settings and options, and the data folder choice.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cylinder/fixture.h"
+#include "support/dxfcheck.h"
+
+namespace pistra::test {
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override { Write(); }
+  void Write() {
+    catalogue.accessoryList = {"ALL", "M190008 Hex Nut 1/2-13", "ALL", "M127006 Rod Clevis"};
+    catalogue.Write(dir);
+  }
+  // Runs pistra-cli in `cwd` (the fixture folder by default) with arguments already quoted.
+  Result Run(const std::string& arguments, const std::filesystem::path& cwd = {}) {
+    const std::string folder = (cwd.empty() ? dir.path() : cwd).string();
+    const std::string command = "cd " + ShellQuote(folder) + " && " + ShellQuote(PISTRA_CLI) + " " +
+                                arguments + " >" + ShellQuote(Out("stdout")) + " 2>" +
+                                ShellQuote(Out("stderr"));
+    const int status = std::system(command.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+    r.out = runs.Read("stdout");
+    r.err = runs.Read("stderr");
+    return r;
+  }
+  std::string Out(const std::string& name) const { return (runs / name).string(); }
+  std::string Data() const { return "--data " + ShellQuote(dir.path().string()); }
+
+  Catalogue catalogue;
+  TempDir dir;   // the catalogue
+  TempDir runs;  // what the program prints and writes
+};
+
+TEST_F(Cli, CheckSaysCylinderOrAccessory) {
+  struct Case {
+    const char* partNumber;
+    const char* answer;
+  };
+  for (const Case& k : {Case{"1500D01-02A", "cylinder\n"}, Case{"M190008", "accessory\n"}}) {
+    const Result r = Run(Data() + " check " + k.partNumber);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, k.answer);
+  }
+}
+
+// Hostile part numbers are refused with an error text for both commands; nothing crashes
+// (the suite runs under the sanitizers) and a refused drawing writes no file.
+TEST_F(Cli, HostilePartNumbersAreRefused) {
+  struct Case {
+    const char* name;
+    std::string partNumber;
+    const char* error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"empty",                   "",                                 "error 1: Bore not found"},
+      {"very long",               std::string(5000, '7'),             "error 1: Bore not found"},
+      {"valid record, long tail", "1500D01-02A-" + std::string(4000, 'Q'), "error 4: Option not allowed"},
+      {"lower case",              "1500d01-02a",                      "error 2: Mount not with bore"},
+      {"bytes above 127",         "\xD8\xFF\xFE\x80",                 "error 1: Bore not found"},
+      {"valid prefix, garbage",   "1500D01-02A!",                     "error 4: Option not allowed"},
+      {"prefix only",             "1500D01-",                         "error 3: Stroke is not a length code"},
+      {"shell characters",        "1500D01-$(false);`x`",             "error 3: Stroke is not a length code"},
+      {"only dashes",             "-------",                          "error 1: Bore not found"},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string part = " -- " + ShellQuote(k.partNumber);
+    const Result check = Run(Data() + " check" + part);
+    EXPECT_EQ(check.code, 1) << check.err;
+    EXPECT_EQ(check.err, std::string(k.error) + "\n");
+    EXPECT_EQ(check.out, "");
+    const Result draw = Run(Data() + " draw --dxf " + ShellQuote(Out("x.dxf")) + part);
+    EXPECT_EQ(draw.code, 1) << draw.err;
+    EXPECT_EQ(draw.err, std::string(k.error) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Out("x.dxf")));
+  }
+}
+
+TEST_F(Cli, DrawWritesADxfThatEzdxfReads) {
+  const Result r = Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("c.dxf")));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, Out("c.dxf") + "\n");
+  const auto entities = ReadBackDxf(Out("c.dxf"));
+  ExpectDxfReadsBack(Out("c.dxf"));
+  bool title = false, dims = false;
+  for (const DxfEntity& e : entities) {
+    if (e.type == "TEXT" && e.text == "1500D01-02A") title = e.layer == "PRIMARY";
+    if (e.layer == "DIMS") dims = true;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(dims);
+}
+
+TEST_F(Cli, SettingsFileAndOptionsShapeTheDxf) {
+  catalogue.settings = {"1 0 1", ".125", "OUTLINE", "DASHED", "ANNOT", "1"};
+  Write();
+  struct Case {
+    const char* name;
+    const char* options;
+    bool dims;
+    double titleHeight;
+    double unit;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"settings file: mm, manual text .125", "",                            true,  0.125, 25.4},
+      {"options override",                    "--units in --text-size auto", true,  0.25,  1.0},
+      {"manual size option",                  "--units in --text-size 0.5",  true,  0.5,   1.0},
+      {"no dimensions in the DXF",            "--dxf-dims off --units in",   false, 0.125, 1.0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove(Out("s.dxf"));
+    const Result r =
+        Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("s.dxf")) + " " + k.options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    int dims = 0, vents = 0;
+    double titleHeight = -1;
+    for (const DxfEntity& e : ReadBackDxf(Out("s.dxf"))) {
+      if (e.layer == "ANNOT") ++dims;
+      if (e.type == "TEXT" && e.text == "1500D01-02A") titleHeight = e.numbers.at(4);
+      // The vent hole, 1/8" across, shows the unit of the drawing.
+      if (e.type == "CIRCLE" && e.layer == "OUTLINE" && e.numbers.at(2) == 0.0625 * k.unit) {
+        ++vents;
+      }
+      EXPECT_NE(e.layer, "DIMS");
+      EXPECT_NE(e.layer, "PRIMARY");
+    }
+    EXPECT_EQ(dims > 10, k.dims) << dims;
+    EXPECT_EQ(vents, 1);
+    EXPECT_NEAR(titleHeight, k.titleHeight, 1e-9);
+  }
+}
+
+TEST_F(Cli, StrokeOption) {
+  // The rod-end shape marks where the rod sits: retracted at 0, out by the 2" stroke. Its
+  // marker starts 1/8" left of the shape's origin, clear of the trim behind the head face.
+  catalogue.shapes = {"REKrthd", "1 -0.125 0 -0.375 0.0625 4", "0 0 0"};
+  catalogue.main().key = "1500R01";
+  catalogue.mains.push_back(MainRecord{});
+  Write();
+  struct Case {
+    const char* partNumber;
+    const char* option;
+    double rodX;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1500D01-02A", "",              0},
+      {"1500D01-02A", "--stroke full", -2},
+      {"1500D01-02A", "--stroke mid",  -2},
+      {"1500R01-02A", "",              -2},  // reverse acting: first drawn with the rod out
+      {"1500R01-02A", "--stroke 0",    0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.partNumber) + " " + k.option);
+    const Result r = Run(Data() + " draw " + k.partNumber + " --dxf " + ShellQuote(Out("r.dxf")) +
+                         " " + k.option);
+    ASSERT_EQ(r.code, 0) << r.err;
+    int found = 0;
+    for (const DxfEntity& e : ReadDxfGroups(Out("r.dxf"))) {
+      if (e.type == "LINE" && e.layer == "PEN4" && e.numbers.at(3) - e.numbers.at(1) == 0.0625) {
+        EXPECT_NEAR(e.numbers.at(0), k.rodX - 0.125, 2e-6);  // shape points in millionths
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST_F(Cli, FailedFilesExitTwoNamingFileAndLine) {
+  const Result out = Run(Data() + " draw 1500D01-02A --dxf " +
+                         ShellQuote((runs.path() / "no-such-folder" / "c.dxf").string()));
+  EXPECT_EQ(out.code, 2);
+  EXPECT_NE(out.err.find("no-such-folder"), std::string::npos) << out.err;
+
+  catalogue.main().words = "HD1 CD1 RE\r\n1.5 x";  // a data line with a word among numbers
+  Write();
+  const Result data = Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("c.dxf")));
+  EXPECT_EQ(data.code, 2);
+  EXPECT_NE(data.err.find("CYLINFO1.DAT, line 2"), std::string::npos) << data.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("c.dxf")));
+
+  const Result missing = Run("--data " + ShellQuote(Out("empty")) + " check 1500D01-02A");
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("optcdes.dat"), std::string::npos) << missing.err;
+}
+
+TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
+  // clang-format off
+  const char* cases[] = {
+      "",
+      "frobnicate",
+      "check",
+      "check 1500D01-02A extra",
+      "draw 1500D01-02A",
+      "draw 1500D01-02A --dxf a.dxf --stroke half",
+      "draw 1500D01-02A --dxf a.dxf --units cm",
+      "draw 1500D01-02A --dxf a.dxf --dxf-dims maybe",
+      "draw 1500D01-02A --dxf a.dxf --text-size big",
+      "draw 1500D01-02A --dxf a.dxf --text-size -1",
+      "draw 1500D01-02A --dxf a.dxf --text-size 0",
+      "draw 1500D01-02A --dxf a.dxf --size 100",
+      "draw 1500D01-02A --dxf a.dxf --size 0x100",
+  };
+  // clang-format on
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Run(Data() + " " + args);
+    EXPECT_EQ(r.code, 64);
+    EXPECT_NE(r.err.find("usage: pistra-cli"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.dxf"));
+  }
+  const Result help = Run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
+}
+
+TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {
+  EXPECT_EQ(Run("check 1500D01-02A", dir.path()).out, "cylinder\n");
+  // Elsewhere the shipped catalogue answers (it has no bore 1500 mount D09 either).
+  const Result elsewhere = Run("check 1500D09-02A", runs.path());
+  EXPECT_EQ(elsewhere.code, 1);
+  EXPECT_EQ(elsewhere.err.rfind("error 2: ", 0), 0u) << elsewhere.err;
+}
+
+TEST_F(Cli, AccessoryLists) {
+  const Result all = Run(Data() + " accessories");
+  EXPECT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(all.out, "M190008 Hex Nut 1/2-13\nM127006 Rod Clevis\n");
+  const Result mine = Run(Data() + " accessories 1500D01-02A");
+  EXPECT_EQ(mine.code, 0) << mine.err;
+  EXPECT_NE(mine.out.find("1500D01-02A - Reload Cylinder\n"), std::string::npos) << mine.out;
+  const Result refused = Run(Data() + " accessories 1500D09-02A");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "error 2: Mount not with bore\n");
+}
+
+}  // namespace
+}  // namespace pistra::test
