@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fixture.h"
@@ -220,7 +221,11 @@ TEST(EndViews, RearEndRows) {
     for (const RowCase& r : k.rows) {
       EXPECT_EQ(d.Row(r.text, 1.0, xc - 1.5, xc + 1.5), r.row) << r.text;
     }
-    EXPECT_FALSE(d.Text("2.00" + kDia, xc - 1.5, xc + 1.5) && std::string(k.key) == "1500D05");
+    // Nothing else is dimensioned in the rear end view.
+    const auto texts = d.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const TextAt& t) { return t.x > xc - 1.5 && t.x < xc + 1.5; }),
+              static_cast<long>(k.rows.size()));
   }
 }
 
