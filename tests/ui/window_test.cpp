@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
@@ -73,6 +74,18 @@ class WindowTest : public ::testing::Test {
     window->SetDialogs(dialogs.Hooks(*window));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // A command that opens a modal dialog the test did not expect fails instead of hanging.
+    guard = std::make_unique<QTimer>();
+    QObject::connect(guard.get(), &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        unexpectedDialogs << modal->windowTitle();
+        modal->close();
+      }
+    });
+    guard->start(200);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(unexpectedDialogs.isEmpty()) << unexpectedDialogs.join(", ").toStdString();
   }
 
   void Draw(const std::string& pn) {
@@ -99,8 +112,9 @@ class WindowTest : public ::testing::Test {
   QImage Screen() { return Area()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   FakeDialogs dialogs;
-  QStringList messages;
+  QStringList messages, unexpectedDialogs;
   std::unique_ptr<MainWindow> window;
+  std::unique_ptr<QTimer> guard;
 };
 
 int CountColour(const QImage& image, QRgb colour) {
@@ -500,6 +514,18 @@ TEST_F(WindowTest, MissingDataFileDuringABuildIsShownAndTheWindowCarriesOn) {
   window->ZoomExtentsCommand();
   window->PrintCommand();  // no drawing: nothing to print, no dialog
   window->DxfOutCommand();
+  EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(WindowTest, PrintAndDxfOutDoNothingBeforeTheFirstDrawing) {
+  Open();
+  for (QAction* item : {window->PrintItem(), window->DxfOutItem(), window->ZoomExtentsItem()}) {
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();  // a dialog here would be caught by the guard
+  }
+  QTest::qWait(300);
+  EXPECT_TRUE(List().empty());
+  EXPECT_TRUE(window->SplashShown());
 }
 
 TEST_F(WindowTest, SettingsRebuildOnlyWhenAskedAndADrawingIsShown) {
