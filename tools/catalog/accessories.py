@@ -150,7 +150,7 @@ def rod_clevis(n, thread):
     d16 = ceil32(0.5 * d6)
     slot_w = ceil32(0.4 * d6)
     slot_d = ceil16(d8 + d16 / 2 + 0.25 * d6)
-    d5 = ceil16(d9 + inch("1/16") + slot_d)
+    d5 = ceil16(d9 + 0.3 * td + inch("1/8") + slot_d)  # solid between drill point and slot
     ts = text_size(d5, d6)
     up = max(1.25 * d6, d6 / 2 + nut.across_flats / 2) + 3 * ts
     left = max(d6, nut.thickness) + 4 * ts
@@ -193,8 +193,9 @@ def pivot_bracket(part, hole, cap_height, tongue, with_pin):
     d16 = hole
     d15 = ceil32(hole / 2 + max(inch("1/16"), 0.6 * hole))
     d9 = 0.14 if hole <= 0.2 else (0.2 if hole <= 0.375 else 0.27)
-    d5 = ceil16(4 * d15 + 2 * d9 + inch("1/4"))
-    d7 = d5 - 2 * (d9 / 2 + inch("3/32"))
+    edge = inch("3/32")  # metal left round a screw hole
+    d5 = ceil16(6 * d15 + 2 * d9 + 4 * edge)
+    d7 = d5 - 4 * d15 - d9 - 2 * edge  # both screw holes clear of the ears at the right end
     d14 = ceil16(t + cap_height / 2 + inch("1/16"))
     d12 = d14 + d15
     d13 = ceil16(t + 0.35 * (d14 - t))

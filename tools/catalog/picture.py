@@ -21,20 +21,32 @@ NOTE = (150, 170, 180)
 
 
 class Canvas:
-    def __init__(self, width, height):
+    """An RGB picture, three bytes a pixel, rows from the top."""
+
+    def __init__(self, width, height, background=None):
         self.width, self.height = width, height
-        self.pixels = [[0.0, 0.0, 0.0] for _ in range(width * height)]
+        self.buf = bytearray(width * height * 3)
         for y in range(height):  # a quiet vertical gradient, dark blue to black
             shade = 1.0 - y / height
-            for x in range(width):
-                self.pixels[y * width + x] = [8 + 14 * shade, 14 + 22 * shade, 24 + 34 * shade]
+            colour = background or (int(8 + 14 * shade), int(14 + 22 * shade),
+                                    int(24 + 34 * shade))
+            self.buf[y * width * 3:(y + 1) * width * 3] = bytes(colour) * width
+
+    def row(self, y):
+        return self.buf[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def paste(self, x, y, rgb):
+        """Copies a row of RGB bytes in at (x, y)."""
+        at = (y * self.width + x) * 3
+        self.buf[at:at + len(rgb)] = rgb
 
     def blend(self, x, y, alpha, colour):
         if 0 <= x < self.width and 0 <= y < self.height and alpha > 0:
-            p = self.pixels[y * self.width + x]
             a = min(alpha, 1.0)
+            at = (y * self.width + x) * 3
             for i in range(3):
-                p[i] += (colour[i] - p[i]) * a
+                old = self.buf[at + i]
+                self.buf[at + i] = int(round(old + (colour[i] - old) * a))
 
     def line(self, x0, y0, x1, y1, colour, width=1.0):
         """Xiaolin Wu's anti-aliased line, repeated across the width for thicker strokes."""
@@ -71,14 +83,15 @@ class Canvas:
             x += 1
 
     def bmp(self):
+        """A 24-bit BMP: rows bottom-up, pixels blue, green, red."""
         row_bytes = self.width * 3
-        pad = (4 - row_bytes % 4) % 4
+        pad = b"\0" * ((4 - row_bytes % 4) % 4)
         body = bytearray()
-        for y in range(self.height - 1, -1, -1):  # BMP rows run bottom-up, pixels as B G R
-            for x in range(self.width):
-                r, g, b = (int(round(min(max(c, 0), 255))) for c in self.pixels[y * self.width + x])
-                body += bytes((b, g, r))
-            body += b"\0" * pad
+        for y in range(self.height - 1, -1, -1):
+            rgb = self.row(y)
+            bgr = bytearray(rgb)
+            bgr[0::3], bgr[2::3] = rgb[2::3], rgb[0::3]
+            body += bgr + pad
         header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
         info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 24, 0, len(body),
                            2835, 2835, 0, 0)
@@ -112,6 +125,7 @@ GLYPHS = {
     "U": [[(0, 6), (0, 1), (1, 0), (3, 0), (4, 1), (4, 6)]],
     "V": [[(0, 6), (2, 0), (4, 6)]],
     "W": [[(0, 6), (1, 0), (2, 4), (3, 0), (4, 6)]],
+    "X": [[(0, 0), (4, 6)], [(0, 6), (4, 0)]],
     "Y": [[(0, 6), (2, 3), (4, 6)], [(2, 3), (2, 0)]],
     "0": [_O],
     "1": [[(1, 5), (2, 6), (2, 0)], [(1, 0), (3, 0)]],
@@ -120,6 +134,7 @@ GLYPHS = {
            (0, 3)]],
     ".": [[(1.8, 0), (2.2, 0), (2.2, 0.4), (1.8, 0.4), (1.8, 0)]],
     "-": [[(1, 3), (3, 3)]],
+    ",": [[(2.2, 0.4), (2.2, 0), (1.6, -1)]],
     " ": [],
 }
 
