@@ -1,0 +1,88 @@
+// Whole drawings of the shipped catalogue, one per mount family, compared with DXF files that
+// were reviewed as pictures when they were made. A change of the build, of the DXF writer or
+// of the catalogue shows up here as the first differing line.
+//
+// After an intended change: run with PISTRA_UPDATE_GOLDEN=1 (cli_tests --gtest_filter=Golden*),
+// look at the pictures it leaves in the folder it names, and commit the files with the change.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "support/dxfcheck.h"
+#include "support/tempdir.h"
+
+namespace pistra::test {
+namespace {
+
+const std::filesystem::path kGoldenDir =
+    std::filesystem::path(PISTRA_SOURCE_DIR) / "tests/app/golden";
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The first line where two texts differ, for the failure message.
+std::string FirstDifference(const std::string& want, const std::string& got) {
+  std::istringstream a(want), b(got);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, la));
+    const bool moreB = static_cast<bool>(std::getline(b, lb));
+    if (!moreA && !moreB) return "same lines";
+    if (!moreA || !moreB || la != lb) {
+      return "line " + std::to_string(line) + ": expected \"" + la + "\", got \"" + lb + "\"";
+    }
+  }
+}
+
+TEST(Golden, DrawingsOfTheShippedCatalogue) {
+  const bool update = std::getenv("PISTRA_UPDATE_GOLDEN") != nullptr;
+  TempDir out;
+  const std::filesystem::path pictures = std::filesystem::temp_directory_path() / "pistra-golden";
+  if (update) std::filesystem::create_directories(pictures);
+  // clang-format off
+  const char* parts[] = {
+      "1500D01-01A",     // nose mount
+      "1500D03-01A",     // through rod
+      "1500D06-02A",     // trunnion
+      "1500DG2-02A",     // cushioned rear pivot, pivot turned a quarter
+      "1500D1-04A-02A",  // multiposition
+      "2000V01-02A",     // volume chamber
+  };
+  // clang-format on
+  for (const char* part : parts) {
+    SCOPED_TRACE(part);
+    const std::filesystem::path golden = kGoldenDir / (std::string(part) + ".dxf");
+    const std::filesystem::path drawn = update ? golden : out / (std::string(part) + ".dxf");
+    std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(PISTRA_CATALOG_DIR) +
+                          " draw " + part + " --dxf " + ShellQuote(drawn.string());
+    if (update)
+      command += " --png " + ShellQuote((pictures / (std::string(part) + ".png")).string());
+    const int status = std::system((command + " >/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    if (update) {
+      std::cout << "wrote " << golden << "\n";
+      continue;
+    }
+    const std::string want = ReadFile(golden);
+    const std::string got = ReadFile(drawn);
+    ASSERT_FALSE(want.empty()) << "no golden file " << golden;
+    EXPECT_TRUE(want == got) << FirstDifference(want, got);
+    ExpectDxfReadsBack(golden);
+  }
+  if (update) std::cout << "pictures to review in " << pictures << "\n";
+}
+
+}  // namespace
+}  // namespace pistra::test
