@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,17 @@ TEST_F(Cli, DrawWritesADxfThatEzdxfReads) {
   }
   EXPECT_TRUE(title);
   EXPECT_TRUE(dims);
+}
+
+TEST_F(Cli, DrawAnAccessory) {
+  const Result r = Run(Data() + " draw M190008 --dxf " + ShellQuote(Out("nut.dxf")));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto entities = ReadBackDxf(Out("nut.dxf"));
+  // The nut's end view is a hexagon of six Lines on the outline layer, at least.
+  EXPECT_GE(
+      std::count_if(entities.begin(), entities.end(),
+                    [](const DxfEntity& e) { return e.type == "LINE" && e.layer == "PRIMARY"; }),
+      6);
 }
 
 TEST_F(Cli, SettingsFileAndOptionsShapeTheDxf) {
