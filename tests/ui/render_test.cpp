@@ -258,6 +258,15 @@ TEST(Render, DeepZoomCircleDrawsOnlyItsVisiblePixels) {
     plain.Circle(100, 50 + radius * scale, radius * scale, pen == 1, last - 1000, last);
     EXPECT_EQ(test::ToSet(canvas.pixels), plain.set);
     EXPECT_GE(plain.set.size(), pen == 1 ? 110u : 190u);  // the circle crosses the target
+    // And on an image, the lit pixels are exactly those.
+    const QImage image = RenderImage(list, view, w, h);
+    test::PixelSet lit;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (!(PixelAt(image, x, y) == kBlack)) lit.insert({x, y});
+      }
+    }
+    EXPECT_EQ(lit, plain.set);
   }
 }
 
