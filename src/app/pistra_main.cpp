@@ -15,7 +15,6 @@
 #include "data/leaders.h"
 #include "partnum/partnum.h"
 #include "ui/Dialogs.h"
-#include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
 namespace {
