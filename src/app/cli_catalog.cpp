@@ -434,7 +434,9 @@ class CatalogCheck {
     if (port && !(PortSize(text) > 0)) return "does not begin with a port thread";
     switch (number) {
       case 0:
-        return r.FrontPortX > 0 ? "" : "points at a front port the head lacks";
+        return FrontPortMisplaced(r, PortSize(text));
+      case 1:
+        return RearPortMisplaced(r, PortSize(text));
       case 2:
         return r.NoseLength > 0 ? "" : "points at a nose the head lacks";
       case 4:
@@ -451,7 +453,6 @@ class CatalogCheck {
         return PN(key, 6) == 'G' ? "" : "points below a head without a cushion needle";
       case 12:
         return PN(key, 7) == '-' && r.VentDiameter > 0 ? "" : "points at a vent the body lacks";
-      case 1:
       case 3:
       case 7:
       case 10:
@@ -459,6 +460,34 @@ class CatalogCheck {
       default:
         return "draws nothing";
     }
+  }
+
+  // The front port's spot face must lie on the head body, between its front face (or the
+  // front of a block) and the tube.
+  static std::string FrontPortMisplaced(const rlod& r, double size) {
+    if (!(r.FrontPortX > 0)) return "points at a front port the head lacks";
+    const double front = r.NoseLength > 0 ? r.HeadFace : -r.NoseLength;
+    const double back = r.FrontTubeStart - kCrimpLip;
+    if (r.FrontPortX - size / 2 < front || r.FrontPortX + size / 2 > back) {
+      return "points at a port at " + Inches(r.FrontPortX) + " that overhangs the head body from " +
+             Inches(front) + " to " + Inches(back);
+    }
+    return "";
+  }
+
+  // A side port of the cap must lie on the cap body, between the tube and the pivot tongue or
+  // rear nose; 0 is an end port in the rear face.
+  static std::string RearPortMisplaced(const rlod& r, double size) {
+    if (r.RearPortX == 0) return "";  // exact: the record's way of saying "end port"
+    const double back = std::max(r.PivotToCapFace, r.CapLength);
+    const double front = r.RearTubeEnd - kCrimpLip;
+    if (r.RearPortX - size / 2 < back || r.RearPortX + size / 2 > front) {
+      return "points at a port " + Inches(r.RearPortX) +
+             " from the rear that overhangs the cap "
+             "body from " +
+             Inches(back) + " to " + Inches(front);
+    }
+    return "";
   }
 
   Context ctx_;

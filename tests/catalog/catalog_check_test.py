@@ -57,6 +57,37 @@ def drop_entry_line(name, start):
     return edit
 
 
+def main_value(key, index, value):
+    """Sets one number of a main record's data line."""
+    def edit(folder):
+        lines = read_lines(folder, "CYLINFO1.DAT")
+        i = next(n for n, line in enumerate(lines) if line.split(" ")[0] == key)
+        values = lines[i + 1].split(" ")
+        values[index] = value
+        lines[i + 1] = " ".join(values)
+        write_lines(folder, "CYLINFO1.DAT", lines)
+    return edit
+
+
+def head_value(key, index, value):
+    """Sets one number of an H or C record."""
+    def edit(folder):
+        lines = read_lines(folder, "CYLINFO1.DAT")
+        i = lines.index(key)
+        values = lines[i + 1].split(" ")
+        values[index] = value
+        lines[i + 1] = " ".join(values)
+        write_lines(folder, "CYLINFO1.DAT", lines)
+    return edit
+
+
+def replace_text(name, old, new):
+    def edit(folder):
+        lines = read_lines(folder, name)
+        write_lines(folder, name, [line.replace(old, new) for line in lines])
+    return edit
+
+
 def long_rod_extension(key):
     """Gives a main record a rod extension as long as its thread: a thread extension would
     then stretch the rod behind the shoulder."""
@@ -82,6 +113,10 @@ CASES = [
     ("leader list removed",         drop_entry_line("LEADERS1.DAT", "1062D05,"), "LEADERS1.DAT has no 1062D05"),
     ("option code removed",         drop_entry_line("optcdes.dat", "04-5"),     "optcdes.dat has no option code for the options 5"),
     ("rod extension past 3/4 thread", long_rod_extension("0750D01"),            "0750D01: the rod end stretches"),
+    ("vent hole off the tube",      main_value("1062R01", 6, "-9"),             "1062R01: the vent hole"),
+    ("port beyond the head body",   head_value("HFN", 7, "0.2"),                "1250D01: note 0 \"1/8 NPT\" points at a port at 0.2"),
+    ("note without its feature",    replace_text("LEADERS1.DAT", "0875D01,0,", "0875D01,5,Rear Pilot,0,"),
+                                    "0875D01: note 5 \"Rear Pilot\" points at a rear pilot the cap lacks"),
 ]
 # clang-format on
 
