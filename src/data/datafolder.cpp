@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "data/errors.h"
 
 namespace pistra {
@@ -44,11 +46,20 @@ TextFile DataFolder::Open(const std::string& name) const {
   if (file.empty()) {
     throw DataError(name, 0, "file not found in " + folder_.string());
   }
-  std::error_code ec;
-  auto stamp = fs::last_write_time(file, ec);
-  auto size = fs::file_size(file, ec);
+  struct stat info {};
+  const bool known = ::stat(file.c_str(), &info) == 0;
+  Identity identity;
+  if (known) {
+    identity = {static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino),
+                static_cast<unsigned long long>(info.st_size),
+                static_cast<long long>(info.st_mtim.tv_sec),
+                static_cast<long long>(info.st_mtim.tv_nsec),
+                static_cast<long long>(info.st_ctim.tv_sec),
+                static_cast<long long>(info.st_ctim.tv_nsec)};
+  }
   auto found = cache_.find(name);
-  if (!ec && found != cache_.end() && found->second.stamp == stamp && found->second.size == size) {
+  if (known && found != cache_.end() && found->second.identity == identity) {
     return TextFile(name, found->second.contents);
   }
   std::ifstream in(file, std::ios::binary);
@@ -56,7 +67,7 @@ TextFile DataFolder::Open(const std::string& name) const {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw DataError(name, 0, "cannot be read in " + folder_.string());
   auto contents = std::make_shared<const std::string>(std::move(text));
-  if (!ec) cache_[name] = Cached{stamp, size, contents};
+  if (known) cache_[name] = Cached{identity, contents};
   return TextFile(name, contents);
 }
 

@@ -38,9 +38,15 @@ class DataFolder {
   }
 
  private:
+  // What tells one version of a file from the next: a file replaced by renaming another
+  // into place gets a new inode even when its size and time stamp happen to match.
+  struct Identity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+    bool operator==(const Identity&) const = default;
+  };
   struct Cached {
-    std::filesystem::file_time_type stamp;
-    std::uintmax_t size = 0;
+    Identity identity;
     std::shared_ptr<const std::string> contents;
   };
   std::filesystem::path folder_;

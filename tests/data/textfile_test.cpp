@@ -93,6 +93,19 @@ TEST(DataFolder, FindsAFileWhoseNameDiffersInCaseAndSeesItChange) {
   EXPECT_EQ(data.Open("vacc.DAT").ReadNumber(), 22);
 }
 
+TEST(DataFolder, SeesAFileReplacedByOneOfTheSameSizeAndTime) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"11"});
+  DataFolder data(dir.path());
+  EXPECT_EQ(data.Open("NUT.DAT").ReadNumber(), 11);
+  // Same length, same modification time: only the renamed-in file's identity differs.
+  const auto stamp = std::filesystem::last_write_time(dir / "NUT.DAT");
+  dir.WriteLines("NUT.new", {"22"});
+  std::filesystem::last_write_time(dir / "NUT.new", stamp);
+  std::filesystem::rename(dir / "NUT.new", dir / "NUT.DAT");
+  EXPECT_EQ(data.Open("NUT.DAT").ReadNumber(), 22);
+}
+
 struct PictureCase {
   double value;
   bool leadingZero;
