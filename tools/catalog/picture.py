@@ -49,38 +49,19 @@ class Canvas:
                 self.buf[at + i] = int(round(old + (colour[i] - old) * a))
 
     def line(self, x0, y0, x1, y1, colour, width=1.0):
-        """Xiaolin Wu's anti-aliased line, repeated across the width for thicker strokes."""
-        length = math.hypot(x1 - x0, y1 - y0)
-        if length == 0:
-            return
-        nx, ny = -(y1 - y0) / length, (x1 - x0) / length
-        passes = max(1, int(round(width * 2)) - 1)
-        for k in range(passes):
-            off = (k - (passes - 1) / 2) * 0.5
-            self._wu(x0 + nx * off, y0 + ny * off, x1 + nx * off, y1 + ny * off, colour,
-                     1.0 / max(1.0, passes / 2))
-
-    def _wu(self, x0, y0, x1, y1, colour, strength):
-        steep = abs(y1 - y0) > abs(x1 - x0)
-        if steep:
-            x0, y0, x1, y1 = y0, x0, y1, x1
-        if x0 > x1:
-            x0, x1, y0, y1 = x1, x0, y1, y0
-        dx = x1 - x0
-        gradient = (y1 - y0) / dx if dx else 1.0
-        x = math.floor(x0 + 0.5)
-        end = math.floor(x1 + 0.5)
-        y = y0 + gradient * (x - x0)
-        while x <= end:
-            base = math.floor(y)
-            frac = y - base
-            for yy, a in ((base, 1 - frac), (base + 1, frac)):
-                if steep:
-                    self.blend(yy, x, a * strength, colour)
-                else:
-                    self.blend(x, yy, a * strength, colour)
-            y += gradient
-            x += 1
+        """An anti-aliased stroke: each pixel is covered by how far its centre lies inside the
+        stroke's half width (plus half a pixel) from the segment."""
+        half = width / 2
+        dx, dy = x1 - x0, y1 - y0
+        length2 = dx * dx + dy * dy
+        ys = range(math.floor(min(y0, y1) - half - 1), math.ceil(max(y0, y1) + half + 1) + 1)
+        xs = range(math.floor(min(x0, x1) - half - 1), math.ceil(max(x0, x1) + half + 1) + 1)
+        for py in ys:
+            for px in xs:
+                t = 0.0 if length2 == 0 else ((px - x0) * dx + (py - y0) * dy) / length2
+                t = min(max(t, 0.0), 1.0)
+                d = math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+                self.blend(px, py, half + 0.5 - d, colour)
 
     def bmp(self):
         """A 24-bit BMP: rows bottom-up, pixels blue, green, red."""
@@ -210,7 +191,7 @@ def _circle(r):
 
 def start_picture(build):
     canvas = Canvas(WIDTH, HEIGHT)
-    text(canvas, "PISTRA", WIDTH / 2, 78, 42, TITLE, width=2.6)
+    text(canvas, "PISTRA", WIDTH / 2, 80, 44, TITLE, width=3.6)
     text(canvas, "BREVIK ACTUATOR", WIDTH / 2, 112, 14, SUBTITLE, width=1.4)
     main, items = cylinder_drawing(build)
     xs = [p[0] for pts, _ in items for p in pts]
