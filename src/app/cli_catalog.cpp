@@ -20,62 +20,12 @@
 #include "data/errors.h"
 #include "data/leaders.h"
 #include "data/readers.h"
+#include "partnum/offered.h"
 #include "partnum/partnum.h"
 
 namespace pistra::cli {
 
 namespace {
-
-// The bores and mounts of the part-number dialog, and its two combination tables: choosing a
-// bore disables the mounts of its row, choosing a mount disables the bores of its row.
-constexpr std::array<std::string_view, 12> kBores{"0313", "0438", "0563", "0750", "0875", "1062",
-                                                  "1250", "1500", "1750", "2000", "2500", "3000"};
-constexpr std::array<std::string_view, 21> kMounts{"D01", "D02", "D03", "D04", "D05", "D06", "D13",
-                                                   "DC1", "DC2", "DC3", "DG1", "DG2", "DH3", "N01",
-                                                   "N02", "R01", "R02", "S01", "S02", "V01", "D1-"};
-
-struct Row {
-  std::string_view item;
-  std::string_view disabled;
-};
-
-// clang-format off
-constexpr Row kBoreRows[] = {
-    {"0313", "D04 D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 N01 N02 V01 D1-"},
-    {"0438", "D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 V01 D1-"},
-    {"0563", "D04 D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 V01 D1-"},
-    {"0750", "D13 DH3"},
-    {"0875", "D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 V01 D1-"},
-    {"1062", "D13"},
-    {"1250", "D04 D05 D06 D13 DC1 DC2 DC3 DG1 DG2 V01 D1-"},
-    {"1500", "D13"},
-    {"1750", "D01 D02 D04 D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 N01 N02 R02 V01 D1-"},
-    {"2000", "D04 D05 D06 D13 DC1 DC2 DC3 DH3 N01 N02"},
-    {"2500", "D03 D04 D05 D06 D13 DC1 DC2 DC3 DH3 N01 N02 R01 R02 S01 S02 D1-"},
-    {"3000", "D03 D04 D05 D06 D13 DC1 DC2 DC3 DG1 DG2 DH3 N01 N02 R01 R02 S01 S02 D1-"},
-};
-constexpr Row kMountRows[] = {
-    {"D03", "1750 2500 3000"},
-    {"D04", "0313 0563 1250 1750 2000 2500 3000"},
-    {"D05", "0313 0438 0563 0875 1250 1750 2000 2500 3000"},
-    {"D06", "0313 0438 0563 0875 1250 1750 2000 2500 3000"},
-    {"D13", "0313 0438 0563 0750 0875 1062 1250 1500 1750 2000 2500 3000"},
-    {"DC1", "0313 0438 0563 0875 1250 1750 2000 2500 3000"},
-    {"DC2", "0313 0438 0563 0875 1250 1750 2000 2500 3000"},
-    {"DC3", "0313 0438 0563 0875 1250 1750 2000 2500 3000"},
-    {"DG1", "0313 0438 0563 0875 1250 1750 3000"},
-    {"DG2", "0313 0438 0563 0875 1250 1750 3000"},
-    {"DH3", "0313 0438 0563 0750 0875 1750 2000 2500 3000"},
-    {"N01", "0313 1750 2000 2500 3000"},
-    {"N02", "0313 1750 2000 2500 3000"},
-    {"R01", "2500 3000"},
-    {"R02", "1750 2500 3000"},
-    {"S01", "2500 3000"},
-    {"S02", "2500 3000"},
-    {"V01", "0313 0438 0563 0875 1250 1750"},
-    {"D1-", "0313 0438 0563 0875 1250 1750 2500 3000"},
-};
-// clang-format on
 
 constexpr std::array<int, 10> kErrorNumbers{1, 2, 3, 4, 7, 9, 10, 11, 12, 14};
 
@@ -89,21 +39,6 @@ constexpr std::array<std::string_view, 3> kExtensions{"1A12A", "2A02A", "1201A01
 // Length of the rolled tube end; the crimp ring sits this far inside the tube positions.
 constexpr double kCrimpLip = 0.021;
 
-bool Disables(const Row* rows, std::size_t count, std::string_view item, std::string_view other) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (rows[i].item != item) continue;
-    std::istringstream words{std::string(rows[i].disabled)};
-    for (std::string w; words >> w;) {
-      if (w == other) return true;
-    }
-  }
-  return false;
-}
-
-bool Offered(std::string_view bore, std::string_view mount) {
-  return !Disables(kBoreRows, std::size(kBoreRows), bore, mount) &&
-         !Disables(kMountRows, std::size(kMountRows), mount, bore);
-}
 
 // The option sets the Build page lets a user check for one bore and mount: boxes are checked
 // one at a time, each only while it is enabled.
@@ -200,8 +135,10 @@ class CatalogCheck {
 
   int Run(std::ostream& out) {
     CheckErrorTexts();
-    for (std::string_view bore : kBores) {
-      for (std::string_view mount : kMounts) {
+    for (std::size_t b = 1; b < kBoreItems.size(); ++b) {
+      for (std::size_t m = 1; m < kMountItems.size(); ++m) {
+        const std::string_view bore = kBoreItems[b].substr(0, 4);
+        const std::string_view mount = kMountItems[m].substr(0, 3);
         if (Offered(bore, mount)) CheckCombination(std::string(bore) + std::string(mount));
       }
     }
