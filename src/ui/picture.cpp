@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -14,6 +15,11 @@
 #include "drawing/view.h"
 #include "ui/canvas_painter.h"
 #include "ui/render.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace pistra {
 
@@ -29,6 +35,13 @@ constexpr double kInchesPerMetre = 39.37007874;
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    // Without a session (a batch job, CI) Qt would complain on every run; a private folder
+    // of our own stands in for the runtime folder a desktop session provides.
+    const QByteArray dir = QDir::tempPath().toUtf8() + "/pistra-runtime-" +
+                           QByteArray::number(static_cast<qulonglong>(::getuid()));
+    if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) qputenv("XDG_RUNTIME_DIR", dir);
+  }
   static int argc = 1;
   static char name[] = "pistra";
   static char* argv[] = {name, nullptr};
