@@ -82,35 +82,34 @@ long TextFile::ReadInteger() {
   return value;
 }
 
-bool ParseNumber(std::string_view token, double& value) {
-  if (token.empty()) return false;
-  bool negative = false;
-  if (token.front() == '+' || token.front() == '-') {
-    negative = token.front() == '-';
-    token.remove_prefix(1);
-  }
-  // A bare sign, or a second sign, is not a number; from_chars would take "-" after "+".
-  if (token.empty() || token.front() == '+' || token.front() == '-') return false;
-  double v = 0;
-  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-  if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v)) return false;
-  value = negative ? -v : v;
-  return true;
-}
+namespace {
 
-bool ParseInteger(std::string_view token, long& value) {
-  if (token.empty()) return false;
+// The whole token as a number of type T with an optional sign in front; from_chars itself
+// takes no '+', and would read a "-" that follows a "+".
+template <typename T>
+bool ParseSigned(std::string_view token, T& value) {
   bool negative = false;
-  if (token.front() == '+' || token.front() == '-') {
+  if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
     negative = token.front() == '-';
     token.remove_prefix(1);
   }
   if (token.empty() || token.front() == '+' || token.front() == '-') return false;
-  long v = 0;
+  T v{};
   auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
   if (ec != std::errc() || end != token.data() + token.size()) return false;
   value = negative ? -v : v;
   return true;
 }
+
+}  // namespace
+
+bool ParseNumber(std::string_view token, double& value) {
+  double v = 0;
+  if (!ParseSigned(token, v) || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool ParseInteger(std::string_view token, long& value) { return ParseSigned(token, value); }
 
 }  // namespace pistra
