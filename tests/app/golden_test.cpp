@@ -1,6 +1,6 @@
-// Whole drawings of the shipped catalogue, one per mount family, compared with DXF files that
-// were reviewed as pictures when they were made. A change of the build, of the DXF writer or
-// of the catalogue shows up here as the first differing line.
+// Whole drawings of the shipped catalogue, one per mount family and one per accessory kind,
+// compared with DXF files that were reviewed as pictures when they were made. A change of the
+// build, of the DXF writer or of the catalogue shows up here as the first differing line.
 //
 // After an intended change: run with PISTRA_UPDATE_GOLDEN=1 (cli_tests --gtest_filter=Golden*),
 // look at the pictures it leaves in the folder it names, and commit the files with the change.
@@ -59,6 +59,10 @@ TEST(Golden, DrawingsOfTheShippedCatalogue) {
       "1500DG2-02A",     // cushioned rear pivot, pivot turned a quarter
       "1500D1-04A-02A",  // multiposition
       "2000V01-02A",     // volume chamber
+      "M117008",         // nose mount bracket
+      "M127006",         // rod clevis with its jam nut
+      "M129003",         // pivot bracket
+      "M190208",         // hex nut
   };
   // clang-format on
   for (const char* part : parts) {
