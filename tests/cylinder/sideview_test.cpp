@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "cylinder/context.h"
 #include "data/errors.h"
@@ -289,6 +290,173 @@ TEST(SideView, MultipositionCouplingAndSecondBody) {
     } else {
       EXPECT_EQ(rear - rearAtZero, 2.0);
     }
+  }
+}
+
+// Pen-0 circles of the side view (the vent hole and the pivot), as (x, y, r).
+std::vector<std::array<double, 3>> PrimaryCircles(Drawing& d) {
+  std::vector<std::array<double, 3>> circles;
+  for (const pdwgitem& e : d.list()) {
+    if (e.kind == kCircle && e.pen == kPrimaryPen) circles.push_back({e.x1, e.y1, e.r});
+  }
+  return circles;
+}
+
+// A positive vent offset counts from the front tube start (0.75), any other from the rear
+// tube end (rear 4.5 - 0.5); no vent diameter, no vent hole.
+TEST(SideView, VentHoleFromEitherTubeEnd) {
+  struct Case {
+    const char* name;
+    double offset, diameter;
+    std::vector<std::array<double, 3>> circles;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"positive offset from the front",  0.5,  0.125, {{1.25, 0, 0.0625}}},
+      {"negative offset from the rear",  -0.5,  0.125, {{3.5, 0, 0.0625}}},
+      {"zero offset at the rear tube end", 0,   0.125, {{4.0, 0, 0.0625}}},
+      {"no vent diameter",                0.5,  0,     {}},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    c.main().v[kVentOffset] = k.offset;
+    c.main().v[kVentDiameter] = k.diameter;
+    Drawing d(c, "1500D01-02A");
+    d.Build();
+    EXPECT_EQ(PrimaryCircles(d), k.circles);
+  }
+}
+
+// The pivot at the rear reference (4.5): a bushing shows its boss, a pin its hole less
+// 0.015", a plain hole nothing; a cushioned rear end (second mount letter 'G') only places
+// the pin shape turned a quarter turn.
+TEST(SideView, PivotByPinKindAndCushion) {
+  struct Case {
+    const char* name;
+    const char* key;
+    double pivotPin;
+    std::vector<std::array<double, 3>> circles;
+    bool turnedPin;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"bushing",            "1500D02", -1, {{4.5, 0, 0.3125}},         false},
+      {"pin",                "1500D02",  1, {{4.5, 0, 0.25 - 0.015}},   false},
+      {"plain hole",         "1500D02",  0, {},                         false},
+      {"cushioned bushing",  "1500DG2", -1, {},                         false},
+      {"cushioned pin",      "1500DG2",  1, {},                         true},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    c.main().key = k.key;
+    c.main().v[kPivotPin] = k.pivotPin;
+    c.main().v[kVentDiameter] = 0;
+    Record& cap = c.record("CCD1");
+    cap.v[kPivotBoss] = 0.625;
+    cap.v[kPivotHoleDiameter] = 0.5;
+    c.Marker("pinK", 2);
+    Drawing d(c, std::string(k.key) + "-02A");
+    d.Build();
+    const auto circles = PrimaryCircles(d);
+    ASSERT_EQ(circles.size(), k.circles.size());
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+      EXPECT_EQ(circles[i][0], k.circles[i][0]);
+      EXPECT_EQ(circles[i][1], k.circles[i][1]);
+      EXPECT_DOUBLE_EQ(circles[i][2], k.circles[i][2]);
+    }
+    // The marker turned by 90 degrees runs from the insertion point straight up.
+    const bool turned = HasLine(d.Lines(4), {4.5, 0, 4.5 - 2 / 16.0, 0.25});
+    EXPECT_EQ(turned, k.turnedPin);
+    // An upright pin marker at the side view's rear would mean the turn was lost.
+    for (const Placed& p : d.Shapes(2))
+      EXPECT_NE(p.x, 4.5);
+  }
+}
+
+// The plain rod between the head and the rod-end shape: a non-rotating rod (mount letter
+// 'N') has a second pair of lines at half its diameter and neither shoulder nor rod
+// dimension; a rod shape without plain rod leaves only the shoulder line when retracted.
+TEST(SideView, PlainRodLinesShoulderAndRodDimension) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::uint8_t strokePos;
+    double rodShapeLength, wrenchFlats;
+    double shaftEnd;    // where the plain rod meets the shape (0: no plain rod)
+    bool quarterLines;  // lines at +-RodDiameter / 4
+    double shoulderX;   // NaN: no shoulder line
+    bool rodDimension;
+    double noseDimX;  // the nose diameter's dimension line: vcol gaps left of the tip
+  };
+  const double none = std::nan("");
+  // clang-format off
+  const Case cases[] = {
+      {"non-rotating, rod out",        "1500N01", 1, 0.5, 0,     -1.5, true,  none,  false, -4.25 - 2 * 0.75},
+      {"double acting, rod out",       "1500D01", 1, 0.5, 0,     -1.5, false, -3.25, true,  -4.25 - 3 * 0.75},
+      {"wrench flats, no shoulder",    "1500D01", 1, 0.5, 0.375, -1.5, false, none,  true,  -4.25 - 3 * 0.75},
+      {"no plain rod in the shape",    "1500D01", 0, 0,   0,      0,   false, -1.25, true,  -2.25 - 3 * 0.75},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    c.main().key = k.key;
+    c.main().v[kRodShapeLength] = k.rodShapeLength;
+    c.main().v[kWrenchFlats] = k.wrenchFlats;
+    Drawing d(c, std::string(k.key) + "-02A", k.strokePos);
+    d.Build();
+    const auto lines = d.Lines(0);
+    EXPECT_EQ(HasLine(lines, {0, 0.25, k.shaftEnd, 0.25}), k.shaftEnd != 0) << "plain rod";
+    EXPECT_EQ(HasLine(lines, {0, -0.25, k.shaftEnd, -0.25}), k.shaftEnd != 0) << "plain rod";
+    EXPECT_EQ(HasLine(lines, {0, 0.125, k.shaftEnd, 0.125}), k.quarterLines);
+    EXPECT_EQ(HasLine(lines, {0, -0.125, k.shaftEnd, -0.125}), k.quarterLines);
+    for (const auto& l : lines) {
+      EXPECT_FALSE(l[0] == 0 && l[2] == 0 && std::fabs(l[1]) <= 0.25 && std::fabs(l[3]) <= 0.25)
+          << "a plain rod of no length adds nothing";
+    }
+    int shoulders = 0;
+    for (const auto& l : lines) {
+      if (l[0] == l[2] && l[1] == 0.25 && l[3] == -0.25 && l[0] < 0) {
+        ++shoulders;
+        EXPECT_EQ(l[0], k.shoulderX);
+      }
+    }
+    EXPECT_EQ(shoulders, std::isnan(k.shoulderX) ? 0 : 1);
+    EXPECT_EQ(d.Text(".500" + std::string(kDiameterSign) + " Rod").has_value(), k.rodDimension);
+    const auto nose = d.Text("1.000" + std::string(kDiameterSign));
+    ASSERT_TRUE(nose);
+    EXPECT_EQ(nose->x, k.noseDimX);
+  }
+}
+
+// A thread extension stretches the rod-end shape: its points further left than three
+// quarters of the catalogue thread (1.0) move left by the extension; the shoulder stays.
+TEST(SideView, ThreadExtensionStretchesTheRodEnd) {
+  struct Case {
+    const char* name;
+    const char* partNumber;
+    double rodX;  // where the rod-end shape sits (moved left by a rod extension)
+    double moved;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"no extension",                   "1500D01-02A",          0,  0},
+      {"thread extension 1/2",           "1500D01-02A-2A00I",    0,  0.5},
+      {"rod 1 and thread 1/2",           "1500D01-02A-1201A00I", -1, 0.5},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    // Thread from -1 (beyond -0.75, stretched) to -0.5 (short of it, kept).
+    c.shapes = {"REKrthd", "1 -1 0.125 -0.5 0.125 0", "0 0 0"};
+    Drawing d(c, k.partNumber);
+    d.Build();
+    EXPECT_TRUE(HasLine(d.Lines(0), {k.rodX - 1 - k.moved, 0.125, k.rodX - 0.5, 0.125}));
   }
 }
 
