@@ -250,6 +250,36 @@ TEST(Primitives, ArrowIsALineThenAHeadSizeLongAndAThirdWide) {
   }
 }
 
+// An upright arrow does not go through PolarAngle: its direction is one of two literals, and
+// a zero-length arrow takes the upward one. Both differ from PolarAngle's values in the ninth
+// decimal, so the corners are compared to far better than that.
+TEST(Primitives, UprightArrowsTakeTheirOwnDirectionLiterals) {
+  struct Case {
+    const char* name;
+    double tipY, tailY;
+    double theta;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"up",          0,  5, 1.57079632},
+      {"zero length", 2,  2, 4.712388980385},  // tipY >= tailY: the tip is on top
+      {"down",        0, -5, 4.712388980385},
+  };
+  // clang-format on
+  const double length = 1 / 0.986393923;
+  const double alpha = 0.165148677;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itemlist list;
+    AddArrow(list, 3, c.tipY, 3, c.tailY, 1.0);
+    const pdwgitem& head = *list.tail();
+    EXPECT_NEAR(head.x2, 3 + length * std::cos(c.theta + alpha), 1e-13);
+    EXPECT_NEAR(head.y2, c.tipY + length * std::sin(c.theta + alpha), 1e-13);
+    EXPECT_NEAR(head.a1, 3 + length * std::cos(c.theta - alpha), 1e-13);
+    EXPECT_NEAR(head.a2, c.tipY + length * std::sin(c.theta - alpha), 1e-13);
+  }
+}
+
 TEST(Primitives, ArrowHeadScalesWithSize) {
   itemlist list;
   AddArrow(list, 1, 1, 10, 1, 0.25);
@@ -288,6 +318,39 @@ TEST(Primitives, ArcThroughThreePoints) {
     EXPECT_NEAR(arc.r, c.r, c.tolerance);
     EXPECT_NEAR(arc.a1, c.start, c.tolerance);
     EXPECT_NEAR(arc.a2, c.end, c.tolerance);
+  }
+}
+
+// The three-point arc has its own angle rule with shorter literals than PolarAngle: 1.57079632
+// for an upright radius, 3.14159265 for pi and 6.283185307 for a full turn. Circles with an
+// exact centre let the angles be compared exactly.
+TEST(Primitives, ArcThroughThreePointsUsesItsShortAngleLiterals) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2, x3, y3;
+    double start, end;
+  };
+  const double steep = std::atan(4.0 / 3.0);
+  // clang-format off
+  const Case cases[] = {
+      {"ends straight up",       5,  0,  3,  4,  0,  5,  0,                   1.57079632},
+      {"ends on the left",       3,  4,  0,  5, -5,  0,  steep,               3.14159265},
+      {"ends below",            -5,  0, -3, -4,  3, -4,  3.14159265,          6.283185307 - steep},
+      {"starts lower left",     -3, -4,  3, -4,  5,  0,  6.283185307 - (3.14159265 - steep), 0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itemlist list;
+    AddArc3(list, 0, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+    ASSERT_EQ(list.size(), 1u);
+    const pdwgitem& arc = *list.head();
+    EXPECT_EQ(arc.kind, kArc);
+    EXPECT_EQ(arc.x1, 0);
+    EXPECT_EQ(arc.y1, 0);
+    EXPECT_EQ(arc.r, 5);
+    EXPECT_EQ(arc.a1, c.start);
+    EXPECT_EQ(arc.a2, c.end);
   }
 }
 
