@@ -105,6 +105,45 @@ TEST(SideViewRows, RecessedNoseAndFrontBlock) {
   EXPECT_EQ(d.Text("2.25")->x, -2.25 - 3 * 0.75);
 }
 
+// Where a dimension's second extension line starts: a text height (0.25) clear of its
+// measured point. A cushioned cylinder (second mount letter 'G') measures its ports from half
+// a row under the head's lower edge; a trunnion its mount offset from half a row under the
+// trunnion, a front block from the top of the block.
+TEST(SideViewRows, MeasuredPointsBelowTheView) {
+  struct Case {
+    const char* name;
+    const char* key;
+    double noseLength, mountOffset, mountSize;
+    double x, yStart, yEnd;  // the extension line on the dimension pen
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"front port, plain",          "1500D01", 0.1875, 0, 0,      0.4375, 0.25,   1 + 5 * 0.75 + 0.125},
+      {"front port, cushioned",      "1500DG1", 0.1875, 0, 0,      0.4375, -1.125, 1 + 5 * 0.75 + 0.125},
+      {"rear port, plain",           "1500D01", 0.1875, 0, 0,      4.25,   0.25,   1 + 3 * 0.75 + 0.125},
+      {"rear port, cushioned",       "1500DG1", 0.1875, 0, 0,      4.25,   -1.125, 1 + 3 * 0.75 + 0.125},
+      {"mount offset, front block",  "1500D05", -0.25, 0.3125, 3,  0.5625, 3.25,   1 + 4 * 0.75 + 0.125},
+      {"mount offset, trunnion",     "1500D06", -0.25, 0.3125, 3,  0.5625, -1.625, 1.5 + 4 * 0.75 + 0.125},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    c.main().key = k.key;
+    Record& head = c.record("HHD1");
+    head.v[kNoseLength] = k.noseLength;
+    head.v[kHeadMountOffset] = k.mountOffset;
+    head.v[kHeadMountSize] = k.mountSize;
+    Drawing d(c, std::string(k.key) + "-02A");
+    d.Build();
+    const auto lines = d.Lines(kDimensionPen);
+    const bool found = std::any_of(lines.begin(), lines.end(), [&](const auto& l) {
+      return l[0] == k.x && l[2] == k.x && l[1] == k.yStart && l[3] == k.yEnd;
+    });
+    EXPECT_TRUE(found);
+  }
+}
+
 TEST(LeaderNotes, RowsFromFrontAndRearCounters) {
   Catalogue c;
   c.main().key = "1500D02";
@@ -151,6 +190,51 @@ TEST(LeaderNotes, GapsSkippedNumbersSidePortsAndPortSize) {
   EXPECT_FALSE(d.Text("1/4 NPT"));
 }
 
+// Notes whose text the drawing composes from the record, and where their arrows point: the
+// tip lies on the circle of the note's diameter around its target.
+TEST(LeaderNotes, ComposedTextsAndTheirTargets) {
+  struct Case {
+    const char* name;
+    const char* key;
+    double pivotPin;
+    const char* note;  // number and text in the leader list
+    std::string text;
+    double targetX, tipDistance;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"wrench flats",                "1500D01", 0,  "6,x",   ".375 Wrench Flats",             -0.625, 0.1875},
+      {"wrench flats of a through rod", "1500D03", 0, "6,x",  ".375 Wrench Flats (Both ends)", -0.625, 0.1875},
+      {"pivot bushing",               "1500D02", -1, "4,x",   ".5" + kDia + " Pivot Bushing",  4.5,    0.25},
+      {"plain pivot hole",            "1500D02", 0,  "4,x",   ".5" + kDia + " Hole",           4.5,    0.25},
+      {"vent hole",                   "1500D01", 0,  "12,x",  ".125" + kDia + " Vent Hole",    2.271,  0.0625},
+      {"hex rod",                     "1500D01", 0,  "9,3/8", "3/8 Hex Rod",                   -0.625, 0.25},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    c.main().key = k.key;
+    c.main().v[kPivotPin] = k.pivotPin;
+    c.main().v[kWrenchFlats] = 0.375;
+    c.record("CCD1").v[kPivotHoleDiameter] = 0.5;
+    c.leaders = {std::string(k.key) + "," + k.note};
+    Drawing d(c, std::string(k.key) + "-02A");
+    d.Build();
+    const auto note = d.Text(k.text);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->y, -1 - 1 * 0.75) << "first note row";
+    int tips = 0;
+    for (const pdwgitem& e : d.list()) {
+      if (e.kind == kArrowhead && e.y1 < 0 &&
+          std::fabs(std::hypot(e.x1 - k.targetX, e.y1) - k.tipDistance) < 1e-9) {
+        ++tips;
+      }
+    }
+    EXPECT_EQ(tips, 1);
+  }
+}
+
 TEST(LeaderNotes, PortSizeByTheFirstFourCharacters) {
   const std::pair<const char*, double> cases[] = {
       {"#10-32", 0.19}, {"1/8 NPT", 0.44}, {"1/4 NPT", 0.57}, {"3/8 NPT", 0.686},
@@ -175,6 +259,26 @@ TEST(EndViews, FrontEndOfATrunnion) {
   const auto pin = d.Text(".500" + kDia, xc - 2, xc + 2);
   ASSERT_TRUE(pin);
   EXPECT_EQ(pin->y, -top - 0.75) << "pin below the view";
+}
+
+// The trunnion pin below the front end view is drawn half an inch across in either unit.
+TEST(EndViews, TrunnionPinIsHalfAnInch) {
+  const std::pair<int, std::string> cases[] = {{0, ".500" + kDia}, {1, "12.7" + kDia}};
+  for (const auto& [units, text] : cases) {
+    SCOPED_TRACE(text);
+    Catalogue c;
+    c.main().key = "1500D06";
+    Record& head = c.record("HHD1");
+    head.v[kNoseLength] = -0.25;
+    head.v[kHeadMountSize] = 3;
+    Drawing d(c, "1500D06-02A", 0, 0, units);
+    d.Build();
+    const double xc = d.cyl().leftX;
+    const double u = units == 1 ? 25.4 : 1.0;
+    const auto pin = d.Text(text, xc - 2 * u, xc + 2 * u);
+    ASSERT_TRUE(pin);
+    EXPECT_NEAR(pin->y, -1.5 * u - d.gap(), 1e-9);
+  }
 }
 
 TEST(EndViews, FrontEndOfANoseMountHasNoDimensions) {
