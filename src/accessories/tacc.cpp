@@ -130,8 +130,10 @@ double tacc::ViewLength() const {
 
 // The accessory's text is 8 pixels high on screen; its dimension rows are three texts apart.
 void tacc::DrawAccessory(Context& ctx) {
-  if (!(textSize > 0)) return;  // nothing loaded: there is no scale to draw at
   itemlist& list = ctx.ItemList;
+  // Read again rather than rescaled, so that inch values come back exactly.
+  if (list.unitFactor != loadedUnitFactor_) Load(ctx);
+  if (!(textSize > 0)) return;  // nothing loaded: there is no scale to draw at
   list.scale = 8 / textSize;
   list.autoTextHeight = 8 / list.scale;
   if (list.autoText == 1) list.textHeight = list.autoTextHeight;
@@ -141,11 +143,16 @@ void tacc::DrawAccessory(Context& ctx) {
   DrawViews(ctx);
 }
 
+bool tacc::Load(Context& ctx) {
+  loadedUnitFactor_ = ctx.ItemList.unitFactor;
+  return LoadRecord(ctx);
+}
+
 bool SelectAccessory(Context& ctx, const std::string& partNumber) {
   ctx.Accessory.reset();
   ctx.Accessory = MakeAccessory(partNumber);
   ctx.Accessory->partNumber = partNumber;
-  return ctx.Accessory->LoadRecord(ctx);
+  return ctx.Accessory->Load(ctx);
 }
 
 void DrawAccessory(Context& ctx) {

@@ -38,7 +38,10 @@ class tacc {
   virtual double ViewLength() const;
   virtual ~tacc() = default;
 
-  // Sets the view scale and text sizes from textSize, then draws the views.
+  // LoadRecord in the drawing's current units; remembers those units.
+  bool Load(Context& ctx);
+  // Sets the view scale and text sizes from textSize, then draws the views. When the
+  // drawing's units changed since loading, the record is read again in the new units first.
   void DrawAccessory(Context& ctx);
 
   double leftOffset = 0;  // value 2 of the data line
@@ -51,6 +54,7 @@ class tacc {
   std::string drawKey;    // mounts and clevis: shape name base; nut: its NUT.DAT key
 
  protected:
+  double loadedUnitFactor_ = 0;  // the unit factor the values were loaded with
   // The 19 values of a mount or clevis data line, in file order, then the rest of the line.
   void ReadNineteen(TextFile& file);
   void ScaleNineteen(double factor);

@@ -127,6 +127,43 @@ TEST_F(AccessoryViews, MillimetreDrawingScalesOffsetsAndShapes) {
   EXPECT_TRUE(test::HasLine(list, kPrimaryPen, -50.8 - 2 * g, 0, -2 * g + 25.4, 0));
 }
 
+// The units may change while an accessory is shown; the rebuild must draw the accessory in
+// the new units, like a fresh selection would, and not mix its old values with a jam nut
+// read in the new ones.
+TEST_F(AccessoryViews, UnitsChangedAfterSelectionRedrawInTheNewUnits) {
+  struct Case {
+    const char* name;
+    int selectUnits, drawUnits;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"inches, then millimetres", 0, 1},
+      {"millimetres, then inches", 1, 0},
+      {"millimetres, then inches, then millimetres", 1, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.ItemList.ClearDrawing();
+    SetUnits(ctx.ItemList, c.selectUnits);
+    ASSERT_TRUE(SelectAccessory(ctx, "M127001"));
+    SetUnits(ctx.ItemList, 0);  // a rebuild in inches between selection and this drawing
+    DrawAccessory(ctx);
+    ctx.ItemList.ClearDrawing();
+    SetUnits(ctx.ItemList, c.drawUnits);
+    DrawAccessory(ctx);
+    const double u = ctx.ItemList.unitFactor;
+    const double th = 0.1 * u, g = 3 * th, up = 3 * g + u, left = -2 * u - 2 * g;
+    EXPECT_EQ(ctx.Accessory->textSize, 0.1 * u);
+    EXPECT_EQ(ctx.Accessory->dim5, 1.5 * u);
+    EXPECT_DOUBLE_EQ(ctx.ItemList.textHeight, th);
+    EXPECT_TRUE(test::HasLine(ctx.ItemList, kPrimaryPen, 0, up, 2 * u, up));
+    // The jam nut (F 0.5, T 0.25 in) stands at the left view's x on the top view's row.
+    EXPECT_TRUE(
+        test::HasLine(ctx.ItemList, kPrimaryPen, left, up - 0.125 * u, left, up + 0.125 * u));
+  }
+}
+
 // dim5 2, dim6 1.5, dim7 1.2, dim8 0.5, dim10 0.25, dim12 1.75, dim13 1, dim14 1.1,
 // dim15 0.375, dim16 0.5.
 TEST_F(AccessoryViews, NoseMountDimensions) {
