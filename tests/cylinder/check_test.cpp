@@ -15,6 +15,11 @@ class PartNumberCheck : public ::testing::Test {
   void SetUp() override {
     catalogue.mains.push_back(catalogue.main());
     catalogue.mains.back().key = "1500D1-";
+    // Side-ported records of a nose mount and of a rear pivot mount.
+    for (const char* key : {"1500D0150", "1500D0250"}) {
+      catalogue.mains.push_back(catalogue.main());
+      catalogue.mains.back().key = key;
+    }
     catalogue.optionCodes = {"01-1", "02-2", "03-4", "12-3", "13-5", "20-16", "50-64"};
     catalogue.Write(dir);
     ctx = std::make_unique<Context>(dir.path());
@@ -56,6 +61,9 @@ TEST_F(PartNumberCheck, ErrorNumbers) {
       {"mid position without its dash",   "1500D1-04AX02A",     kNotALengthCode},
       {"unknown option code",             "1500D01-02A-99",     kBadOption},
       {"viton with bumpers",              "1500D01-02A-12",     kBadOption},
+      {"side ports on a nose mount",      "1500D01-02A-50",     0},
+      {"side ports on a rear pivot",      "1500D02-02A-50",     kBadOption},
+      {"ports rotated off a pivot mount", "1500D01-02A-20",     kBadOption},
       {"garbage after the stroke",        "1500D01-02AX",       kBadOption},
       {"very long garbage",               "1500D01-02A-" + std::string(300, 'Z'), kBadOption},
       {"bytes above 127 as options",      "1500D01-02A-\xD8\xFF", kBadOption},
