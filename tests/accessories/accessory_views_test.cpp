@@ -127,6 +127,42 @@ TEST_F(AccessoryViews, MillimetreDrawingScalesOffsetsAndShapes) {
   EXPECT_TRUE(test::HasLine(list, kPrimaryPen, -50.8 - 2 * g, 0, -2 * g + 25.4, 0));
 }
 
+TEST_F(AccessoryViews, EachClassDimensionsOnlyItsOwnViews) {
+  struct Case {
+    const char* partNumber;
+    const char* letters;  // the letters whose dimensions the class draws
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"M117001", "FT"},
+      {"M127001", "FS"},
+      {"M129001", "TS"},
+  };
+  // clang-format on
+  ctx.CylInfo.DimRowGap = 0.3;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SelectAccessory(ctx, c.partNumber));
+    for (char letter : std::string("FTSrtlf")) {
+      SCOPED_TRACE(std::string(c.partNumber) + " " + letter);
+      ctx.ItemList.ClearDrawing();
+      ctx.Accessory->DrawViewDims(ctx, letter, 0, 0);
+      const bool own = std::string(c.letters).find(letter) != std::string::npos;
+      EXPECT_EQ(ctx.ItemList.empty(), !own);
+    }
+  }
+}
+
+// A mount whose views are missing from the shape library is still dimensioned.
+TEST_F(AccessoryViews, MissingShapesLeaveTheDimensions) {
+  dir.WriteLines("PACCESS.DAT",
+                 {"M117002", "0.1 2 1 0 2 1.5 1.2 0.5 0 0.25 0 1.75 1 1.1 0.375 0.5 0 0 0"});
+  const itemlist& list = Draw("M117002");  // no nm02 shapes
+  EXPECT_TRUE(test::Entities(list, kLine, kPrimaryPen).empty());
+  test::ExpectDimension(list, {"flange height", true, 0.25, 0, -1.3, ".25"});
+  test::ExpectDimension(list, {"width", false, -1, 1, 3.7, "2.00"});
+  EXPECT_NE(test::FindText(list, "M117002"), nullptr);
+}
+
 // The units may change while an accessory is shown; the rebuild must draw the accessory in
 // the new units, like a fresh selection would, and not mix its old values with a jam nut
 // read in the new ones.
