@@ -46,6 +46,8 @@ TEST(SideView, BodyLengthByPitchAndForBoreTwoThousand) {
       {"2000 D",                         "2000D01", 4.0, 1.0,  4.0},
       {"2000 N",                         "2000N01", 4.0, 1.0,  4.0},
       {"2000 R millimetres",             "2000R01", 2.5, 25.4, 3.735},
+      {"2000 S at 3 in millimetres",     "2000S01", 3.0, 25.4, 4.25},
+      {"2000 R at 1 in millimetres",     "2000R01", 1.0, 25.4, 1.0},
   };
   // clang-format on
   TempDir dir;
