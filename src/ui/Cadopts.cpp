@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cylinder/build.h"
 #include "data/datafolder.h"
@@ -33,7 +34,11 @@ constexpr std::array<const char*, 3> kLayerLabels = {"Primary Layer", "Hidden La
                                                      "Dimension Layer"};
 constexpr std::array<const char*, 3> kLayerEditNames = {"PrimaryLayer", "HiddenLayer",
                                                         "DimensionLayer"};
+constexpr int kLayersPage = 0;
 constexpr int kInitialSettingsPage = 1;
+constexpr int kTextSizePage = 2;
+// Characters a CAD program refuses in a layer name, besides the control characters.
+constexpr QStringView kNotInLayerNames = u"<>/\\\":;?*|=`";
 
 QPushButton* Button(const char* text, const char* name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -49,7 +54,28 @@ QGroupBox* PageGroup(QWidget* page, const char* caption) {
   return group;
 }
 
+bool ControlCharacter(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+}
+
+// How the refusal names the character: itself when it can be seen.
+QString Shown(QChar c) {
+  if (ControlCharacter(c)) return QString("a control character (code %1)").arg(c.unicode());
+  return QString("'%1'").arg(c);
+}
+
 }  // namespace
+
+int UnreadableLayerCharacter(const QString& name) {
+  const int kept = std::min(static_cast<int>(name.size()), static_cast<int>(kLayerNameLength));
+  for (int i = 0; i < kept; ++i) {
+    const QChar c = name.at(i);
+    if (ControlCharacter(c) || kNotInLayerNames.contains(c) || ToCp1252(QString(c)) == "?") {
+      return i;
+    }
+  }
+  return -1;
+}
 
 TSettingsDlg::TSettingsDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TSettingsDlg");
@@ -231,7 +257,7 @@ bool TSettingsDlg::ManualSizeAcceptable() {
   const QString text = ManualSize->text().trimmed();
   double value = 0;
   if (text.isEmpty() || (ParseNumber(ToCp1252(text), value) && value >= 0)) return true;
-  Pages->setCurrentIndex(2);
+  Pages->setCurrentIndex(kTextSizePage);
   ManualSize->setFocus();
   ManualSize->selectAll();
   if (showMessage_) {
@@ -242,8 +268,29 @@ bool TSettingsDlg::ManualSizeAcceptable() {
   return false;
 }
 
+// Every DXF entity carries its layer name, so a name a CAD program cannot read makes the
+// whole file unreadable. Such a name is refused before anything is applied.
+bool TSettingsDlg::LayerNamesAcceptable() {
+  for (std::size_t i = 0; i < LayerEdit.size(); ++i) {
+    const QString name = LayerEdit[i]->text();
+    const int bad = UnreadableLayerCharacter(name);
+    if (bad < 0) continue;
+    Pages->setCurrentIndex(kLayersPage);
+    LayerEdit[i]->setFocus();
+    LayerEdit[i]->setSelection(bad, 1);
+    if (showMessage_) {
+      showMessage_(QString("The %1 name '%2' holds %3, which CAD programs do not accept in a "
+                           "layer name. Leave out control characters and < > / \\ \" : ; ? * "
+                           "| = `.")
+                       .arg(kLayerLabels[i], name, Shown(name.at(bad))));
+    }
+    return false;
+  }
+  return true;
+}
+
 void TSettingsDlg::CloseWith(Closed how) {
-  if (!ManualSizeAcceptable()) return;
+  if (!ManualSizeAcceptable() || !LayerNamesAcceptable()) return;
   closedWith_ = how;
   accept();
 }
@@ -278,11 +325,15 @@ bool TSettingsDlg::SettingsSequence(itemlist& list) {
 
 bool TSettingsDlg::ApplySettings(itemlist& list, Closed how) {
   if (how == Closed::Cancel) return false;
-  // A size that is not a number leaves every setting as it was.
+  // A size that is not a number, or a layer name a CAD program cannot read, leaves every
+  // setting as it was.
   double manual = 0;
   const QString sizeText = ManualSize->text().trimmed();
   if (!sizeText.isEmpty() && !ParseNumber(ToCp1252(sizeText), manual)) return false;
   if (manual < 0) return false;
+  for (const QLineEdit* edit : LayerEdit) {
+    if (UnreadableLayerCharacter(edit->text()) >= 0) return false;
+  }
 
   bool rebuild = false;
   list.dxfDims = DxfDimensions->isChecked() ? 1 : 0;

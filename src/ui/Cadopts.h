@@ -23,6 +23,12 @@ namespace pistra {
 class DataFolder;
 class itemlist;
 
+// Where the first character lies that a CAD program cannot read in a DXF layer name: a
+// control character, one of < > / \ " : ; ? * | = `, or a character Windows-1252 cannot
+// write (it would reach the file as '?'). -1 when the name can be written. Only the first
+// 20 characters count, since the rest is cut off before the name is used.
+int UnreadableLayerCharacter(const QString& name);
+
 class TSettingsDlg : public QDialog {
   Q_OBJECT
 
@@ -89,6 +95,7 @@ class TSettingsDlg : public QDialog {
   void LayerDefault(int layer);
   bool ManualSizeKey(const QString& typed) const;
   bool ManualSizeAcceptable();
+  bool LayerNamesAcceptable();
   void CloseWith(Closed how);
   int SelectedUnits() const;
 

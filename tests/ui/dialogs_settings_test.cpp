@@ -21,6 +21,7 @@
 #include "drawing/itemlist.h"
 #include "support/tempdir.h"
 #include "ui/Cadopts.h"
+#include "ui/Glenf.h"
 
 namespace pistra {
 namespace {
@@ -272,6 +273,75 @@ TEST_F(SettingsDialog, EmptyLayerNamesGetTheirDefaultsBack) {
   EXPECT_EQ(dlg.LayerEdit[2]->text(), "DIMS");
   dlg.ApplySettings(list, Closed::OK);
   EXPECT_EQ(list.layerName, (std::array<std::string, 3>{"PRIMARY", "HIDDEN", "DIMS"}));
+}
+
+// clang-format off
+struct LayerName { const char* name; QString text; int bad; };
+const LayerName kLayerNames[] = {
+    {"plain",                 "PRIMARY",                      -1},
+    {"blanks and signs",      "Layer 1-A_$.#,'()",            -1},
+    {"Windows-1252 letters",  QString::fromUtf8("MA\u00DFE \u20AC"), -1},
+    {"less than",             "A<B",                           1},
+    {"greater than",          "A>B",                           1},
+    {"slash",                 "A/B",                           1},
+    {"backslash",             "A\\B",                         1},
+    {"double quote",          "A\"B",                          1},
+    {"colon",                 "A:B",                           1},
+    {"semicolon",             "A;B",                           1},
+    {"question mark",         "A?B",                           1},
+    {"star",                  "A*B",                           1},
+    {"bar",                   "A|B",                           1},
+    {"equals",                "A=B",                           1},
+    {"back quote",            "A`B",                           1},
+    {"tab",                   "A\tB",                          1},
+    {"line feed",             "AB\n",                          2},
+    {"delete",                "\x7F",                          0},
+    {"unassigned 1252 code",  QString(QChar(0x81)),            0},
+    {"no Windows-1252 form",  QString::fromUtf8("AB\u4E2D"),   2},
+    {"first of two",          "A:B<",                          1},
+    {"only past 20, cut off", "ABCDEFGHIJKLMNOPQRST<",        -1},
+    {"last one kept",         "ABCDEFGHIJKLMNOPQRS<",         19},
+};
+// clang-format on
+
+TEST_F(SettingsDialog, LayerNamesACadProgramCannotReadAreRefused) {
+  const char* const labels[] = {"Primary Layer", "Hidden Layer", "Dimension Layer"};
+  WriteFile("1 1 1", ".125", "0");
+  Load();
+  const std::array<std::string, 3> loaded = list.layerName;
+  const std::string file = dir.Read("SETTINGS.DAT");
+  for (const LayerName& c : kLayerNames) {
+    EXPECT_EQ(UnreadableLayerCharacter(c.text), c.bad) << c.name;
+    for (std::size_t layer = 0; layer < dlg.LayerEdit.size(); ++layer) {
+      for (QLineEdit* edit : dlg.LayerEdit)
+        edit->setText("OUTLINE");
+      dlg.LayerEdit[layer]->setText(c.text);
+      dlg.Pages->setCurrentIndex(1);
+      messages.clear();
+      dlg.show();
+      dlg.SaveBtnClick();
+      if (c.bad < 0) {
+        EXPECT_FALSE(dlg.isVisible()) << c.name;
+        EXPECT_TRUE(messages.empty()) << c.name;
+        dlg.ApplySettings(list, Closed::OK);
+        EXPECT_EQ(list.layerName[layer], ToCp1252(c.text).substr(0, kLayerNameLength)) << c.name;
+        list.layerName = loaded;
+        continue;
+      }
+      EXPECT_TRUE(dlg.isVisible()) << c.name << ", layer " << layer;
+      ASSERT_EQ(messages.size(), 1U) << c.name;
+      EXPECT_NE(messages[0].find(labels[layer]), std::string::npos) << messages[0];
+      EXPECT_EQ(dlg.Pages->currentIndex(), 0) << c.name;
+      EXPECT_EQ(dlg.LayerEdit[layer]->selectionStart(), c.bad) << c.name;
+      // Nothing is applied or saved, even if the settings were taken all the same.
+      dlg.Millimeters->setChecked(true);
+      EXPECT_FALSE(dlg.ApplySettings(list, Closed::Save)) << c.name;
+      dlg.Inches->setChecked(true);
+      EXPECT_EQ(list.layerName, loaded) << c.name;
+      EXPECT_EQ(list.units, 0) << c.name;
+      EXPECT_EQ(dir.Read("SETTINGS.DAT"), file) << c.name;
+    }
+  }
 }
 
 TEST_F(SettingsDialog, SettingsCommandShowsTheAutomaticSizeAndApplies) {
