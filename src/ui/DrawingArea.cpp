@@ -35,6 +35,9 @@ DrawingArea::DrawingArea(MainWindow& window) : QWidget(&window), window_(window)
   readout_->setAlignment(Qt::AlignCenter);
   readout_->hide();
   readout_->setEnabled(false);
+  // The pointer passes through the panel to the drawing below it, so the read-out keeps
+  // following it in the corner the panel covers.
+  readout_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   band_ = new QRubberBand(QRubberBand::Rectangle, this);
 }

@@ -549,5 +549,29 @@ TEST_F(WindowTest, SettingsRebuildOnlyWhenAskedAndADrawingIsShown) {
   EXPECT_EQ(dialogs.settingsShown, 3);
 }
 
+TEST_F(WindowTest, ReadoutFollowsThePointerOverItsOwnPanel) {
+  Open();
+  Draw("1500D01-01A");
+  SetView(List(), View{100, 0, 0});
+  const int h = Area()->height();
+  // Through the window, as the pointer really moves: first beside the panel, then over it.
+  // clang-format off
+  struct { QPoint at; const char* text; } const cases[] = {
+    {{250, h - 70}, "(  2.500,   0.700)"},
+    {{10, 5},       nullptr},
+    {{60, 20},      nullptr},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    QTest::mouseMove(window->windowHandle(), Area()->mapTo(window.get(), c.at));
+    QApplication::processEvents();
+    const QString expected =
+        c.text ? QString(c.text)
+               : QString::asprintf("(%7.3f, %7.3f)", c.at.x() / 100.0, (h - c.at.y()) / 100.0);
+    EXPECT_EQ(window->Readout()->text().toStdString(), expected.toStdString())
+        << c.at.x() << ", " << c.at.y();
+  }
+}
+
 }  // namespace
 }  // namespace pistra
