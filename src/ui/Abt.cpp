@@ -3,6 +3,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -59,13 +62,19 @@ TAboutBox::TAboutBox(const DataFolder& folder, QWidget* parent) : QDialog(parent
   FormCreate(folder);
 }
 
+// The lines are shown as they are written: a line such as "<b>Sales</b>" is text, not markup.
 void TAboutBox::FormCreate(const DataFolder& folder) {
   if (!folder.Exists("order.dat")) return;
   TextFile file = folder.Open("order.dat");
-  while (!file.Eof()) {
-    Memo1->append(FromCp1252(file.ReadLine()));
-    Memo1->setAlignment(Qt::AlignCenter);  // the paragraph just appended
-  }
+  QStringList lines;
+  while (!file.Eof())
+    lines.append(FromCp1252(file.ReadLine()));
+  Memo1->setPlainText(lines.join('\n'));
+  QTextCursor all(Memo1->document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat centred;
+  centred.setAlignment(Qt::AlignCenter);
+  all.mergeBlockFormat(centred);
 }
 
 }  // namespace pistra

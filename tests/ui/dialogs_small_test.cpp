@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
+#include <iterator>
 
 #include "data/datafolder.h"
 #include "support/tempdir.h"
@@ -81,6 +84,22 @@ TEST(OrderingInformation, ShowsNameVersionAndOrderText) {
   EXPECT_FALSE(box.Memo1->isEnabled());
   EXPECT_EQ(box.Memo1->alignment(), Qt::AlignCenter);
   EXPECT_EQ(box.size(), QSize(383, 276));
+}
+
+// Lines that look like markup are shown as written, every one of them centred.
+TEST(OrderingInformation, ShowsTheLinesAsWritten) {
+  test::TempDir dir;
+  const QString lines[] = {"<b>Sales</b> & <i>service</i>", "Mail: <orders@works.example>",
+                           "&amp; &lt;", "<p align=left>last</p>"};
+  dir.WriteLines("order.dat", {lines[0].toStdString(), lines[1].toStdString(),
+                               lines[2].toStdString(), lines[3].toStdString()});
+  DataFolder data(dir.path());
+  TAboutBox box(data);
+  EXPECT_EQ(box.Memo1->toPlainText(), QStringList(std::begin(lines), std::end(lines)).join('\n'));
+  int blocks = 0;
+  for (QTextBlock b = box.Memo1->document()->begin(); b.isValid(); b = b.next(), ++blocks)
+    EXPECT_EQ(b.blockFormat().alignment(), Qt::AlignCenter) << b.text().toStdString();
+  EXPECT_EQ(blocks, 4);
 }
 
 TEST(OrderingInformation, ReadsTheFileOnceAndNeedsNone) {
