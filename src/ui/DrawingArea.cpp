@@ -104,7 +104,9 @@ void DrawingArea::mouseMoveEvent(QMouseEvent* event) {
 
 void DrawingArea::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) return;
-  if (window_.SplashShown() && mode_ == MouseMode::Idle) {
+  // The start picture covers the whole area: a click on it is the picture's, never a band
+  // or the origin click that "Set Origin" waits for.
+  if (window_.SplashShown()) {
     if (event->button() == Qt::LeftButton) window_.PartNumberCommand();
     return;
   }

@@ -287,6 +287,25 @@ TEST_F(WindowTest, AccessorySequenceDrawsTheChosenAccessory) {
   EXPECT_FALSE(List().empty());
 }
 
+TEST_F(WindowTest, ClickOnTheStartPictureOpensThePartNumberEvenWhileWaitingForTheOrigin) {
+  Open();
+  window->SetOriginCommand();
+  Mouse(QEvent::MouseButtonPress, QPoint(300, 200));
+  Mouse(QEvent::MouseButtonRelease, QPoint(300, 200));
+  EXPECT_EQ(dialogs.partNumberShown, 1);
+  // The click belonged to the picture: the origin is still to be set, by the first click on
+  // a drawing.
+  EXPECT_EQ(Area()->Mode(), DrawingArea::MouseMode::Origin);
+  Draw("1500D01-01A");
+  SetView(List(), View{100, 0, 0});
+  const int h = Area()->height();
+  Mouse(QEvent::MouseButtonPress, QPoint(150, h - 120));
+  Mouse(QEvent::MouseButtonRelease, QPoint(150, h - 120));
+  EXPECT_EQ(Area()->Mode(), DrawingArea::MouseMode::Idle);
+  EXPECT_DOUBLE_EQ(Area()->Origin().x, 1.5);
+  EXPECT_DOUBLE_EQ(Area()->Origin().y, 1.2);
+}
+
 TEST_F(WindowTest, StrokeCommandsRebuildButKeepTheView) {
   Open();
   window->StrokeCommand(2);  // before a drawing: nothing
