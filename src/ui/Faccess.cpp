@@ -89,9 +89,11 @@ void Taccess::RebuildCylinderList() {
   Fill(ListBox1, lists_.thisCylinder());
 }
 
+// The entry must be selected, not merely current: a list given the keyboard focus makes its
+// first entry current without the user having picked it.
 void Taccess::ListBox1DblClick(QListWidget* list) {
   const QListWidgetItem* item = list->currentItem();
-  if (item == nullptr) return;
+  if (item == nullptr || !item->isSelected()) return;
   Selected = SelectedPartNumber(ToCp1252(item->text()));
   accept();
 }

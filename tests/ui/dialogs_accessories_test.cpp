@@ -120,6 +120,27 @@ TEST_F(AccessoriesDialog, EnterChoosesTheEntryOfEitherList) {
   }
 }
 
+// A list that takes the keyboard focus marks its first entry as current without selecting
+// it; Enter or a double click then must not choose an entry the user never picked.
+TEST_F(AccessoriesDialog, EnterOnACurrentButUnselectedEntryDoesNothing) {
+  LoadCylinder("1500D01-01A");
+  for (QListWidget* list : {dlg->ListBox1, dlg->ListBox2}) {
+    Show();
+    list->clearSelection();
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    ASSERT_NE(list->currentItem(), nullptr);
+    Press(list, Qt::Key_Return);
+    dlg->ListBox1DblClick(list);
+    EXPECT_TRUE(dlg->isVisible()) << list->objectName().toStdString();
+    EXPECT_EQ(dlg->Selected, "") << list->objectName().toStdString();
+    // Once the entry is selected, Enter takes it.
+    list->setCurrentRow(0);
+    Press(list, Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible()) << list->objectName().toStdString();
+    EXPECT_EQ(dlg->Selected, SelectedPartNumber(list->item(0)->text().toStdString()));
+  }
+}
+
 TEST_F(AccessoriesDialog, TabSwitchesToTheOtherListAndItsTab) {
   Show();
   Press(dlg->ListBox1, Qt::Key_Tab);
