@@ -239,6 +239,34 @@ TEST(Render, CirclesAndArcsOutsideTheTargetCircleOrOfRadiusZeroAreLeftOut) {
   EXPECT_EQ(canvas.polylines.size(), 1u);
 }
 
+TEST(Render, ArcsAndCirclesAreTestedAgainstACircleOfTheTargetWidth) {
+  // A tall target, 100 x 400: its centre is (50, 200). A shape counts as near while the
+  // distance of its centre less its radius stays below the width, even where the target
+  // itself reaches further (up and down).
+  // clang-format off
+  struct { const char* name; bool arc; double sy; bool drawn; } const cases[] = {
+    {"circle 100 away at its nearest",  false, 90, false},
+    {"circle 99 away at its nearest",   false, 91, true},
+    {"arc 100 away at its nearest",     true,  90, false},
+    {"arc 99 away at its nearest",      true,  91, true},
+    {"circle below, 99 away",           false, 309, true},
+    {"circle below, 100 away",          false, 310, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    itemlist list;
+    if (c.arc) {
+      AddArc(list, 0, 50, 400 - c.sy, 10, 0, 6);
+    } else {
+      AddCircle(list, 0, 50, 400 - c.sy, 10);
+    }
+    RecordingCanvas canvas(100, 400, false);
+    Render(list, kUnit, canvas, {});
+    EXPECT_EQ(!canvas.pixels.empty(), c.drawn);
+  }
+}
+
 TEST(Render, DeepZoomCircleDrawsOnlyItsVisiblePixels) {
   // Scale one million: a circle of radius 5 is five million pixels across its radius, and
   // its top passes through the middle of a 200 x 100 target.
