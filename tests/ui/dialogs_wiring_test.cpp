@@ -2,6 +2,7 @@
 // the dialog hands back. Modal dialogs are answered from a timer inside their own loop.
 
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -158,6 +159,31 @@ TEST_F(WiredWindow, SettingsCommandAppliesToTheDrawingList) {
   window->SettingsCommand();
   EXPECT_EQ(window->ItemList().units, 1);
   EXPECT_EQ(window->ItemList().layerName[0], "OUTLINE");
+}
+
+// "Show Dimensions" is for the next start: the dimensions hidden now stay hidden; "Save"
+// keeps the choice for that start.
+TEST_F(WiredWindow, ShowDimensionsTakesEffectOnlyAtTheNextStart) {
+  window->DimensionsCommand();
+  ASSERT_FALSE(window->ShowDimensions());
+
+  TSettingsDlg* dlg = dialogs->settings();
+  QTimer::singleShot(0, dlg, [dlg] {
+    dlg->ShowDimensions->setChecked(false);
+    dlg->SaveBtn->click();
+  });
+  window->SettingsCommand();
+  QTimer::singleShot(0, dlg, [dlg] {
+    dlg->ShowDimensions->setChecked(true);
+    dlg->SaveBtn->click();
+  });
+  window->SettingsCommand();
+  EXPECT_FALSE(window->ShowDimensions());
+  EXPECT_TRUE(dlg->ShowDimensionsAtStart());
+  EXPECT_EQ(dir.Read("SETTINGS.DAT").substr(0, 1), "1");
+
+  MainWindow next(dir.path());
+  EXPECT_TRUE(next.ShowDimensions());
 }
 
 TEST_F(WiredWindow, OrderInfoShowsTheOrderingText) {
