@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <map>
 
 #include "cylinder/check.h"
 #include "cylinder/rout.h"
@@ -139,6 +140,59 @@ QStringList Captions(const QList<QAction*>& actions) {
     if (!a->isSeparator()) captions << a->text();
   }
   return captions;
+}
+
+// A printed page read back as an image, and the part of it the printer can print on (in
+// the image's pixels).
+struct Printed {
+  QImage page;
+  QRectF paintable;
+};
+
+// Prints the window's drawing to a PDF in `dir` and reads the page back at `dpi` dots per
+// inch; a null page when the machine has no PDF rasteriser.
+Printed PrintedPage(MainWindow& window, const test::TempDir& dir, int dpi) {
+  const fs::path pdf = dir / "printed.pdf";
+  Printed printed;
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    const QRectF inches = printer.pageRect(QPrinter::Inch);
+    printed.paintable = QRectF(inches.topLeft() * dpi, inches.size() * dpi);
+    window.PrintDrawing(printer);
+  }
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return printed;
+  const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -png -singlefile '" +
+                              pdf.string() + "' '" + (dir / "printed").string() + "'";
+  if (std::system(command.c_str()) != 0) return printed;
+  printed.page = QImage(QString::fromStdString((dir / "printed.png").string()))
+                     .convertToFormat(QImage::Format_RGB32);
+  return printed;
+}
+
+// Pixels of a page that are mostly one primary colour (anti-aliasing blurs the pure ones).
+int CountTinted(const QImage& image, int channel) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+      n += c[channel] > 150 && c[(channel + 1) % 3] < 100 && c[(channel + 2) % 3] < 100;
+    }
+  }
+  return n;
+}
+
+// Bounding box of the pixels darker than mid grey.
+QRect DarkBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
 }
 
 TEST_F(WindowTest, OpensWithItsCaptionSizeMenusAndStartPicture) {
@@ -590,6 +644,79 @@ TEST_F(WindowTest, ReadoutFollowsThePointerOverItsOwnPanel) {
     EXPECT_EQ(window->Readout()->text().toStdString(), expected.toStdString())
         << c.at.x() << ", " << c.at.y();
   }
+}
+
+TEST_F(WindowTest, PaperLeavesOutHiddenDimensionsAndKeepsBlueDashesAndGreenArrows) {
+  Open();
+  Draw("1500D01-01A");
+  test::TempDir dir;
+  const QImage shown = PrintedPage(*window, dir, 100).page;
+  if (shown.isNull()) GTEST_SKIP() << "no pdftoppm";
+  constexpr int kRed = 0, kGreen = 1, kBlue = 2;
+  EXPECT_GT(CountTinted(shown, kGreen), 20);  // arrowheads keep their green fill
+  EXPECT_GT(CountTinted(shown, kBlue), 20);   // hidden lines stay blue
+  EXPECT_EQ(CountTinted(shown, kRed), 0);
+  window->DimensionsCommand();
+  const QImage hidden = PrintedPage(*window, dir, 100).page;
+  EXPECT_EQ(CountTinted(hidden, kGreen), 0);
+  EXPECT_GT(CountTinted(hidden, kBlue), 20);
+}
+
+TEST_F(WindowTest, WideWindowPrintsItsVisibleAreaAcrossThePageWidth) {
+  Open();
+  window->resize(1200, 300);
+  QApplication::processEvents();
+  Draw("1500D01-01A");
+  // A plain frame in place of the cylinder, at the extents of the wide window.
+  ClearDrawing(List());
+  AddLine(List(), 0, 0, 0, 4, 0);
+  AddLine(List(), 0, 4, 0, 4, 1);
+  AddLine(List(), 0, 4, 1, 0, 1);
+  AddLine(List(), 0, 0, 1, 0, 0);
+  window->ZoomExtentsCommand();
+  const int h = Area()->height();
+  const ScreenPoint low = ToScreen(ViewOf(List()), 0, 0, h);
+  const ScreenPoint high = ToScreen(ViewOf(List()), 4, 1, h);
+  test::TempDir dir;
+  const Printed printed = PrintedPage(*window, dir, 50);  // A4 upright
+  if (printed.page.isNull()) GTEST_SKIP() << "no pdftoppm";
+  // The visible area fills the printable width; the same proportions put it in a band
+  // across the middle of the page.
+  const QRectF area = printed.paintable;
+  const double s = area.width() / Area()->width();
+  const double left = area.left();
+  const double bandTop = area.top() + (area.height() - h * s) / 2;
+  const QRect onPaper = DarkBox(printed.page);
+  const double tolerance = 1.5;
+  EXPECT_NEAR(onPaper.left(), left + low.x * s, tolerance);
+  EXPECT_NEAR(onPaper.right(), left + high.x * s, tolerance);
+  EXPECT_NEAR(onPaper.top(), bandTop + high.y * s, tolerance);
+  EXPECT_NEAR(onPaper.bottom(), bandTop + low.y * s, tolerance);
+  EXPECT_GT(area.height(), 2 * h * s);  // the band is well inside the page's height
+}
+
+TEST_F(WindowTest, ExitWritesNoFile) {
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(PISTRA_CATALOG_DIR))
+    fs::copy(entry.path(), dir.path() / entry.path().filename());
+  auto listing = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      files[name] = dir.Read(name);
+    }
+    return files;
+  };
+  const auto before = listing();
+  Open(dir.path());
+  Draw("1500D1-04A-02A");
+  window->StrokeCommand(1);
+  window->DimensionsCommand();
+  window->ExitItem()->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+  window.reset();
+  EXPECT_TRUE(listing() == before);
 }
 
 }  // namespace
