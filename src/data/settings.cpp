@@ -1,5 +1,6 @@
 #include "data/settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -25,8 +26,17 @@ bool ReadFlag(TextFile& file, const char* what) {
 
 std::string ReadName(TextFile& file, const char* what) {
   ExpectMore(file, what);
+  const int line = file.Line();
   std::string name = file.ReadLine();
   if (name.size() > kLayerNameLength) name.resize(kLayerNameLength);
+  const int bad = UnreadableLayerByte(name);
+  if (bad >= 0) {
+    throw DataError(
+        file.name(), line,
+        std::string(what) + " \"" + name + "\" holds a character (code " +
+            std::to_string(static_cast<unsigned char>(name[static_cast<std::size_t>(bad)])) +
+            ") that a CAD program cannot read in a layer name");
+  }
   return name;
 }
 
@@ -35,6 +45,20 @@ std::string CutName(const std::string& name) {
 }
 
 }  // namespace
+
+int UnreadableLayerByte(std::string_view name) {
+  constexpr std::string_view kRefused = "<>/\\\":;?*|=`";
+  const std::size_t kept = std::min(name.size(), kLayerNameLength);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool control = c < 0x20 || c == 0x7F;
+    const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+    if (control || undefined || kRefused.find(name[i]) != std::string_view::npos) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
 
 Settings ReadSettings(const DataFolder& data) {
   TextFile file = data.Open(kSettingsFile);

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "data/datafolder.h"
 
@@ -24,9 +25,15 @@ struct Settings {
 
 inline constexpr std::size_t kLayerNameLength = 20;
 
+// Position of the first byte (Windows-1252) among the first 20 of a layer name that a CAD
+// program cannot read in a layer name: control characters, the bytes Windows-1252 leaves
+// undefined, and < > / \ " : ; ? * | = `. Every DXF entity carries its layer name, so one such
+// byte makes the whole file unreadable. -1 when the name is fine.
+int UnreadableLayerByte(std::string_view name);
+
 // Reads SETTINGS.DAT from the data folder. A missing file, a file that ends before its six
-// lines, a token that is not a number, a negative text size or units other than 0 and 1
-// raise DataError naming the file and the line.
+// lines, a token that is not a number, a negative text size, a layer name a CAD program
+// cannot read, or units other than 0 and 1 raise DataError naming the file and the line.
 Settings ReadSettings(const DataFolder& data);
 
 // The six lines of the file, each ended by CR LF; layer names cut to 20 characters.

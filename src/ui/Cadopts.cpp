@@ -37,9 +37,6 @@ constexpr std::array<const char*, 3> kLayerEditNames = {"PrimaryLayer", "HiddenL
 constexpr int kLayersPage = 0;
 constexpr int kInitialSettingsPage = 1;
 constexpr int kTextSizePage = 2;
-// Characters a CAD program refuses in a layer name, besides the control characters.
-constexpr QStringView kNotInLayerNames = u"<>/\\\":;?*|=`";
-
 QPushButton* Button(const char* text, const char* name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
@@ -70,9 +67,8 @@ int UnreadableLayerCharacter(const QString& name) {
   const int kept = std::min(static_cast<int>(name.size()), static_cast<int>(kLayerNameLength));
   for (int i = 0; i < kept; ++i) {
     const QChar c = name.at(i);
-    if (ControlCharacter(c) || kNotInLayerNames.contains(c) || ToCp1252(QString(c)) == "?") {
-      return i;
-    }
+    // A character Windows-1252 cannot write comes out as '?', which is refused too.
+    if (UnreadableLayerByte(ToCp1252(QString(c))) >= 0) return i;
   }
   return -1;
 }

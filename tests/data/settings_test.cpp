@@ -60,6 +60,9 @@ TEST(ReadSettings, AMalformedFileNamesItsLine) {
       {"ends after names",   "1 1 0\r\n.125\r\nP\r\nH\r\nD\r\n",            6},
       {"ends after size",    "1 1 0\r\n.125\r\n",                           3},
       {"empty file",         "",                                            1},
+      {"layer with '<'",     "1 1 0\r\n.125\r\nP<1\r\nH\r\nD\r\n0\r\n",   3},
+      {"layer with a tab",   "1 1 0\r\n.125\r\nP\r\nH\tX\r\nD\r\n0\r\n",  4},
+      {"layer with 0x81",    "1 1 0\r\n.125\r\nP\r\nH\r\nD\x81\r\n0\r\n", 5},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -75,6 +78,28 @@ TEST(ReadSettings, AMalformedFileNamesItsLine) {
   }
   test::TempDir empty;
   EXPECT_THROW(ReadSettings(DataFolder(empty.path())), DataError);
+}
+
+TEST(UnreadableLayerByte, RefusesWhatACadProgramCannotReadInALayerName) {
+  struct Case {
+    std::string name;
+    int position;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"PRIMARY", -1},       {"", -1},            {"Layer 1-A_$.#,'()", -1},
+      {"\xC4NDERUNG", -1},   // a Windows-1252 letter is fine
+      {"A<B", 1},            {"A>B", 1},          {"A/B", 1},   {"A\\B", 1},
+      {"A\"B", 1},           {"A:B", 1},          {"A;B", 1},   {"A?B", 1},
+      {"A*B", 1},            {"A|B", 1},          {"A=B", 1},   {"A`B", 1},
+      {"\tAB", 0},           {std::string("A\0B", 3), 1},     {"AB\x7F", 2},
+      {"A\x8D", 1},          // a byte Windows-1252 leaves undefined
+      {std::string(20, 'X') + "<", -1},  // past the 20 characters that are kept
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnreadableLayerByte(c.name), c.position) << c.name;
+  }
 }
 
 TEST(FormatSettings, WritesSixCrLfLinesWithTheSizePicture) {
