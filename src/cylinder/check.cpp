@@ -55,7 +55,12 @@ int CheckCylinderPartNumber(Context& ctx, const OptionCodes& optionList,
       DecodeLength(Chars(partNumber, 12, 3)) > DecodeLength(Chars(partNumber, 8, 3))) {
     return kMidBeyondStroke;
   }
-  return CheckExtension(options.extension);
+  code = CheckExtension(options.extension);
+  // A through rod takes no extension: its rear head is placed by the rod extension, so one
+  // would shorten the body, and its rear rod end has no thread to lengthen. The part-number
+  // builder offers neither for these mounts.
+  if (code == 0 && !options.extension.empty() && PN(partNumber, 7) == '3') return kBadOption;
+  return code;
 }
 
 }  // namespace

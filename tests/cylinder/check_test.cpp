@@ -20,6 +20,8 @@ class PartNumberCheck : public ::testing::Test {
       catalogue.mains.push_back(catalogue.main());
       catalogue.mains.back().key = key;
     }
+    catalogue.mains.push_back(catalogue.main());
+    catalogue.mains.back().key = "1500D03";
     catalogue.optionCodes = {"01-1", "02-2", "03-4", "12-3", "13-5", "20-16", "50-64"};
     catalogue.Write(dir);
     ctx = std::make_unique<Context>(dir.path());
@@ -72,6 +74,11 @@ TEST_F(PartNumberCheck, ErrorNumbers) {
       {"mid position beyond the stroke",  "1500D1-02A-03A",     kMidBeyondStroke},
       {"extension above its maximum",     "1500D01-02A-1A13A",  11},
       {"extension not a length code",     "1500D01-02A-1AXYZ",  10},
+      {"through rod",                     "1500D03-02A",        0},
+      // The rear head of a through rod would move forward by a rod extension, and its rear rod
+      // end has no thread to lengthen: the builder never offers either, the check agrees.
+      {"rod extension on a through rod",  "1500D03-02A-1A01A",  kBadOption},
+      {"thread extension on a through rod", "1500D03-02A-2A00I", kBadOption},
       {"bytes above 127 alone",           "\xD8\xFF\xFE",       kBoreUnknown},
   };
   // clang-format on

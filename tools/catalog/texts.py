@@ -9,7 +9,8 @@ ERRORS = [
     (3, "Stroke or mid position is not a length code: two digits of inches and a letter A "
         "to P for sixteenths, for example 02H."),
     (4, "Option code not known, option not made for this bore and mount, or extension "
-        "suffix malformed. Check the options and the -1A, -2A or -12 suffix."),
+        "suffix malformed or not made for a through rod. Check the options and the -1A, -2A "
+        "or -12 suffix."),
     (7, "Bumpers or magnet are not made for this cylinder. Remove option 01 or 03."),
     (9, "Stroke too long for this bore and mount. Choose a shorter stroke."),
     (10, "Extension length is not a length code: two digits of inches and a letter A to P "
