@@ -40,7 +40,9 @@ Dialogs::Dialogs(MainWindow& window)
   try {
     partNumber_ = std::make_unique<TBtnBottomDlg>(ctx, *getLength_, &window);
   } catch (const DataError& e) {
-    Later(e.what());  // without optcdes.dat the Part Number command stays disabled
+    // Without optcdes.dat the Part Number command stays disabled. The window has already
+    // reported the same file when it could not read it for the drawing state: say it once.
+    if (ctx.CylRout) Later(e.what());
   }
   settings_ = std::make_unique<TSettingsDlg>(&window);
   settings_->SetSettingsFile(ctx.data);

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,23 @@ TEST_F(WiredWindow, ShowDimensionsTakesEffectOnlyAtTheNextStart) {
 
   MainWindow next(dir.path());
   EXPECT_TRUE(next.ShowDimensions());
+}
+
+TEST(WiredWindowStart, AMissingOptionCodeFileIsReportedOnce) {
+  test::TempDir dir;
+  test::WriteCatalogue(dir);
+  std::filesystem::remove(dir / "optcdes.dat");
+  MainWindow window(dir.path());
+  std::vector<std::string> messages;
+  window.SetMessageSink([&](const QString& m) { messages.push_back(m.toStdString()); });
+  Dialogs dialogs(window);
+  window.ReportStartupProblems();
+  QCoreApplication::processEvents();  // messages the dialogs leave for after the start
+  int aboutOptionCodes = 0;
+  for (const std::string& m : messages)
+    aboutOptionCodes += m.find("optcdes.dat") != std::string::npos;
+  EXPECT_EQ(aboutOptionCodes, 1);
+  EXPECT_FALSE(window.PartNumberItem()->isEnabled());
 }
 
 TEST_F(WiredWindow, OrderInfoShowsTheOrderingText) {
