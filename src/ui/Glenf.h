@@ -9,16 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "ui/canvas_text.h"
+
 class QLabel;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
 
 namespace pistra {
-
-// Catalogue texts are Windows-1252 bytes; these convert them for the widgets and back.
-QString FromCp1252(std::string_view bytes);
-std::string ToCp1252(const QString& text);
 
 // What the part-number dialog needs from a length prompt (a test hands in its own answers).
 class LengthPrompt {

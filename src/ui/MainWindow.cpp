@@ -58,7 +58,7 @@ MainWindow::MainWindow(const std::filesystem::path& dataFolder, QWidget* parent)
   try {
     CreateCylRout(ctx_);
   } catch (const DataError& e) {
-    startupProblems_ << QString::fromStdString(e.what());
+    startupProblems_ << FromCp1252(e.what());
   }
   LoadStartPicture();
   area_->setFocus();
@@ -76,7 +76,7 @@ void MainWindow::ReadStartSettings() {
     startupProblems_ << QStringLiteral(
                             "The settings file could not be read (%1); the program "
                             "starts with its standard settings.")
-                            .arg(QString::fromStdString(e.what()));
+                            .arg(FromCp1252(e.what()));
   }
   ApplySettings(startSettings_, ctx_.ItemList);
   showDimensions_ = startSettings_.showDimensions;
@@ -105,11 +105,11 @@ void MainWindow::CentreOnScreen() {
 
 void MainWindow::ReportStartupProblems() {
   for (const QString& problem : startupProblems_)
-    Message(problem.toStdString());
+    Message(ToCp1252(problem));
 }
 
 void MainWindow::Message(std::string_view text) {
-  const QString message = QString::fromStdString(std::string(text));
+  const QString message = FromCp1252(text);
   if (showMessage_) {
     showMessage_(message);
   } else {
@@ -204,7 +204,7 @@ QLabel* MainWindow::StartPicture() const {
 
 void MainWindow::SetCaption(const std::string& title) {
   QString caption = kCaption;
-  if (!title.empty()) caption += QStringLiteral(" - ") + FromWindows1252(title);
+  if (!title.empty()) caption += QStringLiteral(" - ") + FromCp1252(title);
   setWindowTitle(caption);
 }
 

@@ -24,12 +24,6 @@ QPen Hairline(const QColor& colour) {
   return pen;
 }
 
-// The characters Windows-1252 places at 0x80..0x9F (0 where the code page has none).
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 }  // namespace
 
 QFont DrawingFont() {
@@ -39,20 +33,6 @@ QFont DrawingFont() {
   QFont font(QStringLiteral("ARIAL"));
   font.setStyleHint(QFont::SansSerif);
   return font;
-}
-
-QString FromWindows1252(const std::string& text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    char16_t unit = byte;
-    if (byte >= 0x80 && byte <= 0x9F && kHighControls[byte - 0x80] != 0) {
-      unit = kHighControls[byte - 0x80];
-    }
-    out.append(QChar(unit));
-  }
-  return out;
 }
 
 PainterCanvas::PainterCanvas(QPainter& painter, int width, int height, bool vector)
@@ -125,13 +105,13 @@ void PainterCanvas::SetFont(int size, bool inPixels) {
 
 TextExtent PainterCanvas::MeasureText(const std::string& text) {
   const QFontMetrics metrics(font_, painter_.device());
-  return TextExtent{metrics.horizontalAdvance(FromWindows1252(text)), metrics.height()};
+  return TextExtent{metrics.horizontalAdvance(FromCp1252(text)), metrics.height()};
 }
 
 void PainterCanvas::Text(int left, int top, const std::string& text) {
   painter_.setFont(font_);
   const QFontMetrics metrics(font_, painter_.device());
-  painter_.drawText(QPoint(left, top + metrics.ascent()), FromWindows1252(text));
+  painter_.drawText(QPoint(left, top + metrics.ascent()), FromCp1252(text));
 }
 
 }  // namespace pistra

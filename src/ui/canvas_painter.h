@@ -6,15 +6,13 @@
 #include <QPainter>
 
 #include "ui/canvas.h"
+#include "ui/canvas_text.h"
 
 namespace pistra {
 
 // The font every drawing text uses. "ARIAL" resolves to a metric-compatible face (Liberation
 // Sans) where Arial itself is not installed.
 QFont DrawingFont();
-
-// Core texts are Windows-1252 bytes.
-QString FromWindows1252(const std::string& text);
 
 class PainterCanvas : public Canvas {
  public:

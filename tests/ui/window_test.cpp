@@ -269,6 +269,27 @@ TEST_F(WindowTest, StartsWithoutSettingsFileOrStartPictureAndSaysWhichIsMissing)
   EXPECT_FALSE(List().empty());
 }
 
+TEST_F(WindowTest, MessagesShowCatalogueTextsInTheirOwnCodePage) {
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
+    fs::copy(entry.path(), dir.path() / entry.path().filename());
+  }
+  // A settings file naming a layer with a Windows-1252 letter and a character no CAD program
+  // takes in a layer name: refused, and the message quotes the name as the user wrote it.
+  std::ofstream(dir.path() / "SETTINGS.DAT", std::ios::binary)
+      << "1 1 1\r\n0\r\n\xC4NDERUNG<\r\nHIDDEN\r\nDIMS\r\n0\r\n";
+  Open(dir.path());
+  window->ReportStartupProblems();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QString::fromUtf8("\u00C4NDERUNG<")))
+      << messages[0].toStdString();
+  EXPECT_EQ(List().layerName[0], "PRIMARY");  // the standard settings instead
+  messages.clear();
+  window->Message("1.500\xD8 Rod");
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], QString::fromUtf8("1.500\u00D8 Rod"));
+}
+
 TEST_F(WindowTest, PartNumberSequenceDrawsAtTheExtentsAndNamesTheWindow) {
   Open();
   Draw("1500D01-01A");
