@@ -13,14 +13,6 @@ constexpr const char* kLeaderFile = "LEADERS1.DAT";
 constexpr const char* kErrorFile = "erLEADER.DAT";
 constexpr const char* kNutFile = "NUT.DAT";
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
 int TextCount(std::string_view field) {
   long value = 0;
   if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||

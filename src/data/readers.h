@@ -37,6 +37,9 @@ void NextNote(std::string& list, int& number, std::string& text);
 // The text paired with `number` in a note list, or the empty text.
 std::string NoteByNumber(int number, const std::string& list);
 
+// The text without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view s);
+
 // Letter-case-blind comparison of ASCII letters; other bytes compare as they are.
 bool EqualNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
