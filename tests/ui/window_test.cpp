@@ -381,6 +381,25 @@ TEST_F(WindowTest, ClickOnTheStartPictureOpensThePartNumberEvenWhileWaitingForTh
   EXPECT_DOUBLE_EQ(Area()->Origin().y, 1.2);
 }
 
+TEST_F(WindowTest, ANewPartNumberKeepsTheMidStrokeChoice) {
+  Open();
+  Draw("1500D1-04A-02A");
+  window->StrokeCommand(1);  // "Mid Stroke"
+  ASSERT_EQ(window->Request().midStroke, 1);
+  // A reverse-acting cylinder comes out rod out; the earlier mid choice still stands, while a
+  // retracted part number leaves it alone for later.
+  Draw("1500R01-02A");
+  EXPECT_EQ(window->Request().strokePos, 1);
+  EXPECT_EQ(window->Request().midStroke, 1);
+  Draw("1500D01-02A");
+  EXPECT_EQ(window->Request().strokePos, 0);
+  EXPECT_EQ(window->Request().midStroke, 1);
+  window->StrokeCommand(2);  // "Full Stroke"
+  Draw("1500R01-02A");
+  EXPECT_EQ(window->Request().strokePos, 1);
+  EXPECT_EQ(window->Request().midStroke, 0);
+}
+
 TEST_F(WindowTest, StrokeCommandsRebuildButKeepTheView) {
   Open();
   window->StrokeCommand(2);  // before a drawing: nothing
