@@ -38,11 +38,8 @@ struct Checked {
 
 // The part-number dialog's check of a typed part number, with its own option list.
 Checked Check(Context& ctx, const std::string& partNumber) {
-  const OptionCodes optionList = LoadOptionCodes(ctx.data);
-  Checked result;
-  result.optionFlags = OptionBits(partNumber, optionList).bits;
-  result.code = CheckPartNumber(ctx, optionList, partNumber, result.optionFlags, result.drawMode);
-  return result;
+  const TypedCheck typed = CheckTypedPartNumber(ctx, LoadOptionCodes(ctx.data), partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
 int Refuse(const Context& ctx, int code, std::ostream& err) {

@@ -314,6 +314,34 @@ TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {
   EXPECT_EQ(elsewhere.err.rfind("error 2: ", 0), 0u) << elsewhere.err;
 }
 
+// The command line checks a typed part number as the part-number dialog does: on the
+// shipped catalogue a side-ported rear pivot mount is an option the mount does not allow.
+TEST_F(Cli, CheckAnswersAsThePartNumberDialog) {
+  const std::string shipped = "--data " + ShellQuote(PISTRA_CATALOG_DIR);
+  struct Case {
+    const char* command;
+    int code;
+    const char* errorStart;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {" check 1500D02-01A-50",                    1, "error 4: "},
+      {" accessories 1500D02-01A-50",              1, "error 4: "},
+      {" draw 1500D02-01A-50 --dxf ",              1, "error 4: "},
+      {" check 1500D01-01A-50",                    0, ""},  // side ports on a nose mount
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string command = shipped + c.command;
+    if (command.back() == ' ') command += ShellQuote(Out("x.dxf"));
+    const Result r = Run(command);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err.rfind(c.errorStart, 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Out("x.dxf")));
+  }
+}
+
 TEST_F(Cli, AccessoryLists) {
   const Result all = Run(Data() + " accessories");
   EXPECT_EQ(all.code, 0) << all.err;
