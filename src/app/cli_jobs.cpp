@@ -145,7 +145,7 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   Build(ctx, job);
 
   if (!request.dxf.empty()) {
-    Export(ctx.ItemList, request.dxf);
+    Export(ctx.ItemList, request.dxf, request.dxfFormat);
     out << request.dxf.string() << '\n';
   }
   WritePictures(ctx.ItemList, request.pictures, settings.showDimensions);
