@@ -93,7 +93,7 @@ struct Output {
 std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
                                 bool showDimensions) {
   std::vector<Output> outputs;
-  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfText(list)});
+  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfFile(list, request.dxfFormat)});
 #ifdef PISTRA_WITH_PICTURES
   const PictureRequest& pictures = request.pictures;
   const struct {

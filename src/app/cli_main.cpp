@@ -22,8 +22,9 @@ namespace {
 
 constexpr const char* kUsageText =
     "usage: pistra-cli [--data DIR] check PART\n"
-    "       pistra-cli [--data DIR] draw PART --dxf FILE [--stroke 0|mid|full] [--units in|mm]\n"
-    "                  [--dxf-dims on|off] [--text-size auto|N]\n"
+    "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
+    "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
+    "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
@@ -35,7 +36,7 @@ struct Arguments {
   std::optional<std::string> data;
   std::string part;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size;
 };
 
 class UsageError : public std::runtime_error {
@@ -86,6 +87,11 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   DrawRequest r;
   r.partNumber = a.part;
   r.dxf = a.dxf;
+  if (!a.dxfFormat.empty()) {
+    const std::optional<DxfFormat> format = DxfFormatByName(a.dxfFormat);
+    if (!format) throw UsageError("--dxf-format takes minimal or cad");
+    r.dxfFormat = *format;
+  }
   r.stroke = ParseStroke(a.stroke);
   if (a.units == "in") r.units = 0;
   if (a.units == "mm") r.units = 1;
@@ -120,6 +126,10 @@ void Describe(CLI::App& app, Arguments& a) {
   CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
   draw->add_option("PART", a.part, "part number")->required();
   draw->add_option("--dxf", a.dxf, "DXF file to write");
+  draw->add_option("--dxf-format", a.dxfFormat,
+                   "minimal (entities only, the default) or cad (R12 with units, layers, "
+                   "linetypes)")
+      ->check(CLI::IsMember({"minimal", "cad"}));
   draw->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
       ->check(CLI::IsMember({"0", "mid", "full"}));
   draw->add_option("--units", a.units, "in or mm")->check(CLI::IsMember({"in", "mm"}));
