@@ -11,6 +11,7 @@
 #include "data/leaders.h"
 #include "data/outfile.h"
 #include "data/settings.h"
+#include "data/shipped.h"
 #include "drawing/dxf.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
@@ -121,10 +122,8 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
-  if (asked) return *asked;
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return PISTRA_CATALOG_DIR;
+  if (asked) return pistra::ChooseDataFolder(std::filesystem::path(*asked));
+  return pistra::ChooseDataFolder(std::nullopt);
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,

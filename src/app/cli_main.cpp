@@ -10,6 +10,7 @@
 
 #include "app/cli_jobs.h"
 #include "data/errors.h"
+#include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
 #include "app/cli_catalog.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsageText =
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
 #endif
+    "       pistra-cli --version\n"
     "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
 
 struct Arguments {
@@ -117,6 +119,8 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
 
 void Describe(CLI::App& app, Arguments& a) {
   app.footer(kUsageText);
+  app.set_version_flag("--version", std::string("pistra-cli ") + kVersion,
+                       "print the program's name and version");
   app.add_option("--data", a.data, "folder of the catalogue's data files");
   app.require_subcommand(1);
 
@@ -172,6 +176,9 @@ int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
     return kDone;
   } catch (const CLI::ParseError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cylinder/fixture.h"
+#include "pistra_version.h"
 #include "support/dxfcheck.h"
 
 namespace pistra::test {
@@ -363,6 +364,17 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   const Result help = Run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
+}
+
+TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {
+  // Before, after or instead of a command, and without any catalogue to read.
+  for (const char* args : {"--version", "--data /nonexistent --version", "--version check X"}) {
+    SCOPED_TRACE(args);
+    const Result r = Run(args, runs.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("pistra-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {
