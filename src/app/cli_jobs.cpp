@@ -9,6 +9,7 @@
 #include "data/leaders.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
+#include "partnum/explain.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
 #endif
@@ -105,21 +106,19 @@ void WritePictures(const itemlist& list, const PictureRequest& pictures, bool sh
 
 }  // namespace
 
-std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
-  if (asked) return *asked;
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return PISTRA_CATALOG_DIR;
-}
-
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool explain) {
   Context ctx(data);
   StreamNotifier notifier(err);
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
   out << (checked.drawMode == 'X' ? "accessory" : "cylinder") << '\n';
+  if (explain && checked.drawMode == 'M') {
+    for (const std::string& line : ExplainLines(Explain(partNumber, LoadOptionCodes(ctx.data)))) {
+      out << line << '\n';
+    }
+  }
   return kDone;
 }
 

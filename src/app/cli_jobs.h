@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/datachoice.h"
+
 namespace pistra::cli {
 
 // Exit codes.
@@ -15,9 +17,7 @@ inline constexpr int kRefused = 1;
 inline constexpr int kFileFailed = 2;
 inline constexpr int kUsage = 64;
 
-// The data folder: the one asked for, else the working directory when it holds the cylinder
-// file, else the catalogue that ships with the program.
-std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked);
+using pistra::ChooseDataFolder;
 
 enum class StrokeChoice { Initial, Retracted, Mid, Full };
 
@@ -40,8 +40,10 @@ struct DrawRequest {
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.
 // A data file or output file that fails raises DataError or OutputError for the caller.
+// With `explain`, an accepted cylinder is also spelt out line by line: bore, mount, options,
+// stroke (and mid position) in inches and millimetres, extensions.
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool explain = false);
 int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::ostream& out,
             std::ostream& err);
 int RunAccessories(const std::filesystem::path& data, const std::optional<std::string>& partNumber,

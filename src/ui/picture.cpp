@@ -136,10 +136,10 @@ void Save(const std::filesystem::path& file, const QByteArray& bytes) {
 
 }  // namespace
 
-void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
-                  int width, int height, bool showDimensions) {
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions, const std::string& what) {
   if (width <= 0 || height <= 0 || width > 20000 || height > 20000) {
-    throw OutputError(file.string(), "picture size must be between 1 and 20000 pixels each way");
+    throw OutputError(what, "picture size must be between 1 and 20000 pixels each way");
   }
   EnsureGuiApplication();
   QByteArray bytes;
@@ -154,8 +154,18 @@ void WritePicture(const itemlist& list, const std::filesystem::path& file, Pictu
       bytes = Pdf(list, width, height, showDimensions);
       break;
   }
-  if (bytes.isEmpty()) throw OutputError(file.string(), "the picture could not be drawn");
-  Save(file, bytes);
+  if (bytes.isEmpty()) throw OutputError(what, "the picture could not be drawn");
+  return bytes.toStdString();
+}
+
+void PreparePictures() {
+  EnsureGuiApplication();
+}
+
+void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
+                  int width, int height, bool showDimensions) {
+  const std::string bytes = RenderPicture(list, fmt, width, height, showDimensions, file.string());
+  Save(file, QByteArray::fromStdString(bytes));
 }
 
 }  // namespace pistra

@@ -5,6 +5,7 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <string>
 
 #include "drawing/itemlist.h"
 
@@ -15,6 +16,18 @@ enum class PictureFormat { Png, Svg, Pdf };
 // Size of pictures when the caller names none.
 inline constexpr int kDefaultPictureWidth = 1600;
 inline constexpr int kDefaultPictureHeight = 1000;
+
+// The picture's bytes (width x height pixels; for PDF the page has that aspect and the
+// drawing is fitted as the printer would fit it). The list is only read, so several threads
+// may draw pictures at once once PreparePictures has run. A size outside 1 to 20000 pixels
+// raises OutputError naming `what`.
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions, const std::string& what = "picture");
+
+// Fonts and painters need a GUI application object; a headless program gets one on the
+// offscreen platform. Call it on the main thread before any other thread draws a picture
+// (WritePicture and RenderPicture call it themselves for single-threaded callers).
+void PreparePictures();
 
 // Writes the drawing to `file` (width x height pixels; for PDF the page has that aspect and
 // the drawing is fitted as the printer would fit it). The list's own view is left unchanged.
