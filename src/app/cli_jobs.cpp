@@ -1,12 +1,15 @@
 #include "app/cli_jobs.h"
 
 #include <iostream>
+#include <vector>
 
 #include "accessories/acclists.h"
 #include "cylinder/build.h"
 #include "cylinder/check.h"
 #include "data/cylinfo.h"
+#include "data/errors.h"
 #include "data/leaders.h"
+#include "data/outfile.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "partnum/explain.h"
@@ -84,24 +87,39 @@ void SetStroke(tcyl& request, StrokeChoice choice) {
   }
 }
 
-void WritePictures(const itemlist& list, const PictureRequest& pictures, bool showDimensions) {
+struct Output {
+  std::filesystem::path file;
+  std::string bytes;
+};
+
+// The files of a draw request as bytes, the DXF first: nothing is written until every one
+// of them could be made.
+std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
+                                bool showDimensions) {
+  std::vector<Output> outputs;
+  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfText(list)});
 #ifdef PISTRA_WITH_PICTURES
+  const PictureRequest& pictures = request.pictures;
   const struct {
     const std::filesystem::path& file;
     PictureFormat format;
-  } outputs[] = {{pictures.png, PictureFormat::Png},
-                 {pictures.svg, PictureFormat::Svg},
-                 {pictures.pdf, PictureFormat::Pdf}};
-  for (const auto& o : outputs) {
-    if (!o.file.empty()) {
-      WritePicture(list, o.file, o.format, pictures.width, pictures.height, showDimensions);
+  } kinds[] = {{pictures.png, PictureFormat::Png},
+               {pictures.svg, PictureFormat::Svg},
+               {pictures.pdf, PictureFormat::Pdf}};
+  for (const auto& k : kinds) {
+    if (k.file.empty()) continue;
+    if (!PictureSizeAllowed(pictures.width, pictures.height)) {
+      throw OutputError(k.file.string(), "picture size must be between 1 and 20000 pixels");
     }
+    std::string bytes =
+        RenderPicture(list, k.format, pictures.width, pictures.height, showDimensions);
+    if (bytes.empty()) throw OutputError(k.file.string(), "the picture could not be drawn");
+    outputs.push_back({k.file, std::move(bytes)});
   }
 #else
-  (void)list;
-  (void)pictures;
   (void)showDimensions;
 #endif
+  return outputs;
 }
 
 }  // namespace
@@ -133,6 +151,14 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   ApplySettings(settings, ctx.ItemList);
   const Checked checked = Check(ctx, request.partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
+  // Every target is checked before the build and before any is written, so one bad name
+  // does not leave the others written.
+  std::vector<std::filesystem::path> targets;
+  for (const auto* file :
+       {&request.dxf, &request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
+    if (!file->empty()) targets.push_back(*file);
+  }
+  CheckOutputTargets(targets);
 
   tcyl& job = ctx.request;
   job.partNumber = request.partNumber;
@@ -143,13 +169,9 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   ClearDrawing(ctx.ItemList);
   Build(ctx, job);
 
-  if (!request.dxf.empty()) {
-    Export(ctx.ItemList, request.dxf);
-    out << request.dxf.string() << '\n';
-  }
-  WritePictures(ctx.ItemList, request.pictures, settings.showDimensions);
-  for (const auto* file : {&request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
-    if (!file->empty()) out << file->string() << '\n';
+  for (const Output& o : MakeOutputs(ctx.ItemList, request, settings.showDimensions)) {
+    WriteOutputFile(o.file, o.bytes);
+    out << o.file.string() << '\n';
   }
   return kDone;
 }

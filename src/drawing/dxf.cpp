@@ -1,15 +1,11 @@
 #include "drawing/dxf.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <random>
 #include <sstream>
-#include <system_error>
 
 #include "data/errors.h"
 #include "data/format.h"
+#include "data/outfile.h"
 
 namespace pistra {
 
@@ -106,44 +102,6 @@ void WriteEntity(GroupWriter& w, const itemlist& list, const pdwgitem& e,
   }
 }
 
-std::string ErrnoText(int err) {
-  return std::generic_category().message(err);
-}
-
-// A name beside the target that no other file has yet.
-fs::path TemporaryBeside(const fs::path& file) {
-  std::random_device rd;
-  std::ostringstream name;
-  name << "." << file.filename().string() << "." << std::hex << rd() << ".tmp";
-  return file.parent_path() / name.str();
-}
-
-struct WriteResult {
-  bool created = false;  // the temporary file exists and is ours to remove
-  std::string problem;   // empty when everything was written
-};
-
-// Writes `bytes` to a file `tmp` that must not exist yet.
-WriteResult WriteWhole(const fs::path& tmp, const std::string& bytes) {
-  auto reason = [] { return ErrnoText(errno != 0 ? errno : EIO); };
-  errno = 0;
-  std::FILE* f = std::fopen(tmp.c_str(), "wbx");
-  if (f == nullptr) return {false, reason()};
-  WriteResult result{true, {}};
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0) {
-    result.problem = reason();
-  }
-  if (std::fclose(f) != 0 && result.problem.empty()) result.problem = reason();
-  return result;
-}
-
-[[noreturn]] void Fail(const fs::path& file, const std::string& reason,
-                       const fs::path& ownTemporary = {}) {
-  std::error_code ignored;
-  if (!ownTemporary.empty()) fs::remove(ownTemporary, ignored);
-  throw OutputError(file.string(), reason);
-}
-
 }  // namespace
 
 std::string LayerFor(const itemlist& list, int basePen) {
@@ -166,34 +124,16 @@ void WriteDxf(const itemlist& list, std::ostream& out) {
   w.Text(0, "EOF");
 }
 
-void Export(const itemlist& list, const fs::path& file) {
-  if (file.empty() || !file.has_filename()) Fail(file, "no file name given");
+std::string DxfText(const itemlist& list) {
   std::ostringstream text;
   WriteDxf(list, text);
+  return text.str();
+}
 
-  std::error_code ec;
-  const fs::file_status target = fs::status(file, ec);
-  const bool replacing = fs::exists(target);
-  if (replacing && !fs::is_regular_file(target)) Fail(file, "not a regular file");
-  if (replacing && (target.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    Fail(file, "the file is read-only");
-  }
-
-  // The drawing goes to a temporary file first, so that a failed export never leaves a
-  // half-written file behind or spoils the one it was meant to replace.
-  fs::path tmp;
-  WriteResult written;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    tmp = TemporaryBeside(file);
-    written = WriteWhole(tmp, text.str());
-    if (written.created || written.problem != ErrnoText(EEXIST)) break;
-  }
-  if (!written.created) Fail(file, written.problem);
-  if (!written.problem.empty()) Fail(file, written.problem, tmp);
-
-  if (replacing) fs::permissions(tmp, target.permissions(), ec);
-  fs::rename(tmp, file, ec);
-  if (ec) Fail(file, ec.message(), tmp);
+void Export(const itemlist& list, const fs::path& file) {
+  // Refused targets are refused before the drawing is turned into text.
+  CheckOutputTarget(file);
+  WriteOutputFile(file, DxfText(list));
 }
 
 }  // namespace pistra

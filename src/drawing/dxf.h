@@ -15,8 +15,10 @@ namespace pistra {
 std::string LayerFor(const itemlist& list, int basePen);
 
 void WriteDxf(const itemlist& list, std::ostream& out);
-// Writes a temporary file beside `file` and renames it into place; raises OutputError
-// naming the path and the reason. An existing file is left as it was on failure.
+// The whole file as bytes, for callers that send or store it themselves.
+std::string DxfText(const itemlist& list);
+// Writes the file through the one output-file writer (data/outfile.h); raises OutputError
+// naming the path and the reason.
 void Export(const itemlist& list, const std::filesystem::path& file);
 
 }  // namespace pistra

@@ -17,6 +17,7 @@
 #include "cylinder/check.h"
 #include "cylinder/context.h"
 #include "data/cylinfo.h"
+#include "data/errors.h"
 #include "data/leaders.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
@@ -89,7 +90,9 @@ std::string Bytes(const itemlist& list, const DrawingParams& params, bool showDi
   const PictureFormat format = params.format == Format::Svg   ? PictureFormat::Svg
                                : params.format == Format::Png ? PictureFormat::Png
                                                               : PictureFormat::Pdf;
-  return RenderPicture(list, format, params.width, params.height, showDimensions);
+  std::string bytes = RenderPicture(list, format, params.width, params.height, showDimensions);
+  if (bytes.empty()) throw OutputError("picture", "the picture could not be drawn");
+  return bytes;
 }
 
 // A PDF records when it was made. The server's drawings depend on the catalogue alone, so

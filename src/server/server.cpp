@@ -18,6 +18,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
+#include "ui/picture.h"
 
 namespace pistra::server {
 
@@ -30,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxQuery = 2048;     // bytes of a query string
 constexpr std::size_t kMaxPartNumber = 64;  // bytes of a part number
 constexpr int kMinSide = 16;                // picture sides, as pistra-cli takes them
-constexpr int kMaxSide = 20000;
+constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
 // The page that will be served at "/" is a same-origin page of HTML, CSS and JavaScript

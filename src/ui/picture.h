@@ -17,22 +17,27 @@ enum class PictureFormat { Png, Svg, Pdf };
 inline constexpr int kDefaultPictureWidth = 1600;
 inline constexpr int kDefaultPictureHeight = 1000;
 
-// The picture's bytes (width x height pixels; for PDF the page has that aspect and the
-// drawing is fitted as the printer would fit it). The list is only read, so several threads
-// may draw pictures at once once PreparePictures has run. A size outside 1 to 20000 pixels
-// raises OutputError naming `what`.
+// Largest picture side in pixels.
+inline constexpr int kMaxPictureSide = 20000;
+
+// Whether both sides lie between 1 and kMaxPictureSide.
+bool PictureSizeAllowed(int width, int height);
+
+// The picture of the drawing as the bytes of a PNG, SVG or PDF file (width x height pixels;
+// for PDF the page has that aspect and the drawing is fitted as the printer would fit it).
+// The list's own view is left unchanged. Raises std::invalid_argument for a size that
+// PictureSizeAllowed refuses; returns an empty string when the picture could not be drawn.
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
-                          bool showDimensions, const std::string& what = "picture");
+                          bool showDimensions);
 
 // Fonts and painters need a GUI application object; a headless program gets one on the
-// offscreen platform. Call it on the main thread before any other thread draws a picture
-// (WritePicture and RenderPicture call it themselves for single-threaded callers).
+// offscreen platform. A program that draws pictures on several threads calls this on its main
+// thread first; after that any thread may call RenderPicture, as it only reads the list.
 void PreparePictures();
 
-// Writes the drawing to `file` (width x height pixels; for PDF the page has that aspect and
-// the drawing is fitted as the printer would fit it). The list's own view is left unchanged.
-// The picture goes to a temporary file beside `file` that is renamed into place; any failure
-// raises OutputError naming the path and the reason, leaving an existing file as it was.
+// RenderPicture written to `file` through the one output-file writer (data/outfile.h). The
+// target is checked before anything is drawn; any failure raises OutputError naming the path
+// and the reason.
 void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
                   int width, int height, bool showDimensions);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -240,6 +242,60 @@ TEST_F(Cli, FailedFilesExitTwoNamingFileAndLine) {
   const Result missing = Run("--data " + ShellQuote(Out("empty")) + " check 1500D01-02A");
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("optcdes.dat"), std::string::npos) << missing.err;
+}
+
+// Every output is checked before any is written: one target that cannot be written (a
+// missing folder, something that is not a file, a read-only file) leaves the others unwritten
+// and itself as it was.
+TEST_F(Cli, DrawChecksEveryOutputBeforeWritingAny) {
+  TempDir outs;
+  const auto at = [&](const std::string& name) { return ShellQuote((outs / name).string()); };
+  std::filesystem::create_directory(outs / "folder.png");
+  ASSERT_EQ(::mkfifo((outs / "pipe.svg").c_str(), 0666), 0);
+  outs.WriteRaw("locked.svg", "old picture");
+  std::filesystem::permissions(outs / "locked.svg", std::filesystem::perms::owner_read);
+  struct Case {
+    const char* name;
+    std::string outputs;
+    const char* named;  // the refused target named in the message
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"missing folder", " --dxf " + at("new.dxf") + " --svg " + at("missing/x.svg"),
+       "missing/x.svg", "No such file or directory"},
+      {"folder", " --dxf " + at("new.dxf") + " --png " + at("folder.png"), "folder.png",
+       "is a folder"},
+      {"FIFO", " --dxf " + at("new.dxf") + " --svg " + at("pipe.svg"), "pipe.svg", "is a FIFO"},
+      {"read-only file", " --dxf " + at("new.dxf") + " --svg " + at("locked.svg"), "locked.svg",
+       "read-only"},
+  };
+  // A copy of the null device, as an administrator could leave one lying about.
+  if (::mknod((outs / "null.svg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    cases.push_back({"device", " --dxf " + at("new.dxf") + " --svg " + at("null.svg"), "null.svg",
+                     "is a device"});
+  }
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(outs.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(Data() + " draw 1500D01-02A" + c.outputs);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), before) << "nothing was written";
+  }
+  EXPECT_EQ(outs.Read("locked.svg"), "old picture");
+  EXPECT_TRUE(std::filesystem::is_fifo(outs / "pipe.svg"));
+  if (std::filesystem::exists(outs / "null.svg")) {
+    EXPECT_TRUE(std::filesystem::is_character_file(outs / "null.svg"));
+  }
 }
 
 TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -17,6 +15,7 @@
 #include "drawing/dims.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
+#include "support/unprivileged.h"
 
 namespace pistra {
 namespace {
@@ -356,39 +355,36 @@ TEST_F(DxfTest, ExportFailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_THROW(Export(list, "/proc/pistra-drawing.dxf"), OutputError);
 }
 
-TEST_F(DxfTest, ExportToAReadOnlyFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write into read-only folders";
+// Run for real by an unprivileged user: a folder that takes no new file still lets him
+// overwrite a file he may write (in place, as a plain overwrite would), but not create one.
+TEST_F(DxfTest, ExportIntoAReadOnlyFolder) {
   test::TempDir dir;
-  dir.WriteRaw("cyl.dxf", "old drawing");
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path folder = dir / "drawings";
+  fs::create_directory(folder);
+  dir.WriteRaw("drawings/cyl.dxf", "old drawing");
+  if (test::CanChangeOwners()) {
+    ASSERT_EQ(::chown(folder.c_str(), test::kNobody, test::kNobody), 0);
+    ASSERT_EQ(::chown((folder / "cyl.dxf").c_str(), test::kNobody, test::kNobody), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   AddLine(list, 0, 0, 0, 1, 1);
-  ExpectExportFails(list, dir / "cyl.dxf", dir.path(), "Permission denied");
-  fs::permissions(dir.path(), fs::perms::owner_all);
-  EXPECT_EQ(dir.Read("cyl.dxf"), "old drawing");
+  const std::string outcome = test::AsUnprivileged([&] {
+    std::string answer;
+    for (const char* name : {"cyl.dxf", "new.dxf"}) {
+      try {
+        Export(list, folder / name);
+        answer += std::string(name) + " written; ";
+      } catch (const OutputError& e) {
+        answer += std::string(name) + " refused: " + e.reason() + "; ";
+      }
+    }
+    return answer;
+  });
+  EXPECT_EQ(outcome, "cyl.dxf written; new.dxf refused: Permission denied; ");
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(dir.Read("drawings/cyl.dxf"), Dxf(list));
+  EXPECT_EQ(Listing(folder), std::set<std::string>{"cyl.dxf"});
 }
-
-// Holds the size limit of files this process writes, and lets a write past it fail with
-// "File too large" instead of killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
 
 TEST_F(DxfTest, AWriteErrorLeavesTheOldFileAndNoTemporaryFile) {
   test::TempDir dir;
@@ -396,7 +392,7 @@ TEST_F(DxfTest, AWriteErrorLeavesTheOldFileAndNoTemporaryFile) {
   for (int i = 0; i < 200; ++i)
     AddLine(list, 0, i, 0, i + 1, 1);
   {
-    FileSizeLimit limit(1024);
+    test::FileSizeLimit limit(1024);
     ExpectExportFails(list, dir / "cyl.dxf", dir.path(), "too large");
   }
   EXPECT_EQ(dir.Read("cyl.dxf"), "old drawing");

@@ -29,7 +29,7 @@ TEST(Explain, SpellsOutEachPartWithTheBuilderLabels) {
         "stroke: 01A = 1 in (25.4 mm)"}},
       {"0750D02-02H-10",
        {"bore: 0750 - 3/4\" Bore", "mount: D02 - D/A Rear Pivot Mount", "option: 01 - Bumpers",
-        "option: 20 - Ports Rotated", "stroke: 02H = 2.4375 in (61.913 mm)"}},
+        "option: 20 - Ports Rotated", "stroke: 02H = 2.4375 in (61.9125 mm)"}},
       {"1500D1-04A-02C-80",
        {"bore: 1500 - 1 1/2\" Bore", "mount: D1- - Multiposition Nose Mount",
         "option: 80 - Option 80", "stroke: 04A = 4 in (101.6 mm)",
@@ -40,10 +40,10 @@ TEST(Explain, SpellsOutEachPartWithTheBuilderLabels) {
         "rod extension: 01A = 1 in (25.4 mm)", "thread extension: 00I = 0.5 in (12.7 mm)"}},
       {"2500S01-03A-2A01H",
        {"bore: 2500 - 2 1/2\" Bore", "mount: S01 - S/A Nose Mount", "stroke: 03A = 3 in (76.2 mm)",
-        "thread extension: 01H = 1.4375 in (36.513 mm)"}},
+        "thread extension: 01H = 1.4375 in (36.5125 mm)"}},
       {"1250R01-00P-1A12A",
        {"bore: 1250 - 1 1/4\" Bore", "mount: R01 - R/A Nose Mount",
-        "stroke: 00P = 0.9375 in (23.813 mm)", "rod extension: 12A = 12 in (304.8 mm)"}},
+        "stroke: 00P = 0.9375 in (23.8125 mm)", "rod extension: 12A = 12 in (304.8 mm)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExplainLines(Explain(c.partNumber, Codes())), c.lines) << c.partNumber;
