@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/datachoice.h"
+#include "drawing/dxf.h"
 
 namespace pistra::cli {
 
@@ -17,7 +17,9 @@ inline constexpr int kRefused = 1;
 inline constexpr int kFileFailed = 2;
 inline constexpr int kUsage = 64;
 
-using pistra::ChooseDataFolder;
+// The data folder: the one asked for, else the working directory when it holds the cylinder
+// file, else the catalogue that ships with the program.
+std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked);
 
 enum class StrokeChoice { Initial, Retracted, Mid, Full };
 
@@ -30,6 +32,7 @@ struct PictureRequest {
 struct DrawRequest {
   std::string partNumber;
   std::filesystem::path dxf;
+  DxfFormat dxfFormat = DxfFormat::Minimal;
   StrokeChoice stroke = StrokeChoice::Initial;
   std::optional<int> units;  // 0 inches, 1 millimetres
   std::optional<bool> dxfDims;

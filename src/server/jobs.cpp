@@ -41,11 +41,10 @@ struct Checked {
   int optionFlags = 0;
 };
 
+// The check of a typed part number, the one the part-number dialog and pistra-cli run.
 Checked CheckIn(Context& ctx, const OptionCodes& optionList, std::string_view partNumber) {
-  Checked result;
-  result.optionFlags = OptionBits(partNumber, optionList).bits;
-  result.code = CheckPartNumber(ctx, optionList, partNumber, result.optionFlags, result.drawMode);
-  return result;
+  const TypedCheck typed = CheckTypedPartNumber(ctx, optionList, partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
 Refusal RefusalOf(const Context& ctx, int code) {

@@ -16,7 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "app/datachoice.h"
+#include "data/shipped.h"
+#include "pistra_version.h"
 #include "server/server.h"
 #include "ui/picture.h"
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kUsage;
   }
   if (version) {
-    std::cout << "pistra-server " << PISTRA_VERSION << '\n';
+    std::cout << "pistra-server " << pistra::kVersion << '\n';
     return 0;
   }
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     std::cerr << "pistra-server: --listen takes ADDRESS:PORT, for example 127.0.0.1:8080\n";
     return kUsage;
   }
-  options.data = pistra::ChooseDataFolder(data);
+  options.data =
+      pistra::ChooseDataFolder(data ? std::optional<std::filesystem::path>(*data) : std::nullopt);
   options.threads = threads;
   options.maxConnections = maxConnections;
   options.cors = cors;

@@ -35,10 +35,6 @@ namespace pistra {
 struct Context;
 class LengthPrompt;
 
-// The highest item index, from the last item down to 1, whose text begins with `code`;
-// 0 when none does.
-int FindItem(std::span<const std::string_view> items, std::string_view code);
-
 // "-1A" + rod code, "-2A" + thread code, "-12" + rod code + thread code, or empty.
 std::string ExtensionSuffix(bool rodExtension, double rodLength, bool threadExtension,
                             double threadLength);
