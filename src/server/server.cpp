@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <list>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -295,6 +295,63 @@ class BoundedPool : public httplib::TaskQueue {
   std::vector<std::thread> threads_;
 };
 
+// --- Building ---------------------------------------------------------------------------------
+
+// The threads that call the core. A connection's thread hands its route's work here and waits
+// for it: at most this many drawings are built at once, and pictures are painted on these
+// threads only, so the painter's caches (one set per thread) stay as few as the builders.
+class Builders {
+ public:
+  explicit Builders(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      threads_.emplace_back([this] { Work(); });
+  }
+  ~Builders() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+  Builders(const Builders&) = delete;
+  Builders& operator=(const Builders&) = delete;
+
+  // Runs `work` on a builder and returns when it is done; its exception comes back here.
+  void Run(const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    done.get();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // --- The request's own record, for the log and the metrics ----------------------------------
 
 // cpp-httplib reads, routes and answers a request on one thread, so the policy keeps what it
@@ -366,30 +423,27 @@ std::string LibraryRefusal(int status) {
 
 struct Server::Impl {
   explicit Impl(ServerOptions o)
-      : options(std::move(o)), jobs(options.data), permits(std::max(1, options.threads)) {}
+      : options(std::move(o)),
+        jobs(options.data),
+        builders(static_cast<std::size_t>(std::max(1, options.threads))) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   ServerOptions options;
   Jobs jobs;
   Metrics metrics;
-  std::counting_semaphore<> permits;  // drawings and checks built at once
+  Builders builders;  // drawings and checks built at once
   httplib::Server http;
   std::mutex logMutex;
 
-  // The one policy around every route: the core's work waits for a permit, a bad parameter
+  // The one policy around every route: the core's work runs on the builders, a bad parameter
   // answers 400, a data file that fails answers 500 with its message and the server goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
       try {
         if (usesCore) {
-          permits.acquire();
-          struct Release {
-            std::counting_semaphore<>& s;
-            ~Release() { s.release(); }
-          } release{permits};
-          handler(req, res);
+          builders.Run([&] { handler(req, res); });
         } else {
           handler(req, res);
         }
