@@ -28,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 // --- Limits ---------------------------------------------------------------------------------
 
-constexpr std::size_t kMaxQuery = 2048;     // bytes of a query string
-constexpr std::size_t kMaxPartNumber = 64;  // bytes of a part number
-constexpr int kMinSide = 16;                // picture sides, as pistra-cli takes them
+constexpr std::size_t kMaxQuery = 2048;      // bytes of a query string
+constexpr std::size_t kMaxPartNumber = 64;   // bytes of a part number
+constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of a body, read only to be discarded
+constexpr int kMinSide = 16;                 // picture sides, as pistra-cli takes them
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
@@ -409,7 +410,7 @@ std::string LibraryRefusal(int status) {
     case 404:
       return "no such path";
     case 413:
-      return "requests carry no body";
+      return "a request body of more than 64 KB";
     case 414:
       return "request line too long";
     default:
@@ -469,12 +470,6 @@ struct Server::Impl {
   // answered at once.
   httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
     tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.set_header("Allow", "GET, HEAD");
-      res.set_header("Connection", "close");  // a body we will not read stays unread
-      AnswerError(res, 405, "only GET and HEAD are served");
-      return httplib::Server::HandlerResponse::Handled;
-    }
     const std::size_t mark = req.target.find('?');
     if (mark != std::string::npos && req.target.size() - mark - 1 > kMaxQuery) {
       AnswerError(res, 400, "query is longer than 2048 bytes", "query");
@@ -705,6 +700,12 @@ struct Server::Impl {
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
+    const Handler notAllowed = [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Allow", "GET, HEAD");
+      AnswerError(res, 405, "only GET and HEAD are served");
+    };
+    http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
+    http.Delete(".*", notAllowed).Options(".*", notAllowed);
     // The web page's static files (HTML, CSS, JavaScript modules) will be served from "/"
     // here; until then "/" is an unknown path like any other.
   }
@@ -735,7 +736,9 @@ struct Server::Impl {
     http.set_write_timeout(options.writeTimeout);
     http.set_keep_alive_timeout(options.keepAlive.count());
     http.set_keep_alive_max_count(1000);
-    http.set_payload_max_length(0);  // requests carry no body
+    // Other methods are answered 405 once the library has read their body, so that the next
+    // request on the connection starts where it should; a larger body ends the connection.
+    http.set_payload_max_length(kMaxBody);
     http.set_tcp_nodelay(true);
     const std::size_t workers = static_cast<std::size_t>(std::max(1, options.maxConnections));
     http.new_task_queue = [this, workers] { return new BoundedPool(workers, metrics); };
