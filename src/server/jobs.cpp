@@ -1,9 +1,7 @@
 // The only file of the server that calls the core's checks and builders. Every call works on
-// a fresh Context of its own, so requests share nothing but the files they read.
+// a Context of its own over the one shared, read-only catalogue.
 
 #include "server/jobs.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "cylinder/build.h"
 #include "cylinder/check.h"
 #include "cylinder/context.h"
+#include "data/catalog.h"
 #include "data/cylinfo.h"
 #include "data/errors.h"
 #include "data/leaders.h"
@@ -51,8 +50,13 @@ Refusal RefusalOf(const Context& ctx, int code) {
   return Refusal{code, ErrorMessage(ctx.data, code)};
 }
 
-Settings DrawSettings(const DataFolder& data, const DrawingParams& params) {
-  Settings settings = data.Exists("SETTINGS.DAT") ? ReadSettings(data) : Settings{};
+bool Holds(const Catalog& catalog, const char* name) {
+  const auto* file = catalog.Find(name);
+  return file != nullptr && (*file)->ok();
+}
+
+Settings DrawSettings(const Catalog& catalog, const DataFolder& data, const DrawingParams& params) {
+  Settings settings = Holds(catalog, "SETTINGS.DAT") ? ReadSettings(data) : Settings{};
   if (params.units) settings.units = *params.units;
   if (params.dims) {
     settings.dxfDims = *params.dims;
@@ -111,16 +115,6 @@ void DateLikeTheCatalogue(std::string& pdf, std::time_t catalogueTime) {
   pdf.replace(from, end - from, date);
 }
 
-std::time_t NewestFileTime(const std::filesystem::path& folder) {
-  std::time_t newest = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    struct stat st {};
-    if (::stat(entry.path().c_str(), &st) == 0) newest = std::max(newest, st.st_mtim.tv_sec);
-  }
-  return newest;
-}
-
 void Mix(std::uint64_t& hash, std::string_view bytes) {
   for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
@@ -132,39 +126,49 @@ void Mix(std::uint64_t& hash, std::string_view bytes) {
 
 }  // namespace
 
-Jobs::Jobs(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {}
+Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
+    : source_(std::make_shared<CatalogSource>(std::move(dataFolder))), refresh_(refresh) {}
 
-std::string Jobs::Version() const {
-  // Every file of the folder by name, size, place on disk and change time: a file replaced
-  // by renaming another into place changes its inode even when size and time agree.
-  std::vector<std::string> identities;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    struct stat st {};
-    if (::stat(entry.path().c_str(), &st) != 0) continue;
-    std::ostringstream id;
-    id << entry.path().filename().string() << ' ' << st.st_dev << ' ' << st.st_ino << ' '
-       << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec << ' '
-       << st.st_ctim.tv_sec << '.' << st.st_ctim.tv_nsec;
-    identities.push_back(id.str());
-  }
-  std::sort(identities.begin(), identities.end());
+Jobs::~Jobs() = default;
+
+// Looking at every file of the catalogue for every request would cost more than many a
+// drawing: the snapshot is looked at again once `refresh_` has passed.
+Snapshot Jobs::Current() const {
+  const std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (current_.catalog && now - checked_ < refresh_) return current_;
+  checked_ = now;
+  std::shared_ptr<const Catalog> catalog = source_->Current();
+  if (catalog == current_.catalog) return current_;
+
+  // Every file by name and identity: a file replaced by renaming another into place changes
+  // its inode even when size and time agree.
   std::uint64_t hash = 14695981039346656037ULL;
-  Mix(hash, folder_.string());
-  for (const std::string& id : identities)
-    Mix(hash, id);
+  Mix(hash, catalog->folder().string());
+  long long newest = 0;
+  for (const std::string& name : Catalog::FileNames()) {
+    const auto* file = catalog->Find(name);
+    if (file == nullptr) continue;
+    const FileIdentity& id = (*file)->identity();
+    std::ostringstream text;
+    text << name << ' ' << id.present << ' ' << id.device << ' ' << id.inode << ' ' << id.size
+         << ' ' << id.modifiedSec << '.' << id.modifiedNsec << ' ' << id.changedSec << '.'
+         << id.changedNsec;
+    Mix(hash, text.str());
+    newest = std::max(newest, id.modifiedSec);
+  }
   std::ostringstream hex;
   hex << std::hex << hash;
-  return hex.str();
+  current_ = Snapshot{std::move(catalog), hex.str(), newest};
+  return current_;
 }
 
 bool Jobs::Ready() const {
   try {
-    const DataFolder data(folder_);
+    const Snapshot snapshot = Current();
     for (const char* name : {"CYLINFO1.DAT", "erLEADER.DAT", "optcdes.dat", "FINAL.QZW"}) {
-      if (!data.Exists(name)) return false;
+      if (!Holds(*snapshot.catalog, name)) return false;
     }
-    LoadOptionCodes(data);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -172,7 +176,7 @@ bool Jobs::Ready() const {
 }
 
 CheckResult Jobs::Check(std::string_view partNumber) const {
-  Context ctx(folder_);
+  Context ctx(Current().catalog);
   LogNotifier notifier;
   ctx.SetNotifier(&notifier);
   const OptionCodes optionList = LoadOptionCodes(ctx.data);
@@ -190,11 +194,11 @@ CheckResult Jobs::Check(std::string_view partNumber) const {
 
 // The desktop program's Part Number sequence, as `pistra-cli draw` runs it: settings, check,
 // fill the request, empty the drawing, build; then the output.
-DrawingResult Jobs::Draw(const DrawingParams& params) const {
-  Context ctx(folder_);
+DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) const {
+  Context ctx(snapshot.catalog);
   LogNotifier notifier;
   ctx.SetNotifier(&notifier);
-  const Settings settings = DrawSettings(ctx.data, params);
+  const Settings settings = DrawSettings(*snapshot.catalog, ctx.data, params);
   ApplySettings(settings, ctx.ItemList);
   const OptionCodes optionList = LoadOptionCodes(ctx.data);
   DrawingResult result;
@@ -215,12 +219,14 @@ DrawingResult Jobs::Draw(const DrawingParams& params) const {
   ClearDrawing(ctx.ItemList);
   Build(ctx, job);
   result.bytes = Bytes(ctx.ItemList, params, settings.showDimensions);
-  if (params.format == Format::Pdf) DateLikeTheCatalogue(result.bytes, NewestFileTime(folder_));
+  if (params.format == Format::Pdf) {
+    DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
+  }
   return result;
 }
 
 AccessoriesResult Jobs::Accessories(const std::optional<std::string>& partNumber) const {
-  Context ctx(folder_);
+  Context ctx(Current().catalog);
   AccessoryLists lists(LoadAccessoryList(ctx.data, "ALL"));
   AccessoriesResult result;
   if (partNumber) {
@@ -240,9 +246,10 @@ AccessoriesResult Jobs::Accessories(const std::optional<std::string>& partNumber
 }
 
 std::vector<std::string> Jobs::OrderLines() const {
-  const DataFolder data(folder_);
+  const Snapshot snapshot = Current();
+  const DataFolder data(snapshot.catalog);
   std::vector<std::string> lines;
-  if (!data.Exists("order.dat")) return lines;
+  if (!Holds(*snapshot.catalog, "order.dat")) return lines;
   TextFile file = data.Open("order.dat");
   while (!file.Eof())
     lines.push_back(file.ReadLine());
@@ -250,7 +257,7 @@ std::vector<std::string> Jobs::OrderLines() const {
 }
 
 OptionCodes Jobs::OptionList() const {
-  return LoadOptionCodes(DataFolder(folder_));
+  return LoadOptionCodes(DataFolder(Current().catalog));
 }
 
 }  // namespace pistra::server

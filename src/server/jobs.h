@@ -1,10 +1,15 @@
 #pragma once
 // Everything the server asks of the core, in one place: check a part number, build its
 // drawing into DXF or picture bytes, list accessories, read the ordering text and the option
-// codes, and tell one version of the catalogue from the next. Each call is independent and
-// safe to make from several threads at once. Texts are Windows-1252 bytes, as in the core.
+// codes, and tell one version of the catalogue from the next. The catalogue is read once and
+// shared by every request; each call is independent and safe to make from several threads at
+// once. Texts are Windows-1252 bytes, as in the core.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +18,11 @@
 #include "drawing/dxf.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
+
+namespace pistra {
+class Catalog;
+class CatalogSource;
+}  // namespace pistra
 
 namespace pistra::server {
 
@@ -54,19 +64,30 @@ struct AccessoriesResult {
   std::vector<std::string> entries;
 };
 
+// One loaded catalogue and what tells it from the next.
+struct Snapshot {
+  std::shared_ptr<const Catalog> catalog;
+  std::string version;   // changes whenever a data file of the catalogue changes
+  long long newest = 0;  // the latest change time of its files, in seconds since 1970
+};
+
 class Jobs {
  public:
-  explicit Jobs(std::filesystem::path dataFolder);
+  // A data file changed on disk is seen by the requests that begin `refresh` after the change
+  // at the latest.
+  explicit Jobs(std::filesystem::path dataFolder,
+                std::chrono::milliseconds refresh = std::chrono::milliseconds(1000));
+  ~Jobs();
 
-  // Changes whenever a data file of the catalogue changes; drawings depend on nothing else.
-  std::string Version() const;
+  // The catalogue as it is now; a request works on one snapshot from start to end.
+  Snapshot Current() const;
   // The catalogue's main files are there and readable.
   bool Ready() const;
 
   // The part-number dialog's check, as `pistra-cli check` runs it.
   CheckResult Check(std::string_view partNumber) const;
   // The drawing of `pistra-cli draw`: the same DXF bytes, the same pictures.
-  DrawingResult Draw(const DrawingParams& params) const;
+  DrawingResult Draw(const Snapshot& snapshot, const DrawingParams& params) const;
   // "This Cylinder" for a part number, else every accessory.
   AccessoriesResult Accessories(const std::optional<std::string>& partNumber) const;
   // The lines of order.dat; none when the catalogue has no such file.
@@ -74,10 +95,12 @@ class Jobs {
   // optcdes.dat, for a builder that assembles part numbers.
   OptionCodes OptionList() const;
 
-  const std::filesystem::path& folder() const { return folder_; }
-
  private:
-  std::filesystem::path folder_;
+  std::shared_ptr<CatalogSource> source_;
+  const std::chrono::milliseconds refresh_;
+  mutable std::mutex mutex_;
+  mutable Snapshot current_;
+  mutable std::chrono::steady_clock::time_point checked_{};
 };
 
 }  // namespace pistra::server

@@ -433,7 +433,7 @@ std::string LibraryRefusal(int status) {
 struct Server::Impl {
   explicit Impl(ServerOptions o)
       : options(std::move(o)),
-        jobs(options.data),
+        jobs(options.data, options.catalogueRefresh),
         builders(static_cast<std::size_t>(std::max(1, options.threads))) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -529,13 +529,14 @@ struct Server::Impl {
 
   void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
     const DrawingParams params = ParseDrawing(req, format.format);
-    const std::string tag = EntityTag(jobs.Version(), params, format);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue.version, params, format);
     if (Matches(req.get_header_value("If-None-Match"), tag)) {
       res.status = 304;
       res.set_header("ETag", tag);
       return;
     }
-    const DrawingResult drawing = jobs.Draw(params);
+    const DrawingResult drawing = jobs.Draw(catalogue, params);
     if (drawing.check.refusal) {
       JsonWriter json;
       WriteRefusal(json, params.partNumber, *drawing.check.refusal);

@@ -23,6 +23,9 @@ struct ServerOptions {
   std::chrono::seconds writeTimeout{10};
   std::chrono::seconds keepAlive{5};  // an idle connection is closed after this
   std::ostream* log = nullptr;        // one line per request; none when null
+  // How soon a data file changed on disk is seen: the catalogue is read once and looked at
+  // again when a request comes this long after the last look.
+  std::chrono::milliseconds catalogueRefresh{1000};
 };
 
 class Server {

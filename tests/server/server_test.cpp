@@ -93,6 +93,7 @@ ServerOptions On(const fs::path& data) {
   ServerOptions options;
   options.data = data;
   options.threads = 2;
+  options.catalogueRefresh = std::chrono::milliseconds(0);  // tests change files as they go
   return options;
 }
 
