@@ -170,6 +170,10 @@ TEST_F(ServerTest, DxfEqualsTheCommandLine) {
       {"pn=1500D1-04A-02A&stroke=0", "--stroke 0"},
       {"pn=2000R01-01A&units=in", "--units in"},
       {"pn=M127006", ""},
+      {"pn=1500D01-01A&format=cad", "--dxf-format cad"},
+      {"pn=1500D01-01A&format=minimal", "--dxf-format minimal"},
+      {"pn=2000R01-01A&units=mm&format=cad&dims=off", "--units mm --dxf-format cad --dxf-dims off"},
+      {"pn=M127006&format=cad", "--dxf-format cad"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -278,6 +282,27 @@ TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
   }
 }
 
+// The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
+// entities-only file by name is asking for the default one.
+TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
+  Running server(On(catalog));
+  const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
+  const auto cad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad");
+  const auto named = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=minimal");
+  ASSERT_TRUE(plain && cad && named);
+  ASSERT_EQ(cad->status, 200) << cad->body;
+  EXPECT_EQ(cad->body.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n", 0), 0u);
+  EXPECT_EQ(plain->body.rfind("0\r\nSECTION\r\n2\r\nENTITIES\r\n", 0), 0u);
+  EXPECT_EQ(named->body, plain->body);
+  EXPECT_EQ(named->get_header_value("ETag"), plain->get_header_value("ETag"));
+  EXPECT_NE(cad->get_header_value("ETag"), plain->get_header_value("ETag"));
+  const auto again = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad",
+                                {{"If-None-Match", plain->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(again->body, cad->body);
+}
+
 // The tag follows the catalogue: a changed data file draws afresh.
 TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
   TempDir data;
@@ -294,6 +319,17 @@ TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
   EXPECT_NE(again->get_header_value("ETag"), tag);
 }
 
+httplib::Result Send(httplib::Client& client, const std::string& method, const std::string& path) {
+  const char* p = path.c_str();
+  if (method == "POST") return client.Post(p, "x", "text/plain");
+  if (method == "BIGPOST") return client.Post(p, std::string(70000, 'x'), "text/plain");
+  if (method == "PUT") return client.Put(p, "x", "text/plain");
+  if (method == "PATCH") return client.Patch(p, "x", "text/plain");
+  if (method == "DELETE") return client.Delete(p);
+  if (method == "OPTIONS") return client.Options(p);
+  return client.Get(p);
+}
+
 // Bad requests get a clear status and a JSON message naming what was wrong.
 TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
   Running server(On(catalog));
@@ -308,6 +344,9 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"POST", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"DELETE", "/api/drawing.svg?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"PUT", "/nowhere", 405, "only GET and HEAD"},
+      {"PATCH", "/api/options", 405, "only GET and HEAD"},
+      {"OPTIONS", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
+      {"BIGPOST", "/api/check?pn=1500D01-01A", 413, "more than 64 KB"},
       {"GET", "/", 404, "no such path"},
       {"GET", "/api/drawing.gif?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/../catalog/CYLINFO1.DAT", 404, "no such path"},
@@ -326,17 +365,21 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/drawing.svg?pn=1500D01-01A&size=0100000x100", 400, "\"parameter\":\"size\""},
       {"GET", "/api/drawing.png?pn=1500D01-01A&size=5000x5000", 400, "\"parameter\":\"size\""},
       {"GET", "/api/options?all=1", 400, "\"parameter\":\"all\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=r14", 400,
+       "\"parameter\":\"format\",\"text\":\"format takes minimal or cad\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=CAD", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=cad&format=minimal", 400,
+       "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&format=cad", 400,
+       "\"parameter\":\"format\",\"text\":\"format unknown parameter\""},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
       {"GET", longQuery, 400, "\"parameter\":\"query\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path.substr(0, 80));
     httplib::Client client = server.Client();
-    const auto res =
-        std::string(c.method) == "GET"      ? client.Get(c.path.c_str())
-        : std::string(c.method) == "POST"   ? client.Post(c.path.c_str(), "x", "text/plain")
-        : std::string(c.method) == "DELETE" ? client.Delete(c.path.c_str())
-                                            : client.Put(c.path.c_str(), "x", "text/plain");
+    const auto res = Send(client, c.method, c.path);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_TRUE(res->get_header_value("Content-Type").starts_with("application/json"));
