@@ -9,6 +9,7 @@
 #include "data/leaders.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
+#include "model/model.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
 #endif
@@ -103,6 +104,21 @@ void WritePictures(const itemlist& list, const PictureRequest& pictures, bool sh
 #endif
 }
 
+// The solid model is built once for both files.
+void WriteModels(const Context& ctx, const std::filesystem::path& step,
+                 const std::filesystem::path& stl, std::ostream& out) {
+  if (step.empty() && stl.empty()) return;
+  const PartModel model(ctx, ctx.request);
+  if (!step.empty()) {
+    WriteModelFile(step, model.Step());
+    out << step.string() << '\n';
+  }
+  if (!stl.empty()) {
+    WriteModelFile(stl, model.Stl());
+    out << stl.string() << '\n';
+  }
+}
+
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
@@ -152,6 +168,7 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   for (const auto* file : {&request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
     if (!file->empty()) out << file->string() << '\n';
   }
+  WriteModels(ctx, request.step, request.stl, out);
   return kDone;
 }
 
