@@ -1,13 +1,17 @@
 #include "app/cli_jobs.h"
 
 #include <iostream>
+#include <vector>
 
 #include "accessories/acclists.h"
 #include "cylinder/build.h"
 #include "cylinder/check.h"
 #include "data/cylinfo.h"
+#include "data/errors.h"
 #include "data/leaders.h"
+#include "data/outfile.h"
 #include "data/settings.h"
+#include "data/shipped.h"
 #include "drawing/dxf.h"
 #include "model/model.h"
 #ifdef PISTRA_WITH_PICTURES
@@ -36,11 +40,8 @@ struct Checked {
 
 // The part-number dialog's check of a typed part number, with its own option list.
 Checked Check(Context& ctx, const std::string& partNumber) {
-  const OptionCodes optionList = LoadOptionCodes(ctx.data);
-  Checked result;
-  result.optionFlags = OptionBits(partNumber, optionList).bits;
-  result.code = CheckPartNumber(ctx, optionList, partNumber, result.optionFlags, result.drawMode);
-  return result;
+  const TypedCheck typed = CheckTypedPartNumber(ctx, LoadOptionCodes(ctx.data), partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
 int Refuse(const Context& ctx, int code, std::ostream& err) {
@@ -84,48 +85,61 @@ void SetStroke(tcyl& request, StrokeChoice choice) {
   }
 }
 
-void WritePictures(const itemlist& list, const PictureRequest& pictures, bool showDimensions) {
+struct Output {
+  std::filesystem::path file;
+  std::string bytes;
+};
+
+// The files of a draw request as bytes, the DXF first: nothing is written until every one
+// of them could be made.
+std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
+                                bool showDimensions) {
+  std::vector<Output> outputs;
+  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfFile(list, request.dxfFormat)});
 #ifdef PISTRA_WITH_PICTURES
+  const PictureRequest& pictures = request.pictures;
   const struct {
     const std::filesystem::path& file;
     PictureFormat format;
-  } outputs[] = {{pictures.png, PictureFormat::Png},
-                 {pictures.svg, PictureFormat::Svg},
-                 {pictures.pdf, PictureFormat::Pdf}};
-  for (const auto& o : outputs) {
-    if (!o.file.empty()) {
-      WritePicture(list, o.file, o.format, pictures.width, pictures.height, showDimensions);
+  } kinds[] = {{pictures.png, PictureFormat::Png},
+               {pictures.svg, PictureFormat::Svg},
+               {pictures.pdf, PictureFormat::Pdf}};
+  for (const auto& k : kinds) {
+    if (k.file.empty()) continue;
+    if (!PictureSizeAllowed(pictures.width, pictures.height)) {
+      throw OutputError(k.file.string(), "picture size must be between 1 and 20000 pixels");
     }
+    std::string bytes =
+        RenderPicture(list, k.format, pictures.width, pictures.height, showDimensions);
+    if (bytes.empty()) throw OutputError(k.file.string(), "the picture could not be drawn");
+    outputs.push_back({k.file, std::move(bytes)});
   }
 #else
-  (void)list;
-  (void)pictures;
   (void)showDimensions;
 #endif
+  return outputs;
 }
 
-// The solid model is built once for both files.
-void WriteModels(const Context& ctx, const std::filesystem::path& step,
-                 const std::filesystem::path& stl, std::ostream& out) {
-  if (step.empty() && stl.empty()) return;
-  const PartModel model(ctx, ctx.request);
-  if (!step.empty()) {
-    WriteModelFile(step, model.Step());
-    out << step.string() << '\n';
-  }
-  if (!stl.empty()) {
-    WriteModelFile(stl, model.Stl());
-    out << stl.string() << '\n';
+// The solid model's files, built once for both: the model is made before anything is
+// written, like every other output of the request.
+void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
+                        std::vector<Output>& outputs) {
+  if (request.step.empty() && request.stl.empty()) return;
+  const std::filesystem::path& first = request.step.empty() ? request.stl : request.step;
+  try {
+    const PartModel model(ctx, ctx.request);
+    if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
+    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl()});
+  } catch (const OutputError& e) {
+    throw OutputError(first.string(), e.reason());
   }
 }
 
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
-  if (asked) return *asked;
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return PISTRA_CATALOG_DIR;
+  if (asked) return pistra::ChooseDataFolder(std::filesystem::path(*asked));
+  return pistra::ChooseDataFolder(std::nullopt);
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
@@ -150,6 +164,14 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   ApplySettings(settings, ctx.ItemList);
   const Checked checked = Check(ctx, request.partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
+  // Every target is checked before the build and before any is written, so one bad name
+  // does not leave the others written.
+  std::vector<std::filesystem::path> targets;
+  for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
+                           &request.pictures.pdf, &request.step, &request.stl}) {
+    if (!file->empty()) targets.push_back(*file);
+  }
+  CheckOutputTargets(targets);
 
   tcyl& job = ctx.request;
   job.partNumber = request.partNumber;
@@ -160,15 +182,12 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   ClearDrawing(ctx.ItemList);
   Build(ctx, job);
 
-  if (!request.dxf.empty()) {
-    Export(ctx.ItemList, request.dxf);
-    out << request.dxf.string() << '\n';
+  std::vector<Output> outputs = MakeOutputs(ctx.ItemList, request, settings.showDimensions);
+  AppendModelOutputs(ctx, request, outputs);
+  for (const Output& o : outputs) {
+    WriteOutputFile(o.file, o.bytes);
+    out << o.file.string() << '\n';
   }
-  WritePictures(ctx.ItemList, request.pictures, settings.showDimensions);
-  for (const auto* file : {&request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
-    if (!file->empty()) out << file->string() << '\n';
-  }
-  WriteModels(ctx, request.step, request.stl, out);
   return kDone;
 }
 

@@ -1,11 +1,10 @@
 #include "data/settings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
 
 #include "data/errors.h"
 #include "data/format.h"
+#include "data/outfile.h"
 
 namespace pistra {
 
@@ -99,28 +98,7 @@ std::string FormatSettings(const Settings& s) {
 }
 
 void WriteSettings(const std::filesystem::path& file, const Settings& settings) {
-  namespace fs = std::filesystem;
-  fs::path temporary = file;
-  temporary += ".tmp";
-  std::string text = FormatSettings(settings);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw OutputError(file.string(), "cannot create " + temporary.string());
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw OutputError(file.string(), "writing " + temporary.string() + " failed");
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw OutputError(file.string(), ec.message());
-  }
+  WriteOutputFile(file, FormatSettings(settings));
 }
 
 }  // namespace pistra

@@ -39,8 +39,8 @@ Settings ReadSettings(const DataFolder& data);
 // The six lines of the file, each ended by CR LF; layer names cut to 20 characters.
 std::string FormatSettings(const Settings& settings);
 
-// Writes a temporary file beside `file` and renames it into place, so a failed write keeps
-// the old settings. Raises OutputError.
+// Writes the six lines through the one output-file writer (data/outfile.h), so a failed
+// write keeps the old settings. Raises OutputError.
 void WriteSettings(const std::filesystem::path& file, const Settings& settings);
 
 }  // namespace pistra

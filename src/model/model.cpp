@@ -4,11 +4,6 @@
 
 #include <Standard_Failure.hxx>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <random>
-
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
 #include "cylinder/rout.h"
@@ -16,8 +11,6 @@
 #include "model/solid.h"
 
 namespace pistra {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,38 +75,6 @@ std::string PartModel::Stl() const {
   } catch (const Standard_Failure& failure) {
     throw OutputError(solid_->partNumber,
                       std::string("solid model: STL failed: ") + failure.GetMessageString());
-  }
-}
-
-void WriteModelFile(const fs::path& file, std::string_view bytes) {
-  if (file.empty() || !file.has_filename()) throw OutputError(file.string(), "no file name given");
-  std::error_code ec;
-  const fs::file_status target = fs::status(file, ec);
-  const bool replacing = fs::exists(target);
-  if (replacing && !fs::is_regular_file(target)) {
-    throw OutputError(file.string(), "not a regular file");
-  }
-  if (replacing && (target.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    throw OutputError(file.string(), "the file is read-only");
-  }
-  std::random_device random;
-  const fs::path tmp = file.parent_path() /
-                       ("." + file.filename().string() + "." + std::to_string(random()) + ".tmp");
-  // "x": never follow or reuse a file that is already there.
-  std::FILE* f = std::fopen(tmp.c_str(), "wbx");
-  if (!f) throw OutputError(file.string(), std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    fs::remove(tmp, ec);
-    throw OutputError(file.string(), "writing " + tmp.string() + " failed");
-  }
-  if (replacing) fs::permissions(tmp, target.permissions(), ec);
-  fs::rename(tmp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    throw OutputError(file.string(), ec.message());
   }
 }
 

@@ -6,10 +6,8 @@
 //
 // The geometry kernel stays behind this header; programs include nothing else of it.
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace pistra {
 
@@ -42,9 +40,5 @@ class PartModel {
  private:
   std::unique_ptr<Solid> solid_;
 };
-
-// Writes one model file: a temporary file beside it renamed into place, so a failed write
-// leaves the old file as it was. Raises OutputError.
-void WriteModelFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace pistra

@@ -8,10 +8,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "data/errors.h"
+#include "data/outfile.h"
 #include "drawing/view.h"
 #include "ui/canvas_painter.h"
 #include "ui/render.h"
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 namespace pistra {
 
@@ -122,24 +123,16 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions)
   return bytes;
 }
 
-void Save(const std::filesystem::path& file, const QByteArray& bytes) {
-  if (file.empty() || !file.has_filename()) throw OutputError(file.string(), "no file name given");
-  // QSaveFile writes beside the target and renames into place only when all went well.
-  QSaveFile out(QString::fromStdString(file.string()));
-  if (!out.open(QIODevice::WriteOnly)) {
-    throw OutputError(file.string(), out.errorString().toStdString());
-  }
-  if (out.write(bytes) != bytes.size() || !out.commit()) {
-    throw OutputError(file.string(), out.errorString().toStdString());
-  }
-}
-
 }  // namespace
 
-void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
-                  int width, int height, bool showDimensions) {
-  if (width <= 0 || height <= 0 || width > 20000 || height > 20000) {
-    throw OutputError(file.string(), "picture size must be between 1 and 20000 pixels each way");
+bool PictureSizeAllowed(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+}
+
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions) {
+  if (!PictureSizeAllowed(width, height)) {
+    throw std::invalid_argument("picture size must be between 1 and 20000 pixels each way");
   }
   EnsureGuiApplication();
   QByteArray bytes;
@@ -154,8 +147,18 @@ void WritePicture(const itemlist& list, const std::filesystem::path& file, Pictu
       bytes = Pdf(list, width, height, showDimensions);
       break;
   }
-  if (bytes.isEmpty()) throw OutputError(file.string(), "the picture could not be drawn");
-  Save(file, bytes);
+  return bytes.toStdString();
+}
+
+void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
+                  int width, int height, bool showDimensions) {
+  if (!PictureSizeAllowed(width, height)) {
+    throw OutputError(file.string(), "picture size must be between 1 and 20000 pixels each way");
+  }
+  CheckOutputTarget(file);
+  const std::string bytes = RenderPicture(list, fmt, width, height, showDimensions);
+  if (bytes.empty()) throw OutputError(file.string(), "the picture could not be drawn");
+  WriteOutputFile(file, bytes);
 }
 
 }  // namespace pistra

@@ -5,6 +5,7 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <string>
 
 #include "drawing/itemlist.h"
 
@@ -16,10 +17,22 @@ enum class PictureFormat { Png, Svg, Pdf };
 inline constexpr int kDefaultPictureWidth = 1600;
 inline constexpr int kDefaultPictureHeight = 1000;
 
-// Writes the drawing to `file` (width x height pixels; for PDF the page has that aspect and
-// the drawing is fitted as the printer would fit it). The list's own view is left unchanged.
-// The picture goes to a temporary file beside `file` that is renamed into place; any failure
-// raises OutputError naming the path and the reason, leaving an existing file as it was.
+// Largest picture side in pixels.
+inline constexpr int kMaxPictureSide = 20000;
+
+// Whether both sides lie between 1 and kMaxPictureSide.
+bool PictureSizeAllowed(int width, int height);
+
+// The picture of the drawing as the bytes of a PNG, SVG or PDF file (width x height pixels;
+// for PDF the page has that aspect and the drawing is fitted as the printer would fit it).
+// The list's own view is left unchanged. Raises std::invalid_argument for a size that
+// PictureSizeAllowed refuses; returns an empty string when the picture could not be drawn.
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions);
+
+// RenderPicture written to `file` through the one output-file writer (data/outfile.h). The
+// target is checked before anything is drawn; any failure raises OutputError naming the path
+// and the reason.
 void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
                   int width, int height, bool showDimensions);
 

@@ -7,6 +7,7 @@
 
 #include "data/errors.h"
 #include "support/tempdir.h"
+#include "support/unprivileged.h"
 
 namespace pistra {
 namespace {
@@ -156,10 +157,16 @@ TEST(WriteSettings, WhatIsWrittenReadsBack) {
 TEST(WriteSettings, AFailedWriteKeepsTheOldFile) {
   test::TempDir dir;
   dir.WriteRaw("SETTINGS.DAT", "old");
-  std::filesystem::create_directory(dir / "SETTINGS.DAT.tmp");  // the temporary cannot be made
   Settings s;
-  EXPECT_THROW(WriteSettings(dir / "SETTINGS.DAT", s), OutputError);
+  {
+    test::FileSizeLimit limit(8);  // the six lines cannot be written
+    EXPECT_THROW(WriteSettings(dir / "SETTINGS.DAT", s), OutputError);
+  }
   EXPECT_EQ(dir.Read("SETTINGS.DAT"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left behind";
 
   try {
     WriteSettings(dir / "no such folder" / "SETTINGS.DAT", s);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/errors.h"
+#include "data/outfile.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
 
@@ -37,8 +38,8 @@ void CheckFiles(const PartModel& model) {
   TempDir dir;
   const auto step = dir / "model.step";
   const auto stl = dir / "model.stl";
-  WriteModelFile(step, model.Step());
-  WriteModelFile(stl, model.Stl());
+  WriteOutputFile(step, model.Step());
+  WriteOutputFile(stl, model.Stl());
   const double mmPerUnit = model.millimetres() ? 1.0 : 25.4;
   const double volumeMm3 = model.Volume() * std::pow(mmPerUnit, 3);
 

@@ -22,8 +22,8 @@ class TempDir {
     for (char& c : name) {
       if (c == '/' || c == ' ') c = '_';
     }
-    path_ = std::filesystem::temp_directory_path() /
-            ("pistra-" + name + "-" + std::to_string(rd()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("pistra-" + name + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -39,15 +39,21 @@ class TempDir {
   // Writes the lines joined by CR LF, each line ended by CR LF.
   void WriteLines(const std::string& name, std::initializer_list<std::string> lines) const {
     std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
+    for (const auto& l : lines)
+      text += l + "\r\n";
     WriteRaw(name, text);
   }
   void WriteRaw(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
+    WriteFile(path_ / name, bytes);
+  }
+  std::string Read(const std::string& name) const { return ReadFile(path_ / name); }
+
+  static void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
     out << bytes;
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+  static std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

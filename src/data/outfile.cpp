@@ -1,0 +1,271 @@
+#include "data/outfile.h"
+
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "data/errors.h"
+
+namespace pistra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Symbolic links followed before a chain counts as a loop, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+std::string ErrnoText(int err) {
+  return std::generic_category().message(err);
+}
+
+[[noreturn]] void Fail(const fs::path& asked, const std::string& reason) {
+  throw OutputError(asked.string(), reason);
+}
+
+[[noreturn]] void FailErrno(const fs::path& asked, int err) {
+  Fail(asked, ErrnoText(err != 0 ? err : EIO));
+}
+
+// What a target name stands for once its symbolic links are followed.
+struct Target {
+  fs::path file;    // the file that is written: the end of any chain of links
+  fs::path folder;  // the folder that holds it ("." for a bare name)
+  bool exists = false;
+  struct stat st {};
+};
+
+fs::path FolderOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a file";
+}
+
+bool MayWrite(const fs::path& p, int how) {
+  return ::faccessat(AT_FDCWD, p.c_str(), how, AT_EACCESS) == 0;
+}
+
+// Follows `asked` through its symbolic links and checks that this user could write the file
+// in place, or create it when the name is new.
+Target Inspect(const fs::path& asked) {
+  if (asked.empty() || !asked.has_filename()) Fail(asked, "no file name given");
+  Target t;
+  t.file = asked;
+  for (int links = 0;; ++links) {
+    if (::lstat(t.file.c_str(), &t.st) != 0) {
+      if (errno != ENOENT) FailErrno(asked, errno);
+      break;  // a new name (possibly the end of a dangling link)
+    }
+    if (!S_ISLNK(t.st.st_mode)) {
+      t.exists = true;
+      break;
+    }
+    if (links == kMaxLinks) FailErrno(asked, ELOOP);
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(t.file, ec);
+    if (ec) Fail(asked, ec.message());
+    t.file = to.is_absolute() ? to : FolderOf(t.file) / to;
+  }
+  t.folder = FolderOf(t.file);
+
+  if (t.exists) {
+    if (!S_ISREG(t.st.st_mode)) {
+      Fail(asked, "is " + KindOf(t.st.st_mode) + ", not a regular file");
+    }
+    if ((t.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail(asked, "the file is read-only");
+    if (!MayWrite(t.file, W_OK)) FailErrno(asked, errno);
+    return t;
+  }
+  if (!t.file.has_filename() || t.file.filename() == "." || t.file.filename() == "..") {
+    Fail(asked, "no file name given");
+  }
+  struct stat folder {};
+  if (::stat(t.folder.c_str(), &folder) != 0) FailErrno(asked, errno);
+  if (!S_ISDIR(folder.st_mode)) FailErrno(asked, ENOTDIR);
+  if (!MayWrite(t.folder, W_OK | X_OK)) FailErrno(asked, errno);
+  return t;
+}
+
+long NameLimit(const fs::path& folder) {
+  errno = 0;
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : NAME_MAX;
+}
+
+// ".NAME.<8 hex>.tmp" beside the target, the NAME part cut so that the whole fits the
+// folder's limit on name length.
+fs::path TemporaryName(const Target& t, std::uint32_t random) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tail = ".";
+  for (int shift = 28; shift >= 0; shift -= 4)
+    tail += kHex[(random >> shift) & 0xF];
+  tail += ".tmp";
+  std::string name = t.file.filename().string();
+  const long room = NameLimit(t.folder) - 1 - static_cast<long>(tail.size());
+  if (room <= 0) {
+    name.clear();
+  } else if (static_cast<long>(name.size()) > room) {
+    name.resize(static_cast<std::size_t>(room));
+  }
+  return t.folder / ("." + name + tail);
+}
+
+// Writes all of `bytes` at `offset`; 0 when done, else the errno of the failure.
+int WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The file's whole contents, when this user may read them.
+bool ReadAll(const fs::path& file, std::string& contents) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  contents.clear();
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+enum class Outcome { Written, NoTemporary };
+
+// Temporary file plus rename. NoTemporary when the folder lets no temporary file be made
+// or the temporary cannot carry the old file's group; the caller then writes in place.
+Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view bytes) {
+  std::random_device rd;
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp = TemporaryName(t, rd());
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (t.exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      return Outcome::NoTemporary;
+    }
+    FailErrno(asked, errno);
+  }
+  const auto abandon = [&] {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+  };
+  if (t.exists) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 ||
+        (made.st_gid != t.st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid) != 0)) {
+      abandon();
+      return Outcome::NoTemporary;
+    }
+    if (::fchmod(fd, t.st.st_mode & 07777) != 0) {
+      const int err = errno;
+      abandon();
+      FailErrno(asked, err);
+    }
+  }
+  int err = WriteAll(fd, bytes);
+  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (err != 0) {
+    abandon();
+    FailErrno(asked, err);
+  }
+  if (::close(fd) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+    FailErrno(asked, err);
+  }
+  if (::rename(tmp.c_str(), t.file.c_str()) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+    FailErrno(asked, err);
+  }
+  return Outcome::Written;
+}
+
+// Rewrites an existing file through its own inode: owner, group, permissions and other hard
+// links stay as they are. Space for the new contents is reserved first; should the write
+// still fail, the old contents (when readable) are put back.
+void WriteInPlace(const fs::path& asked, const Target& t, std::string_view bytes) {
+  std::string old;
+  const bool saved = ReadAll(t.file, old);
+  // O_NONBLOCK: a FIFO put in the file's place since the check must not hang the program.
+  const int fd = ::open(t.file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) FailErrno(asked, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Fail(asked, "is no longer a regular file");
+  }
+  const off_t newSize = static_cast<off_t>(bytes.size());
+  int err = 0;
+  // Reserved without changing the visible size, so a full disk stops us before any byte of
+  // the old contents is touched.
+  if (newSize > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0 &&
+      errno != EOPNOTSUPP && errno != EINVAL) {
+    err = errno;
+  }
+  const bool touched = err == 0;
+  if (err == 0) err = WriteAll(fd, bytes);
+  if (err == 0 && ::ftruncate(fd, newSize) != 0) err = errno;
+  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (err != 0 && touched && saved) {
+    WriteAll(fd, old);
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) {
+      // Nothing more can be done; the write's own error is the one reported.
+    }
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) FailErrno(asked, err);
+}
+
+}  // namespace
+
+void CheckOutputTarget(const fs::path& path) {
+  Inspect(path);
+}
+
+void CheckOutputTargets(const std::vector<fs::path>& paths) {
+  for (const fs::path& p : paths)
+    Inspect(p);
+}
+
+void WriteOutputFile(const fs::path& path, std::string_view bytes) {
+  const Target t = Inspect(path);
+  // A rename would hand another user's file to us, or split it from its other names.
+  const bool ours = !t.exists || (t.st.st_uid == ::geteuid() && t.st.st_nlink == 1);
+  if (ours && MayWrite(t.folder, W_OK | X_OK)) {
+    if (WriteByRename(path, t, bytes) == Outcome::Written) return;
+  }
+  if (!t.exists) FailErrno(path, EACCES);
+  WriteInPlace(path, t, bytes);
+}
+
+}  // namespace pistra

@@ -1,0 +1,254 @@
+// The one output-file writer: who may write what, links, things that are not files, long
+// names, and what a failure leaves behind.
+
+#include "data/outfile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "data/errors.h"
+#include "support/tempdir.h"
+#include "support/unprivileged.h"
+
+namespace pistra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// "written", or "refused: REASON" for an OutputError naming `file`.
+std::string TryWrite(const fs::path& file, const std::string& bytes) {
+  try {
+    WriteOutputFile(file, bytes);
+    return "written";
+  } catch (const OutputError& e) {
+    if (e.path() != file.string()) return "refused naming " + e.path();
+    return "refused: " + e.reason();
+  }
+}
+
+struct stat StatOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+// An unprivileged user (65534) writes one file; every case is set up by the superuser so that
+// owners and permissions are exactly those of the case.
+TEST(OutputFile, WritesExactlyWhatAPlainOverwriteByThisUserWould) {
+  if (!test::CanChangeOwners()) GTEST_SKIP() << "the fixtures need files of another owner";
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kUser = test::kNobody;
+  struct Case {
+    const char* name;
+    uid_t folderOwner;
+    mode_t folderMode;
+    std::optional<uid_t> fileOwner;  // none: the name is new
+    mode_t fileMode;
+    const char* outcome;  // "written" or the start of "refused: REASON"
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"our file in our folder",                   kUser, 0755, kUser, 0640, "written"},
+    {"new name in our folder",                   kUser, 0755, {},    0,    "written"},
+    {"another user's file in our folder",        kUser, 0755, kRoot, 0644, "refused: Permission denied"},
+    {"another user's writable file, our folder", kUser, 0755, kRoot, 0666, "written"},
+    {"our file in a folder we may not write",    kRoot, 0755, kUser, 0644, "written"},
+    {"our file in our read-only folder",         kUser, 0555, kUser, 0600, "written"},
+    {"new name in a folder we may not write",    kRoot, 0755, {},    0,    "refused: Permission denied"},
+    {"our read-only file",                       kUser, 0755, kUser, 0444, "refused: the file is read-only"},
+    {"a folder we may not enter",                kRoot, 0700, kUser, 0666, "refused: Permission denied"},
+  };
+  // clang-format on
+  test::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / ("case" + std::to_string(n++));
+    fs::create_directory(folder);
+    const fs::path file = folder / "drawing.dxf";
+    if (c.fileOwner) {
+      test::TempDir::WriteFile(file, "old drawing");
+      ASSERT_EQ(::chown(file.c_str(), *c.fileOwner, *c.fileOwner), 0);
+      ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const auto before = Listing(folder);
+
+    const std::string outcome = test::AsUnprivileged([&] { return TryWrite(file, "new one"); });
+    EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
+    const bool written = std::string(c.outcome) == "written";
+
+    std::set<std::string> after = before;
+    if (written) after.insert("drawing.dxf");
+    EXPECT_EQ(Listing(folder), after) << "no temporary file is left, nothing else appears";
+    if (c.fileOwner) {
+      EXPECT_EQ(test::TempDir::ReadFile(file), written ? "new one" : "old drawing");
+      const struct stat st = StatOf(file);
+      EXPECT_EQ(st.st_uid, *c.fileOwner) << "the owner is kept";
+      EXPECT_EQ(st.st_gid, *c.fileOwner) << "the group is kept";
+      EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "the permission bits are kept";
+    } else if (written) {
+      EXPECT_EQ(test::TempDir::ReadFile(file), "new one");
+      EXPECT_EQ(StatOf(file).st_uid, kUser);
+    }
+  }
+}
+
+// A write that fails half way (here: past the file size limit) leaves the old contents,
+// whether the file is replaced by a rename or rewritten in place (a file with a second name
+// is always rewritten in place, so that both names keep showing the same file).
+TEST(OutputFile, AFailedWriteLeavesTheOldContentsAndNoTemporaryFile) {
+  test::TempDir dir;
+  const std::string big(4096, 'x');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "rewritten in place" : "replaced by rename");
+    const fs::path file = dir / (linked ? "linked.dxf" : "single.dxf");
+    test::TempDir::WriteFile(file, "old drawing");
+    if (linked) fs::create_hard_link(file, dir / "other-name.dxf");
+    const auto before = Listing(dir.path());
+    std::string outcome;
+    {
+      test::FileSizeLimit limit(1024);
+      outcome = TryWrite(file, big);
+    }
+    EXPECT_EQ(outcome, "refused: File too large");
+    EXPECT_EQ(test::TempDir::ReadFile(file), "old drawing");
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
+  // The same file written in place without failing: both names show the new contents.
+  EXPECT_EQ(TryWrite(dir / "linked.dxf", big), "written");
+  EXPECT_EQ(test::TempDir::ReadFile(dir / "other-name.dxf"), big);
+  EXPECT_EQ(StatOf(dir / "linked.dxf").st_nlink, 2u);
+}
+
+// Only a regular file or a new name can be written; anything else is refused by the check
+// and by the writer, and stays what it was.
+TEST(OutputFile, RefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  fs::create_directory(dir / "folder.dxf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.svg").c_str(), 0666), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (dir / "socket.png").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("/dev/null", dir / "link-to-null.pdf");
+  struct Case {
+    fs::path target;
+    const char* reason;
+    fs::file_type stays;
+  };
+  std::vector<Case> cases = {
+      {dir / "folder.dxf", "is a folder, not a regular file", fs::file_type::directory},
+      {dir / "pipe.svg", "is a FIFO (named pipe), not a regular file", fs::file_type::fifo},
+      {dir / "socket.png", "is a socket, not a regular file", fs::file_type::socket},
+      {"/dev/null", "is a device, not a regular file", fs::file_type::character},
+      {dir / "link-to-null.pdf", "is a device, not a regular file", fs::file_type::character},
+  };
+  // A copy of the full device, made as an administrator would, where the system allows it.
+  if (::mknod((dir / "full.dxf").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    cases.push_back(
+        {dir / "full.dxf", "is a device, not a regular file", fs::file_type::character});
+  }
+  const auto before = Listing(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    EXPECT_EQ(TryWrite(c.target, "drawing"), std::string("refused: ") + c.reason);
+    EXPECT_THROW(CheckOutputTarget(c.target), OutputError);
+    EXPECT_EQ(fs::status(c.target).type(), c.stays);
+  }
+  EXPECT_EQ(Listing(dir.path()), before);
+  ::close(sock);
+}
+
+// A symbolic link is followed: the file it names is written and the link stays a link.
+TEST(OutputFile, WritesThroughSymbolicLinks) {
+  test::TempDir dir;
+  fs::create_directory(dir / "real");
+  test::TempDir::WriteFile(dir / "real" / "a.dxf", "old");
+  fs::create_symlink("real/a.dxf", dir / "relative.dxf");
+  fs::create_symlink(dir / "relative.dxf", dir / "chain.dxf");
+  fs::create_symlink("real/new.dxf", dir / "dangling.dxf");
+  struct Case {
+    const char* link;
+    fs::path written;
+  };
+  const Case cases[] = {
+      {"relative.dxf", dir / "real" / "a.dxf"},
+      {"chain.dxf", dir / "real" / "a.dxf"},
+      {"dangling.dxf", dir / "real" / "new.dxf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string bytes = std::string("drawing through ") + c.link;
+    EXPECT_EQ(TryWrite(dir / c.link, bytes), "written");
+    EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    EXPECT_EQ(test::TempDir::ReadFile(c.written), bytes);
+  }
+  EXPECT_EQ(Listing(dir / "real"), (std::set<std::string>{"a.dxf", "new.dxf"}));
+
+  fs::create_symlink("loop-b.dxf", dir / "loop-a.dxf");
+  fs::create_symlink("loop-a.dxf", dir / "loop-b.dxf");
+  EXPECT_EQ(TryWrite(dir / "loop-a.dxf", "x"), "refused: Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a.dxf"));
+}
+
+// Names up to the file system's limit are written; the temporary name is cut to fit.
+TEST(OutputFile, NamesUpToTheLimitAreWritten) {
+  test::TempDir dir;
+  for (const std::size_t length : {std::size_t{1}, std::size_t{244}, std::size_t{NAME_MAX}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    for (const char* contents : {"first", "second"}) {
+      EXPECT_EQ(TryWrite(dir / name, contents), "written");
+      EXPECT_EQ(test::TempDir::ReadFile(dir / name), contents);
+    }
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{name});
+    fs::remove(dir / name);
+  }
+  EXPECT_EQ(TryWrite(dir / std::string(NAME_MAX + 1, 'n'), "x"), "refused: File name too long");
+}
+
+TEST(OutputFile, CheckOfSeveralTargetsNamesTheFirstBadOne) {
+  test::TempDir dir;
+  const fs::path good = dir / "a.dxf";
+  const fs::path bad = dir / "missing" / "b.svg";
+  try {
+    CheckOutputTargets({good, bad, dir.path()});
+    ADD_FAILURE() << "no error";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.path(), bad.string());
+    EXPECT_EQ(e.reason(), "No such file or directory");
+  }
+  EXPECT_NO_THROW(CheckOutputTargets({good, dir / "b.svg"}));
+  EXPECT_TRUE(Listing(dir.path()).empty()) << "a check writes nothing";
+}
+
+}  // namespace
+}  // namespace pistra
