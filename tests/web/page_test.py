@@ -68,6 +68,21 @@ def cli(*args):
                           timeout=120)
 
 
+def title_in_dxf(pn, units):
+    """Where the DXF of `pn` puts its title text, and the text's height."""
+    import ezdxf  # Debian's python3-ezdxf, as the DXF tests use
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "d.dxf")
+        made = cli("draw", pn, "--dxf", path, "--units", units)
+        if made.returncode != 0:
+            raise RuntimeError(made.stderr.decode(errors="replace"))
+        for text in ezdxf.readfile(path).modelspace().query("TEXT"):
+            if text.dxf.text == pn:
+                at = text.dxf.align_point if text.dxf.halign or text.dxf.valign else text.dxf.insert
+                return at[0], at[1], text.dxf.height
+    raise RuntimeError(f"no title {pn} in the DXF")
+
+
 def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
@@ -155,7 +170,9 @@ class PageTest(unittest.TestCase):
         return self.element("#pn-status").text
 
     def view_box(self):
-        return [float(v) for v in self.element("#view svg").get_attribute("viewBox").split()]
+        box = self.driver.execute_script(
+            "return document.querySelector('#view svg').getAttribute('viewBox')")
+        return [float(v) for v in box.split()]
 
     def query(self):
         return dict(re.findall(r"([a-z]+)=([^&]*)", self.driver.execute_script(
@@ -291,23 +308,26 @@ class PageTest(unittest.TestCase):
         self.assertLess(self.view_box()[2], whole[2])
         view.send_keys("0")
         self.assertEqual(self.view_box(), whole)
-        # The read-out shows the drawing's coordinates: inches with three decimals, and the
-        # same point in millimetres with two.
-        ActionChains(self.driver).move_to_element_with_offset(view, -100, 50).perform()
-        inch = self.element("#coords").text
-        self.assertRegex(inch, r"^\(\s*-?\d+\.\d{3},\s*-?\d+\.\d{3}\)$")
-        self.element("input[name='units'][value='mm']").click()
-        self.wait_for(lambda d: "mm" == self.query().get("units"), "units in the address")
-        self.wait_for(lambda d: "units=mm" in d.execute_script(
-            "return document.querySelector('#view svg desc').textContent"), "drawn in mm")
-        ActionChains(self.driver).move_by_offset(1, 0).move_by_offset(-1, 0).perform()
-        mm = self.element("#coords").text
-        self.assertRegex(mm, r"^\(\s*-?\d+\.\d{2},\s*-?\d+\.\d{2}\)$")
-        x_in, y_in = (float(v) for v in inch.strip("()").split(","))
-        x_mm, y_mm = (float(v) for v in mm.strip("()").split(","))
-        # The same pointer position over the same picture: mm = in x 25.4, to a picture pixel.
-        self.assertAlmostEqual(x_mm, x_in * 25.4, delta=0.02 * 25.4 + abs(x_in) * 25.4 * 0.01)
-        self.assertAlmostEqual(y_mm, y_in * 25.4, delta=0.02 * 25.4 + abs(y_in) * 25.4 * 0.01)
+        # The read-out shows the drawing's coordinates: over the title it reads where the
+        # DXF of the same drawing puts the title, in inches with three decimals and in
+        # millimetres with two.
+        for units, pattern in (("in", r"^\(\s*-?\d+\.\d{3},\s*-?\d+\.\d{3}\)$"),
+                               ("mm", r"^\(\s*-?\d+\.\d{2},\s*-?\d+\.\d{2}\)$")):
+            with self.subTest(units=units):
+                self.element(f"input[name='units'][value='{units}']").click()
+                self.wait_for(lambda d: f"units={units}" in d.execute_script(
+                    "return document.querySelector('#view svg desc').textContent"),
+                    f"drawn in {units}")
+                title = self.driver.execute_script(
+                    "return [...document.querySelectorAll('#view svg text')]"
+                    ".find(t => t.textContent.trim() === '1500D01-01A')")
+                ActionChains(self.driver).move_to_element(title).perform()
+                shown = self.element("#coords").text
+                self.assertRegex(shown, pattern)
+                x, y = (float(v) for v in shown.strip("()").split(","))
+                anchor_x, anchor_y, height = title_in_dxf("1500D01-01A", units)
+                self.assertAlmostEqual(x, anchor_x, delta=1.5 * height)
+                self.assertAlmostEqual(y, anchor_y, delta=1.5 * height)
 
     def test_stroke_choices_are_enabled_as_on_the_desktop(self):
         self.open()

@@ -60,6 +60,7 @@ let checkSerial = 0;
 let drawSerial = 0;
 let pictureSize = null;
 let thisCylinderFor = "";
+let lastAnswer = null; // the catalogue's reading of the last accepted part number
 
 // --- Server reachability ---------------------------------------------------------------------
 
@@ -181,6 +182,7 @@ async function check(push) {
     ui.explained.hidden = true;
     return;
   }
+  lastAnswer = answer;
   loadPartNumber(answer.partNumber, answer);
   explain(answer);
   const isNew = answer.partNumber !== state.pn;
@@ -454,7 +456,9 @@ async function loadCatalogue() {
     return;
   }
   setUpBuilder();
-  if (ui.pn.value.trim()) loadPartNumber(ui.pn.value.trim(), null);
+  // A part number checked before the builder's tables arrived sets the builder now.
+  const typed = ui.pn.value.trim();
+  if (typed) loadPartNumber(typed, lastAnswer?.partNumber === typed ? lastAnswer : null);
 }
 
 // --- Accessories and ordering information ---------------------------------------------------
