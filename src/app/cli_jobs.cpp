@@ -11,6 +11,7 @@
 #include "data/leaders.h"
 #include "data/outfile.h"
 #include "data/settings.h"
+#include "data/shipped.h"
 #include "drawing/dxf.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
@@ -38,11 +39,8 @@ struct Checked {
 
 // The part-number dialog's check of a typed part number, with its own option list.
 Checked Check(Context& ctx, const std::string& partNumber) {
-  const OptionCodes optionList = LoadOptionCodes(ctx.data);
-  Checked result;
-  result.optionFlags = OptionBits(partNumber, optionList).bits;
-  result.code = CheckPartNumber(ctx, optionList, partNumber, result.optionFlags, result.drawMode);
-  return result;
+  const TypedCheck typed = CheckTypedPartNumber(ctx, LoadOptionCodes(ctx.data), partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
 int Refuse(const Context& ctx, int code, std::ostream& err) {
@@ -96,7 +94,7 @@ struct Output {
 std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
                                 bool showDimensions) {
   std::vector<Output> outputs;
-  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfText(list)});
+  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfFile(list, request.dxfFormat)});
 #ifdef PISTRA_WITH_PICTURES
   const PictureRequest& pictures = request.pictures;
   const struct {
@@ -124,10 +122,8 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
-  if (asked) return *asked;
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return PISTRA_CATALOG_DIR;
+  if (asked) return pistra::ChooseDataFolder(std::filesystem::path(*asked));
+  return pistra::ChooseDataFolder(std::nullopt);
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,

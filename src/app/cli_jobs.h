@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "drawing/dxf.h"
+
 namespace pistra::cli {
 
 // Exit codes.
@@ -30,6 +32,7 @@ struct PictureRequest {
 struct DrawRequest {
   std::string partNumber;
   std::filesystem::path dxf;
+  DxfFormat dxfFormat = DxfFormat::Minimal;
   StrokeChoice stroke = StrokeChoice::Initial;
   std::optional<int> units;  // 0 inches, 1 millimetres
   std::optional<bool> dxfDims;

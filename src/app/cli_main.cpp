@@ -10,6 +10,7 @@
 
 #include "app/cli_jobs.h"
 #include "data/errors.h"
+#include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
 #include "app/cli_catalog.h"
@@ -22,20 +23,22 @@ namespace {
 
 constexpr const char* kUsageText =
     "usage: pistra-cli [--data DIR] check PART\n"
-    "       pistra-cli [--data DIR] draw PART --dxf FILE [--stroke 0|mid|full] [--units in|mm]\n"
-    "                  [--dxf-dims on|off] [--text-size auto|N]\n"
+    "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
+    "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
+    "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
 #endif
+    "       pistra-cli --version\n"
     "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
 
 struct Arguments {
   std::optional<std::string> data;
   std::string part;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size;
 };
 
 class UsageError : public std::runtime_error {
@@ -86,6 +89,11 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   DrawRequest r;
   r.partNumber = a.part;
   r.dxf = a.dxf;
+  if (!a.dxfFormat.empty()) {
+    const std::optional<DxfFormat> format = DxfFormatByName(a.dxfFormat);
+    if (!format) throw UsageError("--dxf-format takes minimal or cad");
+    r.dxfFormat = *format;
+  }
   r.stroke = ParseStroke(a.stroke);
   if (a.units == "in") r.units = 0;
   if (a.units == "mm") r.units = 1;
@@ -111,6 +119,8 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
 
 void Describe(CLI::App& app, Arguments& a) {
   app.footer(kUsageText);
+  app.set_version_flag("--version", std::string("pistra-cli ") + kVersion,
+                       "print the program's name and version");
   app.add_option("--data", a.data, "folder of the catalogue's data files");
   app.require_subcommand(1);
 
@@ -120,6 +130,10 @@ void Describe(CLI::App& app, Arguments& a) {
   CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
   draw->add_option("PART", a.part, "part number")->required();
   draw->add_option("--dxf", a.dxf, "DXF file to write");
+  draw->add_option("--dxf-format", a.dxfFormat,
+                   "minimal (entities only, the default) or cad (R12 with units, layers, "
+                   "linetypes)")
+      ->check(CLI::IsMember({"minimal", "cad"}));
   draw->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
       ->check(CLI::IsMember({"0", "mid", "full"}));
   draw->add_option("--units", a.units, "in or mm")->check(CLI::IsMember({"in", "mm"}));
@@ -162,6 +176,9 @@ int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
     return kDone;
   } catch (const CLI::ParseError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;

@@ -3,10 +3,12 @@
 
 #include "cylinder/check.h"
 
+#include <cstdint>
 #include <string>
 
 #include "accessories/tacc.h"
 #include "data/cylinfo.h"
+#include "partnum/offered.h"
 
 namespace pistra {
 
@@ -77,6 +79,29 @@ int CheckPartNumber(Context& ctx, const OptionCodes& optionList, std::string_vie
     return 0;
   }
   return code;
+}
+
+int TypedOptionFlags(std::string_view partNumber, const OptionCodes& optionList) {
+  const int bits = OptionBits(partNumber, optionList).bits;
+  const int bore = FindItem(kBoreItems, Chars(partNumber, 1, 4));
+  const int mount = FindItem(kMountItems, Chars(partNumber, 5, 3));
+  const auto disables = [](std::uint32_t row, int item) { return ((row >> item) & 1U) != 0; };
+  if (bore <= 0 || mount <= 0 || disables(BoreRows().at(static_cast<std::size_t>(bore)), mount) ||
+      disables(MountRows().at(static_cast<std::size_t>(mount)), bore)) {
+    return bits;
+  }
+  // The page has a box for each of the seven options 1 to 64; the eighth has none.
+  constexpr int kAllBoxes = 127;
+  const int ticked = bits < 0 ? kAllBoxes : bits & kAllBoxes;
+  return ticked & ~DisallowedOptions(partNumber, ticked);
+}
+
+TypedCheck CheckTypedPartNumber(Context& ctx, const OptionCodes& optionList,
+                                std::string_view partNumber) {
+  TypedCheck result;
+  result.optionFlags = TypedOptionFlags(partNumber, optionList);
+  result.code = CheckPartNumber(ctx, optionList, partNumber, result.optionFlags, result.drawMode);
+  return result;
 }
 
 }  // namespace pistra

@@ -115,4 +115,11 @@ bool Offered(std::string_view bore, std::string_view mount) {
   return !mountDisabled && !boreDisabled;
 }
 
+int FindItem(std::span<const std::string_view> items, std::string_view code) {
+  for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
+    if (items[static_cast<std::size_t>(i)].starts_with(code)) return i;
+  }
+  return 0;
+}
+
 }  // namespace pistra

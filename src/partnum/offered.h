@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace pistra {
@@ -51,6 +52,10 @@ inline constexpr int kMultipositionItem = 21;
 // disables bore items; bit i stands for item i of the other group.
 const std::array<std::uint32_t, kBoreItems.size()>& BoreRows();
 const std::array<std::uint32_t, kMountItems.size()>& MountRows();
+
+// The highest item index, from the last item down to 1, whose text begins with `code`;
+// 0 when none does.
+int FindItem(std::span<const std::string_view> items, std::string_view code);
 
 // True when neither table disables the pair: the bore item with code `bore` (four characters)
 // and the mount item with code `mount` (three characters) can be chosen together.

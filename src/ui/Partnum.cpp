@@ -34,13 +34,6 @@ std::string Code(std::string_view item, std::size_t length) {
 
 }  // namespace
 
-int FindItem(std::span<const std::string_view> items, std::string_view code) {
-  for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
-    if (items[static_cast<std::size_t>(i)].starts_with(code)) return i;
-  }
-  return 0;
-}
-
 std::string OptionCode(int bits, const OptionCodes& optionList) {
   for (const std::string& line : optionList.lines) {
     long value = 0;
@@ -441,13 +434,20 @@ int TBtnBottomDlg::CheckPartNumber(const std::string& text) {
 
 void TBtnBottomDlg::OKBtnClick() {
   try {
+    int code = 0;
     if (OnBuildPage()) {
       SetPartNumber(ToCp1252(Label2->text()));
+      code = CheckPartNumber(PartNumber);
     } else {
       SetPartNumber(ToCp1252(Edit1->text()));
       LoadPartNumber(PartNumber);
+      // The typed number is checked as every other caller checks one: with the options its
+      // bore and mount allow, as the Build page now shows them.
+      const TypedCheck checked = CheckTypedPartNumber(ctx_, OptionList, PartNumber);
+      OptionFlags = checked.optionFlags;
+      if (checked.code == 0) DrawMode = checked.drawMode;
+      code = checked.code;
     }
-    const int code = CheckPartNumber(PartNumber);
     if (code == 0) {
       accept();
       return;

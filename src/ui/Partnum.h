@@ -41,10 +41,6 @@ inline constexpr std::array<std::string_view, 7> kOptionLabels = {
     "20 - Ports Rotated", "30 - Wiper", "50 - Side Ports"};
 // clang-format on
 
-// The highest item index, from the last item down to 1, whose text begins with `code`;
-// 0 when none does.
-int FindItem(std::span<const std::string_view> items, std::string_view code);
-
 // The two-character option code whose line in optcdes.dat carries exactly `bits` (characters
 // 4 to 9 read as an integer); empty when no line does. Lines whose number part is not an
 // integer are passed over.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cylinder/fixture.h"
+#include "pistra_version.h"
 #include "support/dxfcheck.h"
 
 namespace pistra::test {
@@ -167,6 +168,62 @@ TEST_F(Cli, SettingsFileAndOptionsShapeTheDxf) {
   }
 }
 
+// --dxf-format chooses the file: the entities-only file by default, the CAD-ready one on
+// request, with the same entities and every diameter sign as %%C.
+TEST_F(Cli, DxfFormatOption) {
+  struct Case {
+    const char* option;
+    const char* firstSection;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"",                       "ENTITIES"},
+      {"--dxf-format minimal",   "ENTITIES"},
+      {"--dxf-format cad",       "HEADER"},
+      {"--dxf-format cad --units mm", "HEADER"},
+  };
+  // clang-format on
+  const Result plain = Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("plain.dxf")));
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.option);
+    std::filesystem::remove(Out("f.dxf"));
+    const Result r =
+        Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("f.dxf")) + " " + k.option);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Out("f.dxf") + "\n");
+    const std::string bytes = runs.Read("f.dxf");
+    EXPECT_EQ(bytes.rfind(std::string("0\r\nSECTION\r\n2\r\n") + k.firstSection + "\r\n", 0), 0u);
+    const bool cad = std::string(k.firstSection) == "HEADER";
+    const DxfFrame frame = cad ? DxfFrame::Cad : DxfFrame::Minimal;
+    ExpectDxfReadsBack(Out("f.dxf"), frame);
+    if (!cad) {
+      EXPECT_EQ(bytes, runs.Read("plain.dxf"));
+      continue;
+    }
+    const bool metric = std::string(k.option).find("mm") != std::string::npos;
+    const auto read = ReadBackDxf(Out("f.dxf"), DxfFrame::Cad);
+    bool units = false;
+    for (const DxfEntity& e : read) {
+      if (e.type == "HEADER" && e.layer == "$INSUNITS") {
+        units = e.numbers == std::vector<double>{metric ? 4.0 : 1.0};
+      }
+      EXPECT_EQ(e.text.find('\xD8'), std::string::npos) << e.type << " " << e.text;
+    }
+    EXPECT_TRUE(units);
+    if (!metric) {
+      // Entity for entity the plain file's, in the same order and places.
+      const auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
+      const auto plainEntities = ReadDxfGroups(Out("plain.dxf"));
+      ASSERT_EQ(cadEntities.size(), plainEntities.size());
+      for (std::size_t i = 0; i < cadEntities.size(); ++i) {
+        EXPECT_EQ(cadEntities[i].layer, plainEntities[i].layer) << i;
+        EXPECT_EQ(cadEntities[i].numbers, plainEntities[i].numbers) << i;
+      }
+    }
+  }
+}
+
 TEST_F(Cli, StrokeOption) {
   // The rod-end shape marks where the rod sits: retracted at 0, out by the 2" stroke. Its
   // marker starts 1/8" left of the shape's origin, clear of the trim behind the head face.
@@ -287,6 +344,9 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
       "draw 1500D01-02A --dxf a.dxf --stroke half",
       "draw 1500D01-02A --dxf a.dxf --units cm",
       "draw 1500D01-02A --dxf a.dxf --dxf-dims maybe",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format r14",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format CAD",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format",
       "draw 1500D01-02A --dxf a.dxf --text-size big",
       "draw 1500D01-02A --dxf a.dxf --text-size -1",
       "draw 1500D01-02A --dxf a.dxf --text-size 0",
@@ -306,12 +366,51 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
 }
 
+TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {
+  // Before, after or instead of a command, and without any catalogue to read.
+  for (const char* args : {"--version", "--data /nonexistent --version", "--version check X"}) {
+    SCOPED_TRACE(args);
+    const Result r = Run(args, runs.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("pistra-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {
   EXPECT_EQ(Run("check 1500D01-02A", dir.path()).out, "cylinder\n");
   // Elsewhere the shipped catalogue answers (it has no bore 1500 mount D09 either).
   const Result elsewhere = Run("check 1500D09-02A", runs.path());
   EXPECT_EQ(elsewhere.code, 1);
   EXPECT_EQ(elsewhere.err.rfind("error 2: ", 0), 0u) << elsewhere.err;
+}
+
+// The command line checks a typed part number as the part-number dialog does: on the
+// shipped catalogue a side-ported rear pivot mount is an option the mount does not allow.
+TEST_F(Cli, CheckAnswersAsThePartNumberDialog) {
+  const std::string shipped = "--data " + ShellQuote(PISTRA_CATALOG_DIR);
+  struct Case {
+    const char* command;
+    int code;
+    const char* errorStart;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {" check 1500D02-01A-50",                    1, "error 4: "},
+      {" accessories 1500D02-01A-50",              1, "error 4: "},
+      {" draw 1500D02-01A-50 --dxf ",              1, "error 4: "},
+      {" check 1500D01-01A-50",                    0, ""},  // side ports on a nose mount
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string command = shipped + c.command;
+    if (command.back() == ' ') command += ShellQuote(Out("x.dxf"));
+    const Result r = Run(command);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err.rfind(c.errorStart, 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Out("x.dxf")));
+  }
 }
 
 TEST_F(Cli, AccessoryLists) {

@@ -108,5 +108,48 @@ TEST_F(PartNumberCheck, CheckedOptionsMatchTheBuildsBits) {
   EXPECT_EQ(OptionBits("1500D01-02A-03", options).bits, kMagnet);
 }
 
+// A typed part number is checked as the part-number dialog checks it: the options its bore
+// and mount do not allow are dropped before the record is looked up, so a side-ported rear
+// pivot mount is refused as an option (4), not as a mount this bore lacks (2). The catalogue
+// holds a rear pivot mount but no side-ported record at all.
+TEST(TypedPartNumberCheck, DropsTheOptionsTheMountDoesNotAllowBeforeTheRecordCheck) {
+  Catalogue catalogue;
+  catalogue.mains.push_back(catalogue.main());
+  catalogue.mains.back().key = "1500D02";
+  catalogue.optionCodes = {"01-1", "02-2", "05-8", "12-3", "20-16", "30-32", "50-64"};
+  TempDir dir;
+  catalogue.Write(dir);
+  Context ctx(dir.path());
+  const OptionCodes options = LoadOptionCodes(ctx.data);
+  struct Case {
+    const char* partNumber;
+    int flags;  // the bits it is checked with
+    int error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1500D02-01A-50", 0,            kBadOption},        // side ports: only nose mounts
+      {"1500D01-01A-50", 64,           kMountNotWithBore}, // allowed, but no such record
+      {"1500D02-01A-20", 16,           0},                 // ports rotated on a pivot mount
+      {"1500D01-01A-20", 0,            kBadOption},        // ... but not on a nose mount
+      {"1500D02-01A-12", 0,            kBadOption},        // bumpers with Viton: both dropped
+      {"1500D02-01A-ZZ", 8 | 16 | 32,  kBadOption},        // unknown code: every allowed box
+      {"9999D02-01A-50", 64,           kBoreUnknown},      // not on the page: bits as typed
+      {"1500D13-01A-50", 64,           kMountNotWithBore}, // mount not offered with the bore
+      {"1500D02-01A",    0,            0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partNumber);
+    EXPECT_EQ(TypedOptionFlags(c.partNumber, options), c.flags);
+    const TypedCheck checked = CheckTypedPartNumber(ctx, options, c.partNumber);
+    EXPECT_EQ(checked.code, c.error);
+    EXPECT_EQ(checked.optionFlags, c.flags);
+    if (c.error == 0) {
+      EXPECT_EQ(checked.drawMode, 'M');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pistra::test
