@@ -475,8 +475,8 @@ class PageTest(unittest.TestCase):
 
     def test_screenshot_of_a_drawing(self):
         self.driver.set_window_size(1280, 900)
-        self.open("?pn=1500D1-04A-02A-80")
-        self.wait_for_drawing_of("1500D1-04A-02A-80")
+        self.open("?pn=1500D1-04A-02A&stroke=mid")
+        self.wait_for_drawing_of("1500D1-04A-02A")
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": 1280, "height": 860, "deviceScaleFactor": 1, "mobile": False})
         try:

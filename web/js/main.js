@@ -533,6 +533,7 @@ function showTab(tab) {
 
 function applyAddress() {
   const wanted = stateFromAddress();
+  const sameUnits = wanted.units === state.units;
   state.stroke = wanted.stroke;
   state.units = wanted.units;
   state.dims = wanted.dims;
@@ -547,7 +548,7 @@ function applyAddress() {
     return;
   }
   if (wanted.pn === state.pn && state.kind) {
-    draw(true);
+    draw(sameUnits); // another stroke or dimensions keep the view, other units refit
     return;
   }
   state.pn = "";
