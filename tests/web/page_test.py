@@ -195,6 +195,9 @@ class PageTest(unittest.TestCase):
 
     def test_refused_part_number_shows_its_error_text(self):
         self.open()
+        # A blank is refused before the server is asked.
+        self.type_part_number("1500D01 01A")
+        self.wait_for(lambda d: "no blanks" in self.status(), "the blank refused")
         for pn in ("9999D01-01A", "1500D13-01A", "1500D01-99A", "1500D01-01A-7Z"):
             with self.subTest(pn=pn):
                 checked = cli("check", pn)

@@ -168,6 +168,12 @@ async function check(push) {
     return;
   }
   loadPartNumber(text, null);
+  // The server takes printable ASCII without blanks; anything else is not worth asking.
+  if (!/^[\x21-\x7e]{1,64}$/.test(text)) {
+    setStatus("A part number has no blanks and only the letters, digits and signs of the catalogue.", "error");
+    ui.explained.hidden = true;
+    return;
+  }
   setStatus("Checking " + text + " ...", "busy");
   let answer;
   try {
@@ -360,13 +366,14 @@ function builtChoice() {
   };
 }
 
-// A choice in the builder fills the part-number field and checks it at once.
+// A choice in the builder fills the part-number field; the check follows as after typing, so
+// a run of choices (a slider moved by its arrow keys) is checked once.
 function builderChanged() {
   showLengths();
   const text = ui.built.textContent;
   if (!text) return;
   ui.pn.value = text;
-  check(true);
+  scheduleCheck();
 }
 
 function selectBore(item) {
