@@ -13,6 +13,7 @@
 #include "data/settings.h"
 #include "data/shipped.h"
 #include "drawing/dxf.h"
+#include "partnum/explain.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
 #endif
@@ -127,13 +128,18 @@ std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) 
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool explain) {
   Context ctx(data);
   StreamNotifier notifier(err);
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
   out << (checked.drawMode == 'X' ? "accessory" : "cylinder") << '\n';
+  if (explain && checked.drawMode == 'M') {
+    for (const std::string& line : ExplainLines(Explain(partNumber, LoadOptionCodes(ctx.data)))) {
+      out << line << '\n';
+    }
+  }
   return kDone;
 }
 

@@ -43,8 +43,10 @@ struct DrawRequest {
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.
 // A data file or output file that fails raises DataError or OutputError for the caller.
+// With `explain`, an accepted cylinder is also spelt out line by line: bore, mount, options,
+// stroke (and mid position) in inches and millimetres, extensions.
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool explain = false);
 int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::ostream& out,
             std::ostream& err);
 int RunAccessories(const std::filesystem::path& data, const std::optional<std::string>& partNumber,

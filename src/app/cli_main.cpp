@@ -22,7 +22,7 @@ namespace pistra::cli {
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: pistra-cli [--data DIR] check PART\n"
+    "usage: pistra-cli [--data DIR] check PART [--explain]\n"
     "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
     "                  [--text-size auto|N]\n"
@@ -37,6 +37,7 @@ constexpr const char* kUsageText =
 struct Arguments {
   std::optional<std::string> data;
   std::string part;
+  bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size;
 };
@@ -126,6 +127,7 @@ void Describe(CLI::App& app, Arguments& a) {
 
   CLI::App* check = app.add_subcommand("check", "check a part number: cylinder or accessory");
   check->add_option("PART", a.part, "part number")->required();
+  check->add_flag("--explain", a.explain, "spell out an accepted cylinder's parts in words");
 
   CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
   draw->add_option("PART", a.part, "part number")->required();
@@ -155,7 +157,7 @@ void Describe(CLI::App& app, Arguments& a) {
 
 int Dispatch(const CLI::App& app, const Arguments& a) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
-  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr);
+  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
   if (app.got_subcommand("accessories")) {
     return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);

@@ -49,7 +49,7 @@ struct Options {
   }
 };
 
-// True when the command line asks only for the version (and parses); it is then printed.
+// True when the command line parses and asks for the version, which is then printed.
 bool AnsweredVersion(int argc, char* argv[], const Options& options) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)

@@ -160,6 +160,10 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
   return bytes.toStdString();
 }
 
+void PreparePictures() {
+  EnsureGuiApplication();
+}
+
 void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,
                   int width, int height, bool showDimensions) {
   if (!PictureSizeAllowed(width, height)) {

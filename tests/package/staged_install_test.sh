@@ -50,7 +50,7 @@ check_prefix() {
 for prefix in /usr "/opt/pistra test"; do
   stage="$scratch/stage"
   rm -rf "$stage"
-  DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
+  DESTDIR="$stage" "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
   check_prefix "$stage$prefix" "installed under $prefix"
 done
 
