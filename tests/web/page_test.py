@@ -455,6 +455,33 @@ class PageTest(unittest.TestCase):
                  for p in self.driver.find_elements(By.CSS_SELECTOR, "#order-lines p")]
         self.assertEqual(shown, lines)
 
+    # --- keyboard and screen readers ---
+
+    def test_controls_have_names_and_keyboard_focus_shows(self):
+        self.open("?pn=1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        unnamed = self.driver.execute_script("""
+            const named = (e) => e.labels?.length || e.getAttribute('aria-label') ||
+                                 e.getAttribute('aria-labelledby') || e.textContent.trim();
+            return [...document.querySelectorAll('input, select, button, a, [tabindex="0"]')]
+                .filter((e) => e.getClientRects().length && !named(e))
+                .map((e) => e.outerHTML.slice(0, 80));""")
+        self.assertEqual(unnamed, [])
+        # From the part-number field the keyboard reaches the Draw button, and the focused
+        # control is outlined.
+        self.element("#pn").click()
+        ActionChains(self.driver).send_keys(Keys.TAB).perform()
+        focused = self.driver.switch_to.active_element
+        self.assertEqual(focused.text, "Draw")
+        outline = self.driver.execute_script(
+            "const s = getComputedStyle(document.activeElement);"
+            "return [s.outlineStyle, parseFloat(s.outlineWidth)];")
+        self.assertNotEqual(outline[0], "none")
+        self.assertGreaterEqual(outline[1], 2)
+        # The drawing panel is reached by the keyboard and names what it shows.
+        self.assertEqual(self.element("#view").get_attribute("tabindex"), "0")
+        self.assertEqual(self.element("#view").get_attribute("aria-label"), "Drawing of 1500D01-01A")
+
     # --- sizes and screenshot ---
 
     def test_phone_width_has_no_horizontal_scroll(self):
