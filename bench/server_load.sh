@@ -47,8 +47,8 @@ echo "pistra-server on 127.0.0.1:$port, $(nproc) cores, $connections connections
 printf '%-6s %10s %9s %9s %9s %9s %7s %9s\n' format "req/s" "p50 ms" "p90 ms" "p99 ms" "max ms" errors requests
 for format in dxf svg png pdf; do
   # A short warm-up, then the measured run.
-  FORMAT=$format wrk -t$wrk_threads -c"$connections" -d2s -s bench/server_mix.lua "$url" >/dev/null
-  FORMAT=$format wrk -t$wrk_threads -c"$connections" -d"${duration}s" -s bench/server_mix.lua "$url" |
+  FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d2s -s bench/server_mix.lua "$url" >/dev/null
+  FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${duration}s" -s bench/server_mix.lua "$url" |
     awk '$1 == "RESULT" { printf "%-6s %10.1f %9.2f %9.2f %9.2f %9.2f %7d %9d\n", $2, $3, $4, $5, $6, $7, $8, $9 }'
 done
 
@@ -56,7 +56,7 @@ done
 # run's first 5 s, once the worker threads and caches exist.
 echo
 echo "resident memory over a ${rss_run}s mixed run (kB):"
-FORMAT=mixed wrk -t$wrk_threads -c"$connections" -d"${rss_run}s" -s bench/server_mix.lua "$url" >"$log.mixed" &
+FORMAT=mixed wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${rss_run}s" -s bench/server_mix.lua "$url" >"$log.mixed" &
 load=$!
 samples=()
 for _ in $(seq $((rss_run / 5))); do

@@ -119,8 +119,9 @@ class AskedAccessories : public CylinderListener {
 
 class CatalogCheck {
  public:
+  // The whole check reads one catalogue, loaded once.
   explicit CatalogCheck(const std::filesystem::path& folder)
-      : ctx_(folder),
+      : ctx_(Catalog::Load(folder)),
         asked_(*this),
         options_(LoadOptionCodes(ctx_.data)),
         all_(LoadAccessoryList(ctx_.data, "ALL")) {

@@ -27,24 +27,15 @@ int TextCount(std::string_view field) {
 }  // namespace
 
 std::string LeaderNotes(const DataFolder& data, std::string_view key) {
-  TextFile file = data.Open(kLeaderFile);
-  while (!file.Eof()) {
-    std::string line = file.ReadLine();
-    std::size_t comma = line.find(',');
-    if (comma != std::string::npos && EqualNoCase(std::string_view(line).substr(0, comma), key)) {
-      return line.substr(comma + 1);
-    }
-  }
+  if (auto notes = data.File(kLeaderFile)->FindCommaKey(key)) return std::string(*notes);
   data.ReportMissing(kLeaderFile, std::string(key));
   return {};
 }
 
 std::string ErrorText(const DataFolder& data, std::string_view key) {
-  TextFile file = data.Open(kErrorFile);
-  while (!file.Eof()) {
-    if (EqualNoCase(file.ReadLine(), key)) return file.ReadLine();
-    file.SkipLine();
-  }
+  const auto index = data.File(kErrorFile);
+  TextFile file = index->Open();
+  if (index->FindKeyLine(key, file)) return file.ReadLine();
   data.ReportMissing(kErrorFile, std::string(key));
   return {};
 }
@@ -79,8 +70,9 @@ std::string ErrorMessage(const DataFolder& data, int errorNumber) {
 
 bool LoadNut(const DataFolder& data, rlod& record, std::string_view key) {
   if (key == record.NutKey) return true;
-  TextFile file = data.Open(kNutFile);
-  record.NutText = FindRecord(file, key);
+  const auto index = data.File(kNutFile);
+  TextFile file = index->Open();
+  record.NutText = index->FindRecord(key, file);
   if (record.NutText.empty()) {
     ZeroValues({&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,
                 &record.NutThreadDiameter});

@@ -12,10 +12,16 @@ namespace {
 
 constexpr std::size_t kMaxToken = 64;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
-std::string Quote(std::string_view token) { return "'" + std::string(token) + "'"; }
+std::string Quote(std::string_view token) {
+  return "'" + std::string(token) + "'";
+}
 
 }  // namespace
 
@@ -30,10 +36,15 @@ void TextFile::Reset() {
 }
 
 std::string TextFile::ReadLine() {
+  return std::string(ReadLineView());
+}
+
+std::string_view TextFile::ReadLineView() {
   const std::string& t = text();
   std::size_t end = pos_;
-  while (end < t.size() && !IsLineEnd(t[end])) ++end;
-  std::string line = t.substr(pos_, end - pos_);
+  while (end < t.size() && !IsLineEnd(t[end]))
+    ++end;
+  std::string_view line = std::string_view(t).substr(pos_, end - pos_);
   pos_ = end;
   SkipLine();
   return line;
@@ -41,7 +52,8 @@ std::string TextFile::ReadLine() {
 
 void TextFile::SkipLine() {
   const std::string& t = text();
-  while (pos_ < t.size() && !IsLineEnd(t[pos_])) ++pos_;
+  while (pos_ < t.size() && !IsLineEnd(t[pos_]))
+    ++pos_;
   if (pos_ >= t.size()) return;
   if (t[pos_] == '\r' && pos_ + 1 < t.size() && t[pos_ + 1] == '\n') ++pos_;
   ++pos_;
@@ -58,7 +70,8 @@ std::string_view TextFile::NextToken() {
     }
   }
   std::size_t start = pos_;
-  while (pos_ < t.size() && !IsBlank(t[pos_]) && pos_ - start < kMaxToken) ++pos_;
+  while (pos_ < t.size() && !IsBlank(t[pos_]) && pos_ - start < kMaxToken)
+    ++pos_;
   return std::string_view(t).substr(start, pos_ - start);
 }
 
@@ -110,6 +123,8 @@ bool ParseNumber(std::string_view token, double& value) {
   return true;
 }
 
-bool ParseInteger(std::string_view token, long& value) { return ParseSigned(token, value); }
+bool ParseInteger(std::string_view token, long& value) {
+  return ParseSigned(token, value);
+}
 
 }  // namespace pistra

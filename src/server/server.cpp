@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <list>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -29,9 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 // --- Limits ---------------------------------------------------------------------------------
 
-constexpr std::size_t kMaxQuery = 2048;     // bytes of a query string
-constexpr std::size_t kMaxPartNumber = 64;  // bytes of a part number
-constexpr int kMinSide = 16;                // picture sides, as pistra-cli takes them
+constexpr std::size_t kMaxQuery = 2048;      // bytes of a query string
+constexpr std::size_t kMaxPartNumber = 64;   // bytes of a part number
+constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of a body, read only to be discarded
+constexpr int kMinSide = 16;                 // picture sides, as pistra-cli takes them
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
@@ -296,6 +297,63 @@ class BoundedPool : public httplib::TaskQueue {
   std::vector<std::thread> threads_;
 };
 
+// --- Building ---------------------------------------------------------------------------------
+
+// The threads that call the core. A connection's thread hands its route's work here and waits
+// for it: at most this many drawings are built at once, and pictures are painted on these
+// threads only, so the painter's caches (one set per thread) stay as few as the builders.
+class Builders {
+ public:
+  explicit Builders(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      threads_.emplace_back([this] { Work(); });
+  }
+  ~Builders() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+  Builders(const Builders&) = delete;
+  Builders& operator=(const Builders&) = delete;
+
+  // Runs `work` on a builder and returns when it is done; its exception comes back here.
+  void Run(const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    done.get();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // --- The request's own record, for the log and the metrics ----------------------------------
 
 // cpp-httplib reads, routes and answers a request on one thread, so the policy keeps what it
@@ -353,7 +411,7 @@ std::string LibraryRefusal(int status) {
     case 404:
       return "no such path";
     case 413:
-      return "requests carry no body";
+      return "a request body of more than 64 KB";
     case 414:
       return "request line too long";
     default:
@@ -367,30 +425,27 @@ std::string LibraryRefusal(int status) {
 
 struct Server::Impl {
   explicit Impl(ServerOptions o)
-      : options(std::move(o)), jobs(options.data), permits(std::max(1, options.threads)) {}
+      : options(std::move(o)),
+        jobs(options.data),
+        builders(static_cast<std::size_t>(std::max(1, options.threads))) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   ServerOptions options;
   Jobs jobs;
   Metrics metrics;
-  std::counting_semaphore<> permits;  // drawings and checks built at once
+  Builders builders;  // drawings and checks built at once
   httplib::Server http;
   std::mutex logMutex;
 
-  // The one policy around every route: the core's work waits for a permit, a bad parameter
+  // The one policy around every route: the core's work runs on the builders, a bad parameter
   // answers 400, a data file that fails answers 500 with its message and the server goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
       try {
         if (usesCore) {
-          permits.acquire();
-          struct Release {
-            std::counting_semaphore<>& s;
-            ~Release() { s.release(); }
-          } release{permits};
-          handler(req, res);
+          builders.Run([&] { handler(req, res); });
         } else {
           handler(req, res);
         }
@@ -416,12 +471,6 @@ struct Server::Impl {
   // answered at once.
   httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
     tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.set_header("Allow", "GET, HEAD");
-      res.set_header("Connection", "close");  // a body we will not read stays unread
-      AnswerError(res, 405, "only GET and HEAD are served");
-      return httplib::Server::HandlerResponse::Handled;
-    }
     const std::size_t mark = req.target.find('?');
     if (mark != std::string::npos && req.target.size() - mark - 1 > kMaxQuery) {
       AnswerError(res, 400, "query is longer than 2048 bytes", "query");
@@ -652,6 +701,12 @@ struct Server::Impl {
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
+    const Handler notAllowed = [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Allow", "GET, HEAD");
+      AnswerError(res, 405, "only GET and HEAD are served");
+    };
+    http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
+    http.Delete(".*", notAllowed).Options(".*", notAllowed);
     // The configurator page's files, built into the program; its query is the page's own.
     http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
                                            [](const auto& q, auto& r) {
@@ -692,7 +747,9 @@ struct Server::Impl {
     http.set_write_timeout(options.writeTimeout);
     http.set_keep_alive_timeout(options.keepAlive.count());
     http.set_keep_alive_max_count(1000);
-    http.set_payload_max_length(0);  // requests carry no body
+    // Other methods are answered 405 once the library has read their body, so that the next
+    // request on the connection starts where it should; a larger body ends the connection.
+    http.set_payload_max_length(kMaxBody);
     http.set_tcp_nodelay(true);
     const std::size_t workers = static_cast<std::size_t>(std::max(1, options.maxConnections));
     http.new_task_queue = [this, workers] { return new BoundedPool(workers, metrics); };

@@ -294,6 +294,17 @@ TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
   EXPECT_NE(again->get_header_value("ETag"), tag);
 }
 
+httplib::Result Send(httplib::Client& client, const std::string& method, const std::string& path) {
+  const char* p = path.c_str();
+  if (method == "POST") return client.Post(p, "x", "text/plain");
+  if (method == "BIGPOST") return client.Post(p, std::string(70000, 'x'), "text/plain");
+  if (method == "PUT") return client.Put(p, "x", "text/plain");
+  if (method == "PATCH") return client.Patch(p, "x", "text/plain");
+  if (method == "DELETE") return client.Delete(p);
+  if (method == "OPTIONS") return client.Options(p);
+  return client.Get(p);
+}
+
 // Bad requests get a clear status and a JSON message naming what was wrong.
 TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
   Running server(On(catalog));
@@ -308,6 +319,9 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"POST", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"DELETE", "/api/drawing.svg?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"PUT", "/nowhere", 405, "only GET and HEAD"},
+      {"PATCH", "/api/options", 405, "only GET and HEAD"},
+      {"OPTIONS", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
+      {"BIGPOST", "/api/check?pn=1500D01-01A", 413, "more than 64 KB"},
       {"GET", "/nowhere.html", 404, "no such path"},
       {"GET", "/js/../../catalog/CYLINFO1.DAT", 404, "no such path"},
       {"GET", "/api/drawing.gif?pn=1500D01-01A", 404, "no such path"},
@@ -333,11 +347,7 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path.substr(0, 80));
     httplib::Client client = server.Client();
-    const auto res =
-        std::string(c.method) == "GET"      ? client.Get(c.path.c_str())
-        : std::string(c.method) == "POST"   ? client.Post(c.path.c_str(), "x", "text/plain")
-        : std::string(c.method) == "DELETE" ? client.Delete(c.path.c_str())
-                                            : client.Put(c.path.c_str(), "x", "text/plain");
+    const auto res = Send(client, c.method, c.path);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status);
     EXPECT_TRUE(res->get_header_value("Content-Type").starts_with("application/json"));
