@@ -159,7 +159,8 @@ function explain(answer) {
 
 // Checks the part number in the field and draws it when the catalogue accepts it.
 // `push`: a new entry in the history (the user asked for it) rather than replacing the last.
-async function check(push) {
+// `stroke`: the stroke position the address names for this part number, if any.
+async function check(push, stroke = null) {
   clearTimeout(checkTimer);
   const text = ui.pn.value.trim();
   const serial = ++checkSerial;
@@ -195,7 +196,8 @@ async function check(push) {
   if (isNew) {
     state.pn = answer.partNumber;
     state.kind = answer.kind;
-    state.stroke = null; // a new part number starts where the desktop program starts it
+    // A new part number starts where the desktop program starts it, unless the address says.
+    state.stroke = stroke;
   }
   state.kind = answer.kind;
   setStatus(
@@ -559,17 +561,7 @@ function applyAddress() {
     return;
   }
   state.pn = "";
-  checkAddress(wanted.stroke);
-}
-
-// The address names the stroke position: a check of a new part number must not reset it.
-async function checkAddress(stroke) {
-  await check(false);
-  if (stroke && state.stroke !== stroke) {
-    state.stroke = stroke;
-    remember(false);
-    await draw(true);
-  }
+  check(false, wanted.stroke);
 }
 
 function start() {
