@@ -155,7 +155,10 @@ void ParseSize(const std::string& text, Format format, int& width, int& height) 
 }
 
 DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
-  const Query query(req, {"pn", "stroke", "units", "dims", "size"});
+  // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
+  const Query query = format == Format::Dxf
+                          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+                          : Query(req, {"pn", "stroke", "units", "dims", "size"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -167,6 +170,11 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   p.dims = OneOf<std::optional<bool>>(query, "dims", {{"on", true}, {"off", false}}, "on or off",
                                       std::nullopt);
   if (const auto size = query.Get("size")) ParseSize(*size, format, p.width, p.height);
+  if (const auto dxfFormat = query.Get("format")) {
+    const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
+    if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
+    p.dxfFormat = *chosen;
+  }
   return p;
 }
 
@@ -197,7 +205,7 @@ std::string EntityTag(const std::string& version, const DrawingParams& p, const 
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
-                          'x' + std::to_string(p.height);
+                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : key) {
     hash ^= static_cast<unsigned char>(c);
