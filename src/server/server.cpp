@@ -19,6 +19,7 @@
 #include "server/json.h"
 #include "server/metrics.h"
 #include "ui/picture.h"
+#include "webpage/webpage.h"
 
 namespace pistra::server {
 
@@ -35,7 +36,7 @@ constexpr int kMinSide = 16;                 // picture sides, as pistra-cli tak
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
-// The page that will be served at "/" is a same-origin page of HTML, CSS and JavaScript
+// The page served at "/" is a same-origin page of HTML, CSS and JavaScript
 // modules that shows pictures of this server; nothing else may load or run.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
@@ -715,8 +716,18 @@ struct Server::Impl {
     };
     http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
     http.Delete(".*", notAllowed).Options(".*", notAllowed);
-    // The web page's static files (HTML, CSS, JavaScript modules) will be served from "/"
-    // here; until then "/" is an unknown path like any other.
+    // The configurator page's files, built into the program; its query is the page's own.
+    http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
+                                           [](const auto& q, auto& r) {
+                                             const webpage::File* file = webpage::Find(q.path);
+                                             if (file == nullptr) {
+                                               AnswerError(r, 404, "no such path");
+                                               return;
+                                             }
+                                             r.set_content(file->bytes.data(), file->bytes.size(),
+                                                           std::string(file->type));
+                                           },
+                                           false));
   }
 
   void Policy() {

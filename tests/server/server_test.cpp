@@ -348,7 +348,8 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"PATCH", "/api/options", 405, "only GET and HEAD"},
       {"OPTIONS", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"BIGPOST", "/api/check?pn=1500D01-01A", 413, "more than 64 KB"},
-      {"GET", "/", 404, "no such path"},
+      {"GET", "/nowhere.html", 404, "no such path"},
+      {"GET", "/js/../../catalog/CYLINFO1.DAT", 404, "no such path"},
       {"GET", "/api/drawing.gif?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/../catalog/CYLINFO1.DAT", 404, "no such path"},
       {"GET", "/api/check", 400, "\"parameter\":\"pn\",\"text\":\"pn is missing\""},
@@ -467,6 +468,7 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
     };
     const Case cases[] = {
         {"/healthz", {}},
+        {"/?pn=1500D01-01A", {}},
         {"/api/drawing.svg?pn=1500D01-01A", {}},
         {"/api/drawing.svg?pn=1500D01-01A", {{"If-None-Match", tag}}},
         {"/api/drawing.svg?pn=9999D01-01A", {}},
@@ -487,6 +489,40 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
       EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"),
                 cors ? "https://shop.example" : "");
     }
+  }
+}
+
+// The configurator page: its files at their paths with their types, whatever query the page
+// carries for itself.
+TEST_F(ServerTest, ThePageIsServedAtTheRoot) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"/", "text/html; charset=utf-8", "<script type=\"module\" src=\"/js/main.js\">"},
+      {"/?pn=1500D01-01A&stroke=full&units=mm", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/?anything=at&all", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/index.html", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/js/main.js", "text/javascript; charset=utf-8", "import "},
+      {"/pistra.css", "text/css; charset=utf-8", "{"},
+      {"/favicon.svg", "image/svg+xml", "<svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    EXPECT_NE(res->body.find(c.holds), std::string::npos);
+  }
+  // The page asks only for what this server has.
+  const auto page = server.Get("/");
+  ASSERT_TRUE(page);
+  for (const char* path : {"/pistra.css", "/js/main.js", "/favicon.svg"}) {
+    EXPECT_NE(page->body.find(std::string("\"") + path + "\""), std::string::npos) << path;
   }
 }
 
