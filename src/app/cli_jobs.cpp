@@ -14,6 +14,8 @@
 #include "data/shipped.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
+#include "model/model.h"
+#include "partnum/explain.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "jobs/pictures.h"
 #endif
@@ -100,6 +102,21 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
   return outputs;
 }
 
+// The solid model's files, built once for both: the model is made before anything is
+// written, like every other output of the request.
+void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
+                        std::vector<Output>& outputs) {
+  if (request.step.empty() && request.stl.empty()) return;
+  const std::filesystem::path& first = request.step.empty() ? request.stl : request.step;
+  try {
+    const PartModel model(ctx, ctx.request);
+    if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
+    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl()});
+  } catch (const OutputError& e) {
+    throw OutputError(first.string(), e.reason());
+  }
+}
+
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
@@ -108,13 +125,18 @@ std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) 
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool explain) {
   Context ctx(data);
   StreamNotifier notifier(err);
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
   out << (checked.drawMode == 'X' ? "accessory" : "cylinder") << '\n';
+  if (explain && checked.drawMode == 'M') {
+    for (const std::string& line : ExplainLines(Explain(partNumber, LoadOptionCodes(ctx.data)))) {
+      out << line << '\n';
+    }
+  }
   return kDone;
 }
 
@@ -131,15 +153,17 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   // Every target is checked before the build and before any is written, so one bad name
   // does not leave the others written.
   std::vector<std::filesystem::path> targets;
-  for (const auto* file :
-       {&request.dxf, &request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
+  for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
+                           &request.pictures.pdf, &request.step, &request.stl}) {
     if (!file->empty()) targets.push_back(*file);
   }
   CheckOutputTargets(targets);
 
   drawer.Build(request.partNumber, checked, request.stroke);
 
-  for (const Output& o : MakeOutputs(drawer.drawing(), request, drawer.settings())) {
+  std::vector<Output> outputs = MakeOutputs(drawer.drawing(), request, drawer.settings());
+  AppendModelOutputs(drawer.context(), request, outputs);
+  for (const Output& o : outputs) {
     WriteOutputFile(o.file, o.bytes);
     out << o.file.string() << '\n';
   }

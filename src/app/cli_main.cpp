@@ -27,11 +27,12 @@ namespace pistra::cli {
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: pistra-cli [--data DIR] check PART\n"
+    "usage: pistra-cli [--data DIR] check PART [--explain]\n"
     "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
     "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+    "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
     "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
@@ -46,8 +47,9 @@ constexpr const char* kUsageText =
 struct Arguments {
   std::optional<std::string> data;
   std::string part;
+  bool explain = false;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -121,11 +123,13 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.pictures.svg = a.svg;
   r.pictures.pdf = a.pdf;
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+  r.step = a.step;
+  r.stl = a.stl;
 #ifndef PISTRA_WITH_PICTURES
   if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
 #endif
-  if (r.dxf.empty() && !r.pictures.any()) {
-    throw UsageError("draw needs an output: --dxf FILE (or a picture)");
+  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+    throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   return r;
 }
@@ -191,6 +195,7 @@ void Describe(CLI::App& app, Arguments& a) {
 
   CLI::App* check = app.add_subcommand("check", "check a part number: cylinder or accessory");
   check->add_option("PART", a.part, "part number")->required();
+  check->add_flag("--explain", a.explain, "spell out an accepted cylinder's parts in words");
 
   CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
   draw->add_option("PART", a.part, "part number")->required();
@@ -209,6 +214,8 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--svg", a.svg, "SVG picture to write");
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
+  draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
@@ -236,7 +243,7 @@ void Describe(CLI::App& app, Arguments& a) {
 
 int Dispatch(const CLI::App& app, const Arguments& a) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
-  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr);
+  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
   if (app.got_subcommand("batch")) {
     return RunBatch(data, MakeBatchRequest(a), std::cin, std::cerr);

@@ -65,6 +65,28 @@ TEST_F(Cli, CheckSaysCylinderOrAccessory) {
   }
 }
 
+// --explain spells out an accepted cylinder after the answer; an accessory or a refused part
+// number reads as without it.
+TEST_F(Cli, CheckExplainsTheCylinder) {
+  struct Case {
+    const char* partNumber;
+    int code;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"1500D01-02A", 0,
+       "cylinder\nbore: 1500 - 1 1/2\" Bore\nmount: D01 - D/A Nose Mount\n"
+       "stroke: 02A = 2 in (50.8 mm)\n"},
+      {"M190008", 0, "accessory\n"},
+      {"9999D01-02A", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(Data() + " check " + c.partNumber + " --explain");
+    EXPECT_EQ(r.code, c.code) << c.partNumber << r.err;
+    EXPECT_EQ(r.out, c.out) << c.partNumber;
+  }
+}
+
 // Hostile part numbers are refused with an error text for both commands; nothing crashes
 // (the suite runs under the sanitizers) and a refused drawing writes no file.
 TEST_F(Cli, HostilePartNumbersAreRefused) {
