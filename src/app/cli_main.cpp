@@ -27,6 +27,7 @@ constexpr const char* kUsageText =
     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
     "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+    "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
@@ -39,7 +40,7 @@ struct Arguments {
   std::string part;
   bool explain = false;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
 };
 
 class UsageError : public std::runtime_error {
@@ -109,11 +110,13 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.pictures.svg = a.svg;
   r.pictures.pdf = a.pdf;
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+  r.step = a.step;
+  r.stl = a.stl;
 #ifndef PISTRA_WITH_PICTURES
   if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
 #endif
-  if (r.dxf.empty() && !r.pictures.any()) {
-    throw UsageError("draw needs an output: --dxf FILE (or a picture)");
+  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+    throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   return r;
 }
@@ -146,6 +149,8 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--svg", a.svg, "SVG picture to write");
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
+  draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");

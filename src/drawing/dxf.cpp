@@ -414,6 +414,7 @@ void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
   w.Text(0, "ENDSEC");
   w.Text(0, "EOF");
 }
+
 std::string DxfFile(const itemlist& list, DxfFormat format) {
   std::ostringstream text;
   WriteDxf(list, text, format);

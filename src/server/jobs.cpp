@@ -87,7 +87,7 @@ void SetStroke(tcyl& request, Stroke choice) {
 std::string Bytes(const itemlist& list, const DrawingParams& params, bool showDimensions) {
   if (params.format == Format::Dxf) {
     std::ostringstream text;
-    WriteDxf(list, text);
+    WriteDxf(list, text, params.dxfFormat);
     return std::move(text).str();
   }
   const PictureFormat format = params.format == Format::Svg   ? PictureFormat::Svg

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/dxf.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
 
@@ -35,6 +36,7 @@ struct DrawingParams {
   Stroke stroke = Stroke::Initial;
   std::optional<int> units;  // 0 inches, 1 millimetres; unset: the catalogue's settings
   std::optional<bool> dims;  // dimensions in the DXF and in pictures; unset: the settings
+  DxfFormat dxfFormat = DxfFormat::Minimal;  // of a DXF drawing
   int width = 1600, height = 1000;
 };
 

@@ -19,6 +19,7 @@
 #include "server/json.h"
 #include "server/metrics.h"
 #include "ui/picture.h"
+#include "webpage/webpage.h"
 
 namespace pistra::server {
 
@@ -35,7 +36,7 @@ constexpr int kMinSide = 16;                 // picture sides, as pistra-cli tak
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
-// The page that will be served at "/" is a same-origin page of HTML, CSS and JavaScript
+// The page served at "/" is a same-origin page of HTML, CSS and JavaScript
 // modules that shows pictures of this server; nothing else may load or run.
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
@@ -154,7 +155,10 @@ void ParseSize(const std::string& text, Format format, int& width, int& height) 
 }
 
 DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
-  const Query query(req, {"pn", "stroke", "units", "dims", "size"});
+  // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
+  const Query query = format == Format::Dxf
+                          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+                          : Query(req, {"pn", "stroke", "units", "dims", "size"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -166,6 +170,11 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   p.dims = OneOf<std::optional<bool>>(query, "dims", {{"on", true}, {"off", false}}, "on or off",
                                       std::nullopt);
   if (const auto size = query.Get("size")) ParseSize(*size, format, p.width, p.height);
+  if (const auto dxfFormat = query.Get("format")) {
+    const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
+    if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
+    p.dxfFormat = *chosen;
+  }
   return p;
 }
 
@@ -196,7 +205,7 @@ std::string EntityTag(const std::string& version, const DrawingParams& p, const 
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
-                          'x' + std::to_string(p.height);
+                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : key) {
     hash ^= static_cast<unsigned char>(c);
@@ -707,8 +716,18 @@ struct Server::Impl {
     };
     http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
     http.Delete(".*", notAllowed).Options(".*", notAllowed);
-    // The web page's static files (HTML, CSS, JavaScript modules) will be served from "/"
-    // here; until then "/" is an unknown path like any other.
+    // The configurator page's files, built into the program; its query is the page's own.
+    http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
+                                           [](const auto& q, auto& r) {
+                                             const webpage::File* file = webpage::Find(q.path);
+                                             if (file == nullptr) {
+                                               AnswerError(r, 404, "no such path");
+                                               return;
+                                             }
+                                             r.set_content(file->bytes.data(), file->bytes.size(),
+                                                           std::string(file->type));
+                                           },
+                                           false));
   }
 
   void Policy() {

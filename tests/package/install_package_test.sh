@@ -109,8 +109,9 @@ done
 echo "ok: the programs name no folder of the build"
 
 server=0
-if [ -e /usr/bin/pistra-server ]; then
+if [ -n "$(find "$build/src" -type f -name pistra-server -perm -u+x)" ]; then
   server=1
+  [ -x /usr/bin/pistra-server ] || fail "the server was built but not installed"
   [ "$(pistra-server --version)" = "pistra-server $version" ] || fail "pistra-server --version"
   unit=/usr/lib/systemd/system/pistra-server.service
   complaints=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $complaints"
@@ -119,6 +120,8 @@ if [ -e /usr/bin/pistra-server ]; then
     fail "installing enabled the service"
   [ -f /etc/default/pistra-server ] || fail "no /etc/default/pistra-server"
   man -w pistra-server >/dev/null || fail "man -w pistra-server finds no page"
+  /usr/bin/python3 "$root/tests/package/server_answers.py" /usr/bin/pistra-server \
+    /usr/share/pistra/catalog
   echo "ok: pistra-server, its unit (not enabled) and its page"
 fi
 

@@ -3,11 +3,14 @@
 # from an unrelated folder: it must find its own catalogue, draw exactly what the build-tree
 # program draws from the source catalogue, and keep doing so after the install is moved.
 # Usage: staged_install_test.sh BUILD_DIR SOURCE_CATALOG BUILD_TREE_PISTRA_CLI gui|nogui
+#                               server|noserver
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 catalog=$2
 built_cli=$3
 gui=$4
+server=$5
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,6 +28,10 @@ expected_files=(bin/pistra-cli share/pistra/catalog/CYLINFO1.DAT share/man/man1/
 if [ "$gui" = gui ]; then
   expected_files+=(bin/pistra share/applications/pistra.desktop
                    share/icons/hicolor/scalable/apps/pistra.svg share/man/man1/pistra.1.gz)
+fi
+if [ "$server" = server ]; then
+  expected_files+=(bin/pistra-server share/man/man1/pistra-server.1.gz
+                   lib/systemd/system/pistra-server.service)
 fi
 
 # Draws from a folder that holds no catalogue, with no --data, and compares with the build.
@@ -44,6 +51,10 @@ check_prefix() {
     fail "$label: the installed pistra-cli could not draw $part without --data"
   cmp -s "$scratch/expected/expected.dxf" "$elsewhere/drawn.dxf" ||
     fail "$label: the installed pistra-cli drew something else than the build"
+  if [ "$server" = server ]; then
+    /usr/bin/python3 "$here/server_answers.py" "$root/bin/pistra-server" \
+      "$root/share/pistra/catalog" >/dev/null || fail "$label: the installed pistra-server"
+  fi
   echo "ok: $label"
 }
 

@@ -171,6 +171,10 @@ TEST_F(ServerTest, DxfEqualsTheCommandLine) {
       {"pn=1500D1-04A-02A&stroke=0", "--stroke 0"},
       {"pn=2000R01-01A&units=in", "--units in"},
       {"pn=M127006", ""},
+      {"pn=1500D01-01A&format=cad", "--dxf-format cad"},
+      {"pn=1500D01-01A&format=minimal", "--dxf-format minimal"},
+      {"pn=2000R01-01A&units=mm&format=cad&dims=off", "--units mm --dxf-format cad --dxf-dims off"},
+      {"pn=M127006&format=cad", "--dxf-format cad"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -279,6 +283,27 @@ TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
   }
 }
 
+// The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
+// entities-only file by name is asking for the default one.
+TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
+  Running server(On(catalog));
+  const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
+  const auto cad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad");
+  const auto named = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=minimal");
+  ASSERT_TRUE(plain && cad && named);
+  ASSERT_EQ(cad->status, 200) << cad->body;
+  EXPECT_EQ(cad->body.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n", 0), 0u);
+  EXPECT_EQ(plain->body.rfind("0\r\nSECTION\r\n2\r\nENTITIES\r\n", 0), 0u);
+  EXPECT_EQ(named->body, plain->body);
+  EXPECT_EQ(named->get_header_value("ETag"), plain->get_header_value("ETag"));
+  EXPECT_NE(cad->get_header_value("ETag"), plain->get_header_value("ETag"));
+  const auto again = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad",
+                                {{"If-None-Match", plain->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(again->body, cad->body);
+}
+
 // The tag follows the catalogue: a changed data file draws afresh.
 TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
   TempDir data;
@@ -323,7 +348,8 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"PATCH", "/api/options", 405, "only GET and HEAD"},
       {"OPTIONS", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
       {"BIGPOST", "/api/check?pn=1500D01-01A", 413, "more than 64 KB"},
-      {"GET", "/", 404, "no such path"},
+      {"GET", "/nowhere.html", 404, "no such path"},
+      {"GET", "/js/../../catalog/CYLINFO1.DAT", 404, "no such path"},
       {"GET", "/api/drawing.gif?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/../catalog/CYLINFO1.DAT", 404, "no such path"},
       {"GET", "/api/check", 400, "\"parameter\":\"pn\",\"text\":\"pn is missing\""},
@@ -341,6 +367,14 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/drawing.svg?pn=1500D01-01A&size=0100000x100", 400, "\"parameter\":\"size\""},
       {"GET", "/api/drawing.png?pn=1500D01-01A&size=5000x5000", 400, "\"parameter\":\"size\""},
       {"GET", "/api/options?all=1", 400, "\"parameter\":\"all\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=r14", 400,
+       "\"parameter\":\"format\",\"text\":\"format takes minimal or cad\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=CAD", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=cad&format=minimal", 400,
+       "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&format=cad", 400,
+       "\"parameter\":\"format\",\"text\":\"format unknown parameter\""},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
       {"GET", longQuery, 400, "\"parameter\":\"query\""},
   };
@@ -434,6 +468,7 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
     };
     const Case cases[] = {
         {"/healthz", {}},
+        {"/?pn=1500D01-01A", {}},
         {"/api/drawing.svg?pn=1500D01-01A", {}},
         {"/api/drawing.svg?pn=1500D01-01A", {{"If-None-Match", tag}}},
         {"/api/drawing.svg?pn=9999D01-01A", {}},
@@ -454,6 +489,40 @@ TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
       EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"),
                 cors ? "https://shop.example" : "");
     }
+  }
+}
+
+// The configurator page: its files at their paths with their types, whatever query the page
+// carries for itself.
+TEST_F(ServerTest, ThePageIsServedAtTheRoot) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"/", "text/html; charset=utf-8", "<script type=\"module\" src=\"/js/main.js\">"},
+      {"/?pn=1500D01-01A&stroke=full&units=mm", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/?anything=at&all", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/index.html", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/js/main.js", "text/javascript; charset=utf-8", "import "},
+      {"/pistra.css", "text/css; charset=utf-8", "{"},
+      {"/favicon.svg", "image/svg+xml", "<svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    EXPECT_NE(res->body.find(c.holds), std::string::npos);
+  }
+  // The page asks only for what this server has.
+  const auto page = server.Get("/");
+  ASSERT_TRUE(page);
+  for (const char* path : {"/pistra.css", "/js/main.js", "/favicon.svg"}) {
+    EXPECT_NE(page->body.find(std::string("\"") + path + "\""), std::string::npos) << path;
   }
 }
 
