@@ -35,6 +35,7 @@ constexpr const char* kUsageText =
     "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
     "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf]\n"
+    "                  [--dxf-format minimal|cad]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
     "                  [--manifest FILE] [--quiet]\n"
@@ -173,6 +174,20 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
     }
   }
   if (r.formats.empty()) throw UsageError("--formats names no format");
+  // --dxf-format cad asks for the CAD-ready file wherever the list says dxf: the format
+  // dxf-cad, written as NAME.cad.dxf.
+  if (!a.dxfFormat.empty()) {
+    const std::optional<DxfFormat> format = DxfFormatByName(a.dxfFormat);
+    if (!format) throw UsageError("--dxf-format takes minimal or cad");
+    const auto dxf = std::find(r.formats.begin(), r.formats.end(), "dxf");
+    if (*format == DxfFormat::Cad && dxf != r.formats.end()) {
+      if (std::find(r.formats.begin(), r.formats.end(), "dxf-cad") == r.formats.end()) {
+        *dxf = "dxf-cad";
+      } else {
+        r.formats.erase(dxf);
+      }
+    }
+  }
   const unsigned cores = std::thread::hardware_concurrency();
   r.jobs = a.jobs ? *a.jobs : static_cast<int>(cores == 0 ? 1 : cores);
   if (r.jobs < 1 || r.jobs > 256) throw UsageError("--jobs takes a number from 1 to 256");
@@ -224,6 +239,10 @@ void Describe(CLI::App& app, Arguments& a) {
   batch->add_option("LIST", a.list, "file of part numbers, one a line; - for standard input");
   batch->add_option("--out", a.out, "folder the files go to");
   batch->add_option("--formats", a.formats, "comma-separated: dxf, dxf-cad, png, svg, pdf");
+  batch
+      ->add_option("--dxf-format", a.dxfFormat,
+                   "minimal (the default) or cad: cad makes dxf the CAD-ready NAME.cad.dxf")
+      ->check(CLI::IsMember({"minimal", "cad"}));
   batch->add_option("--jobs", a.jobs, "drawings built at once (default: the number of cores)");
   batch->add_option("--shard", a.shard, "K/N: every N-th entry starting at the K-th");
   batch->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
