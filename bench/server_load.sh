@@ -42,18 +42,50 @@ for _ in $(seq 100); do
 done
 
 url="http://127.0.0.1:$port/"
+# The server's processor time so far (user + system), in milliseconds.
+cpu_ms() {
+  awk -v tick="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1000 / tick }' "/proc/$server/stat"
+}
+# Drawings of a format the server has built so far.
+built() {
+  /usr/bin/python3 -c "import urllib.request as u
+for l in u.urlopen('${url}metrics').read().decode().splitlines():
+    if l.startswith('pistra_drawings_built_total{format=\"$1\"}'): print(l.split()[1])"
+}
+# Waits (at most 60 s) until the answers of the last run are all out: the only connection left
+# open is the one asking.
+drain() {
+  for _ in $(seq 600); do
+    open=$(/usr/bin/python3 -c "import urllib.request as u
+for l in u.urlopen('${url}metrics').read().decode().splitlines():
+    if l.startswith('pistra_connections_open '): print(l.split()[1])" 2>/dev/null || echo 1)
+    [ "$open" -le 1 ] && return
+    sleep 0.1
+  done
+}
 wrk_threads=2
 echo "pistra-server on 127.0.0.1:$port, $(nproc) cores, $connections connections, ${duration}s per format"
-printf '%-6s %10s %9s %9s %9s %9s %7s %9s\n' format "req/s" "p50 ms" "p90 ms" "p99 ms" "max ms" errors requests
-for format in dxf svg png pdf; do
+# cpu ms/req: the server's own processor time per drawing built (its /metrics count), which
+# does not depend on what else the machine is doing; 1000 / that is what one core serves.
+printf '%-6s %10s %9s %9s %9s %9s %7s %9s %11s\n' format "req/s" "p50 ms" "p90 ms" "p99 ms" \
+  "max ms" errors requests "cpu ms/req"
+for format in dxf svg pdf png; do
+  drain
   # A short warm-up, then the measured run.
   FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d2s -s bench/server_mix.lua "$url" >/dev/null
-  FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${duration}s" -s bench/server_mix.lua "$url" |
-    awk '$1 == "RESULT" { printf "%-6s %10.1f %9.2f %9.2f %9.2f %9.2f %7d %9d\n", $2, $3, $4, $5, $6, $7, $8, $9 }'
+  drain
+  before=$(cpu_ms) built_before=$(built "$format")
+  result=$(FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${duration}s" \
+    -s bench/server_mix.lua "$url" | grep '^RESULT')
+  drain
+  used=$(($(cpu_ms) - before)) drawn=$(($(built "$format") - built_before))
+  awk -v used="$used" -v drawn="$drawn" '{ printf "%-6s %10.1f %9.2f %9.2f %9.2f %9.2f %7d %9d %11.2f\n",
+    $2, $3, $4, $5, $6, $7, $8, $9, (drawn > 0 ? used / drawn : 0) }' <<<"$result"
 done
 
 # Resident memory over a mixed run: sampled every 5 s; the first sample is taken after the
 # run's first 5 s, once the worker threads and caches exist.
+drain
 echo
 echo "resident memory over a ${rss_run}s mixed run (kB):"
 FORMAT=mixed wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${rss_run}s" -s bench/server_mix.lua "$url" >"$log.mixed" &

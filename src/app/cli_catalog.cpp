@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -242,6 +243,7 @@ class CatalogCheck {
                         ErrorMessage(ctx_.data, error) + ")");
       return false;
     }
+    Covered(pn);
     return true;
   }
 
@@ -286,6 +288,7 @@ class CatalogCheck {
         continue;
       }
       ++accessories_;
+      Covered(pn);
       if (ctx_.ItemList.empty()) findings_.Problem(current_ + ": nothing drawn");
     }
   }
@@ -437,6 +440,16 @@ class CatalogCheck {
   int checked_ = 0;
   int drawn_ = 0;
   int accessories_ = 0;
+
+ public:
+  // Told each part number the check accepts or draws as an accessory, once.
+  std::function<void(const std::string&)> covered;
+
+ private:
+  std::set<std::string> covered_;
+  void Covered(const std::string& pn) {
+    if (covered && covered_.insert(pn).second) covered(pn);
+  }
 };
 
 // The accessory codes of the "This Cylinder" list, worked out as the list does.
@@ -455,6 +468,15 @@ void AskedAccessories::RebuildCylinderList(const std::string& partNumber, const 
 int RunCatalogCheck(const std::filesystem::path& dataFolder, std::ostream& out) {
   CatalogCheck check(dataFolder);
   return check.Run(out);
+}
+
+std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder) {
+  std::vector<std::string> parts;
+  CatalogCheck check(dataFolder);
+  check.covered = [&parts](const std::string& pn) { parts.push_back(pn); };
+  std::ostringstream findings;
+  check.Run(findings);
+  return parts;
 }
 
 }  // namespace pistra::cli

@@ -9,10 +9,16 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace pistra::cli {
 
 // Prints the findings to `out`; returns 0 when nothing is missing or wrong, 1 otherwise.
 int RunCatalogCheck(const std::filesystem::path& dataFolder, std::ostream& out);
+
+// Every part number the check accepts and draws, cylinders then accessories, each once, in
+// the order the check meets them.
+std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder);
 
 }  // namespace pistra::cli

@@ -13,10 +13,11 @@
 #include "data/settings.h"
 #include "data/shipped.h"
 #include "drawing/dxf.h"
+#include "jobs/drawjob.h"
 #include "model/model.h"
 #include "partnum/explain.h"
 #ifdef PISTRA_WITH_PICTURES
-#include "ui/picture.h"
+#include "jobs/pictures.h"
 #endif
 
 namespace pistra::cli {
@@ -50,40 +51,24 @@ int Refuse(const Context& ctx, int code, std::ostream& err) {
   return kRefused;
 }
 
-Settings LoadSettings(const DataFolder& data) {
-  if (!data.Exists("SETTINGS.DAT")) return Settings{};
-  return ReadSettings(data);
+jobs::DrawOptions OptionsOf(const DrawRequest& request) {
+  jobs::DrawOptions options;
+  options.stroke = request.stroke;
+  options.units = request.units;
+  options.dxfDims = request.dxfDims;
+  options.manualTextSize = request.manualTextSize;
+  options.autoText = request.autoText;
+  return options;
 }
 
-Settings DrawSettings(const DataFolder& data, const DrawRequest& request) {
-  Settings settings = LoadSettings(data);
-  if (request.units) settings.units = *request.units;
-  if (request.dxfDims) settings.dxfDims = *request.dxfDims;
-  if (request.autoText) settings.autoText = true;
-  if (request.manualTextSize) {
-    settings.autoText = false;
-    settings.manualTextSize = *request.manualTextSize;
-  }
-  return settings;
-}
-
-void SetStroke(tcyl& request, StrokeChoice choice) {
-  switch (choice) {
-    case StrokeChoice::Initial:
-      request.strokePos = InitialStrokePos(request.partNumber);
-      break;
-    case StrokeChoice::Retracted:
-      request.strokePos = 0;
-      break;
-    case StrokeChoice::Mid:
-      request.strokePos = 1;
-      request.midStroke = 1;
-      break;
-    case StrokeChoice::Full:
-      request.strokePos = 1;
-      request.midStroke = 0;
-      break;
-  }
+// The output formats this program can write.
+const std::vector<jobs::OutputFormat>& Formats() {
+#ifdef PISTRA_WITH_PICTURES
+  static const std::vector<jobs::OutputFormat> formats = jobs::AllFormats();
+#else
+  static const std::vector<jobs::OutputFormat> formats = jobs::CoreFormats();
+#endif
+  return formats;
 }
 
 struct Output {
@@ -94,30 +79,26 @@ struct Output {
 // The files of a draw request as bytes, the DXF first: nothing is written until every one
 // of them could be made.
 std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
-                                bool showDimensions) {
-  std::vector<Output> outputs;
-  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfFile(list, request.dxfFormat)});
-#ifdef PISTRA_WITH_PICTURES
-  const PictureRequest& pictures = request.pictures;
+                                const Settings& settings) {
+  const jobs::PictureSize size{request.pictures.width, request.pictures.height};
   const struct {
     const std::filesystem::path& file;
-    PictureFormat format;
-  } kinds[] = {{pictures.png, PictureFormat::Png},
-               {pictures.svg, PictureFormat::Svg},
-               {pictures.pdf, PictureFormat::Pdf}};
+    const char* format;
+  } kinds[] = {{request.dxf, request.dxfFormat == DxfFormat::Cad ? "dxf-cad" : "dxf"},
+               {request.pictures.png, "png"},
+               {request.pictures.svg, "svg"},
+               {request.pictures.pdf, "pdf"}};
+  std::vector<Output> outputs;
   for (const auto& k : kinds) {
     if (k.file.empty()) continue;
-    if (!PictureSizeAllowed(pictures.width, pictures.height)) {
-      throw OutputError(k.file.string(), "picture size must be between 1 and 20000 pixels");
+    const jobs::OutputFormat* format = jobs::FindFormat(Formats(), k.format);
+    if (format == nullptr) throw OutputError(k.file.string(), "this program cannot write it");
+    try {
+      outputs.push_back({k.file, format->make(list, settings, size)});
+    } catch (const OutputError& e) {
+      throw OutputError(k.file.string(), e.reason());
     }
-    std::string bytes =
-        RenderPicture(list, k.format, pictures.width, pictures.height, showDimensions);
-    if (bytes.empty()) throw OutputError(k.file.string(), "the picture could not be drawn");
-    outputs.push_back({k.file, std::move(bytes)});
   }
-#else
-  (void)showDimensions;
-#endif
   return outputs;
 }
 
@@ -163,13 +144,12 @@ int RunCheck(const std::filesystem::path& data, const std::string& partNumber, s
 // build; then the outputs.
 int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::ostream& out,
             std::ostream& err) {
-  Context ctx(data);
+  jobs::Drawer drawer(data);
   StreamNotifier notifier(err);
-  ctx.SetNotifier(&notifier);
-  const Settings settings = DrawSettings(ctx.data, request);
-  ApplySettings(settings, ctx.ItemList);
-  const Checked checked = Check(ctx, request.partNumber);
-  if (checked.code != 0) return Refuse(ctx, checked.code, err);
+  drawer.context().SetNotifier(&notifier);
+  drawer.UseSettings(jobs::DrawSettings(drawer.context().data, OptionsOf(request)));
+  const TypedCheck checked = drawer.Check(request.partNumber);
+  if (checked.code != 0) return Refuse(drawer.context(), checked.code, err);
   // Every target is checked before the build and before any is written, so one bad name
   // does not leave the others written.
   std::vector<std::filesystem::path> targets;
@@ -179,17 +159,10 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   }
   CheckOutputTargets(targets);
 
-  tcyl& job = ctx.request;
-  job.partNumber = request.partNumber;
-  job.title = request.partNumber;
-  job.partKind = checked.drawMode;
-  job.optionFlags = checked.optionFlags;
-  SetStroke(job, request.stroke);
-  ClearDrawing(ctx.ItemList);
-  Build(ctx, job);
+  drawer.Build(request.partNumber, checked, request.stroke);
 
-  std::vector<Output> outputs = MakeOutputs(ctx.ItemList, request, settings.showDimensions);
-  AppendModelOutputs(ctx, request, outputs);
+  std::vector<Output> outputs = MakeOutputs(drawer.drawing(), request, drawer.settings());
+  AppendModelOutputs(drawer.context(), request, outputs);
   for (const Output& o : outputs) {
     WriteOutputFile(o.file, o.bytes);
     out << o.file.string() << '\n';

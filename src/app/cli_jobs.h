@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawing/dxf.h"
+#include "jobs/drawjob.h"
 
 namespace pistra::cli {
 
@@ -21,7 +22,7 @@ inline constexpr int kUsage = 64;
 // file, else the catalogue that ships with the program.
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked);
 
-enum class StrokeChoice { Initial, Retracted, Mid, Full };
+using jobs::StrokeChoice;
 
 struct PictureRequest {
   std::filesystem::path png, svg, pdf;

@@ -3,11 +3,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "app/cli_batch.h"
 #include "app/cli_jobs.h"
 #include "data/errors.h"
 #include "pistra_version.h"
@@ -29,6 +34,10 @@ constexpr const char* kUsageText =
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
     "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
+    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf]\n"
+    "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
+    "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
+    "                  [--manifest FILE] [--quiet]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
 #endif
@@ -41,6 +50,10 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
+  std::optional<std::string> list;
+  std::string out, formats = "dxf", shard, manifest;
+  std::optional<int> jobs;
+  bool offered = false, quiet = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -121,6 +134,58 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   return r;
 }
 
+// The settings options that draw and batch share.
+void ApplyDrawOptions(const Arguments& a, jobs::DrawOptions& o) {
+  o.stroke = ParseStroke(a.stroke);
+  if (a.units == "in") o.units = 0;
+  if (a.units == "mm") o.units = 1;
+  if (a.dxfDims == "on") o.dxfDims = true;
+  if (a.dxfDims == "off") o.dxfDims = false;
+  if (a.textSize == "auto") {
+    o.autoText = true;
+  } else if (!a.textSize.empty()) {
+    o.manualTextSize = ParseTextSize(a.textSize);
+  }
+}
+
+BatchRequest MakeBatchRequest(const Arguments& a) {
+  BatchRequest r;
+  if (a.offered == a.list.has_value()) {
+    throw UsageError("batch takes a LIST file ('-' for standard input) or --offered");
+  }
+  r.list = a.list;
+  r.offered = a.offered;
+  if (a.out.empty()) throw UsageError("batch needs --out DIR");
+  r.out = a.out;
+  r.formats.clear();
+  std::stringstream names(a.formats);
+  for (std::string name; std::getline(names, name, ',');) {
+    if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf") {
+      throw UsageError("--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf");
+    }
+#ifndef PISTRA_WITH_PICTURES
+    if (name != "dxf" && name != "dxf-cad") {
+      throw UsageError("this pistra-cli was built without pictures");
+    }
+#endif
+    if (std::find(r.formats.begin(), r.formats.end(), name) == r.formats.end()) {
+      r.formats.push_back(name);
+    }
+  }
+  if (r.formats.empty()) throw UsageError("--formats names no format");
+  const unsigned cores = std::thread::hardware_concurrency();
+  r.jobs = a.jobs ? *a.jobs : static_cast<int>(cores == 0 ? 1 : cores);
+  if (r.jobs < 1 || r.jobs > 256) throw UsageError("--jobs takes a number from 1 to 256");
+  if (!a.shard.empty() && !ParseShard(a.shard, r.shard, r.shards)) {
+    throw UsageError("--shard takes K/N with 1 <= K <= N");
+  }
+  ApplyDrawOptions(a, r.options);
+  if (!a.size.empty()) ParseSize(a.size, r.size.width, r.size.height);
+  r.manifest = a.manifest;
+  r.quiet = a.quiet;
+  return r;
+}
+
 void Describe(CLI::App& app, Arguments& a) {
   app.footer(kUsageText);
   app.set_version_flag("--version", std::string("pistra-cli ") + kVersion,
@@ -155,6 +220,22 @@ void Describe(CLI::App& app, Arguments& a) {
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
   accessories->add_option("PART", a.accessoriesPart, "cylinder part number");
+  CLI::App* batch = app.add_subcommand("batch", "draw a list of part numbers into a folder");
+  batch->add_option("LIST", a.list, "file of part numbers, one a line; - for standard input");
+  batch->add_option("--out", a.out, "folder the files go to");
+  batch->add_option("--formats", a.formats, "comma-separated: dxf, dxf-cad, png, svg, pdf");
+  batch->add_option("--jobs", a.jobs, "drawings built at once (default: the number of cores)");
+  batch->add_option("--shard", a.shard, "K/N: every N-th entry starting at the K-th");
+  batch->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
+      ->check(CLI::IsMember({"0", "mid", "full"}));
+  batch->add_option("--units", a.units, "in or mm")->check(CLI::IsMember({"in", "mm"}));
+  batch->add_option("--dxf-dims", a.dxfDims, "dimensions in the DXF file: on or off")
+      ->check(CLI::IsMember({"on", "off"}));
+  batch->add_option("--text-size", a.textSize, "auto, or the text height in drawing units");
+  batch->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  batch->add_flag("--offered", a.offered, "every part number catalog-check covers");
+  batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
+  batch->add_flag("--quiet", a.quiet, "no progress line");
 #ifdef PISTRA_WITH_CATALOG_CHECK
   app.add_subcommand("catalog-check", "check the catalogue for everything a drawing needs");
 #endif
@@ -164,6 +245,9 @@ int Dispatch(const CLI::App& app, const Arguments& a) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
   if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
+  if (app.got_subcommand("batch")) {
+    return RunBatch(data, MakeBatchRequest(a), std::cin, std::cerr);
+  }
   if (app.got_subcommand("accessories")) {
     return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);
   }

@@ -13,14 +13,23 @@ char Lower(char c) {
 }
 
 // A note number of LEADERS1.DAT. The empty field closes the list.
-int NoteNumber(const std::string& field) {
+int NoteNumber(std::string_view field) {
   if (field.empty()) return 99;
   long value = 0;
   if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||
       value > std::numeric_limits<int>::max()) {
-    throw DataError("LEADERS1.DAT", 0, "note number '" + field + "' is not a whole number");
+    throw DataError("LEADERS1.DAT", 0,
+                    "note number '" + std::string(field) + "' is not a whole number");
   }
   return static_cast<int>(value);
+}
+
+// SplitField on views: nothing is copied or moved while a list is walked.
+std::string_view CutField(char separator, std::string_view& text) {
+  const std::size_t at = text.find(separator);
+  std::string_view head = text.substr(0, at);
+  text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+  return head;
 }
 
 }  // namespace
@@ -112,15 +121,12 @@ void NextNote(std::string& list, int& number, std::string& text) {
 }
 
 std::string NoteByNumber(int number, const std::string& list) {
-  std::string rest = list;
+  std::string_view rest = list;
   while (true) {
-    std::string field;
-    SplitField(',', rest, field);
-    int found = NoteNumber(field);
+    const int found = NoteNumber(CutField(',', rest));
     if (found == 99) return {};  // 99 closes the list, it never names a note
-    std::string text;
-    SplitField(',', rest, text);
-    if (found == number) return text;
+    const std::string_view text = CutField(',', rest);
+    if (found == number) return std::string(text);
   }
 }
 

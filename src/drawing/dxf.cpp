@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -19,12 +20,20 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951;
 
-// Writes (group code, value) pairs, each on its own CR LF line.
+// Writes (group code, value) pairs, each on its own CR LF line. The text is built in one
+// string: a drawing's thousand groups cost no stream operations.
 class GroupWriter {
  public:
-  explicit GroupWriter(std::ostream& out) : out_(out) {}
+  explicit GroupWriter(std::string& out) : out_(out) {}
 
-  void Text(int code, const std::string& value) { out_ << code << "\r\n" << value << "\r\n"; }
+  void Text(int code, std::string_view value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+    out_.append(digits, end);
+    out_ += "\r\n";
+    out_ += value;
+    out_ += "\r\n";
+  }
   void Number(int code, double value) { Text(code, FormatDxf(value)); }
   // A point with its z coordinate, which is always the literal 0.
   void Point(int code, double x, double y) {
@@ -38,7 +47,7 @@ class GroupWriter {
   }
 
  private:
-  std::ostream& out_;
+  std::string& out_;
 };
 
 // The text of a TEXT entity: the first diameter sign becomes the "%%C" control code; the
@@ -397,7 +406,9 @@ double CadLinetypeScale(const itemlist& list) {
   return scale;
 }
 
-void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
+namespace {
+
+void WriteGroups(const itemlist& list, std::string& out, DxfFormat format) {
   GroupWriter w(out);
   const bool cad = format == DxfFormat::Cad;
   if (cad) {
@@ -415,10 +426,17 @@ void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
   w.Text(0, "EOF");
 }
 
+}  // namespace
+
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
+  out << DxfFile(list, format);
+}
+
 std::string DxfFile(const itemlist& list, DxfFormat format) {
-  std::ostringstream text;
-  WriteDxf(list, text, format);
-  return text.str();
+  std::string text;
+  text.reserve(16384);
+  WriteGroups(list, text, format);
+  return text;
 }
 
 void Export(const itemlist& list, const fs::path& file, DxfFormat format) {

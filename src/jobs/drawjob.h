@@ -1,0 +1,89 @@
+#pragma once
+// One drawing job, the same for every program that draws without the window: read the
+// settings, check the part number as the part-number dialog does, build the drawing, and make
+// its files as bytes in memory. pistra-cli's draw and batch, the benchmarks and a server all
+// go through here, so each draws alike.
+//
+// A Drawer keeps one working context and may draw any number of part numbers one after the
+// other; several Drawers on several threads may share one loaded catalogue.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cylinder/check.h"
+#include "cylinder/context.h"
+#include "data/catalog.h"
+#include "data/settings.h"
+#include "drawing/dxf.h"
+
+namespace pistra::jobs {
+
+enum class StrokeChoice { Initial, Retracted, Mid, Full };
+
+// What the command line may say over SETTINGS.DAT.
+struct DrawOptions {
+  StrokeChoice stroke = StrokeChoice::Initial;
+  std::optional<int> units;  // 0 inches, 1 millimetres
+  std::optional<bool> dxfDims;
+  std::optional<double> manualTextSize;  // set: manual text of this size
+  bool autoText = false;                 // true: automatic text whatever the settings say
+};
+
+// SETTINGS.DAT of the data folder (the defaults without one) with `options` laid over it.
+Settings DrawSettings(const DataFolder& data, const DrawOptions& options);
+
+class Drawer {
+ public:
+  // Follows the data folder on disk, as a single command does.
+  explicit Drawer(const std::filesystem::path& dataFolder);
+  // Draws from one loaded catalogue, which other Drawers may share.
+  explicit Drawer(std::shared_ptr<const Catalog> catalog);
+
+  Context& context() { return ctx_; }
+  const itemlist& drawing() const { return ctx_.ItemList; }
+
+  // The settings every following drawing is built with.
+  void UseSettings(const Settings& settings);
+  const Settings& settings() const { return settings_; }
+
+  // The dialog's check of a typed part number. The option list is read at the first check.
+  TypedCheck Check(const std::string& partNumber);
+  // The text of a refusal, as the dialog shows it.
+  std::string ErrorText(int code) const;
+
+  // Builds an accepted part number into drawing(): fills the request as the window does,
+  // empties the drawing and builds. DataError when the catalogue lacks what it needs.
+  void Build(const std::string& partNumber, const TypedCheck& checked, StrokeChoice stroke);
+
+ private:
+  Context ctx_;
+  Settings settings_;
+  std::optional<OptionCodes> options_;
+};
+
+// A kind of file a finished drawing can be written as. The command line's draw and batch
+// take theirs from a list of these, so another kind of output is one more entry.
+struct PictureSize {
+  int width = 1600, height = 1000;
+};
+struct OutputFormat {
+  std::string name;       // as --formats names it: "dxf", "png", ...
+  std::string extension;  // of the file name, without the dot
+  // The file's bytes; raises OutputError (with an empty path, the caller names the file)
+  // when they cannot be made.
+  std::function<std::string(const itemlist& drawing, const Settings& settings,
+                            const PictureSize& size)>
+      make;
+};
+
+// The formats of the core: "dxf" (entities only) and "dxf-cad" (the CAD-ready DXF).
+std::vector<OutputFormat> CoreFormats();
+
+// The format of that name in the list, or nullptr.
+const OutputFormat* FindFormat(const std::vector<OutputFormat>& formats, std::string_view name);
+
+}  // namespace pistra::jobs
