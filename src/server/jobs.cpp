@@ -20,6 +20,7 @@
 #include "data/leaders.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
+#include "model/model.h"
 #include "ui/picture.h"
 
 namespace pistra::server {
@@ -218,6 +219,11 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   SetStroke(job, params.stroke);
   ClearDrawing(ctx.ItemList);
   Build(ctx, job);
+  if (params.format == Format::Step || params.format == Format::Stl) {
+    const PartModel model(ctx, job);
+    result.bytes = params.format == Format::Step ? model.Step() : model.Stl();
+    return result;
+  }
   result.bytes = Bytes(ctx.ItemList, params, settings.showDimensions);
   if (params.format == Format::Pdf) {
     DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
