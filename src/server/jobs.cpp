@@ -22,6 +22,7 @@
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
 #include "jobs/pictures.h"
+#include "model/model.h"
 
 namespace pistra::server {
 
@@ -79,6 +80,10 @@ std::string FormatName(const DrawingParams& params) {
       return "svg";
     case Format::Png:
       return "png";
+    case Format::Step:
+      return "step";
+    case Format::Stl:
+      return "stl";
     case Format::Pdf:
       break;
   }
@@ -202,6 +207,12 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   result.check.accessory = checked.drawMode == 'X';
   drawer.Build(params.partNumber, checked, JobStroke(params.stroke));
 
+  if (params.format == Format::Step || params.format == Format::Stl) {
+    Context& ctx = drawer.context();
+    const PartModel model(ctx, ctx.request);
+    result.bytes = params.format == Format::Step ? model.Step() : model.Stl();
+    return result;
+  }
   static const std::vector<pistra::jobs::OutputFormat> formats = pistra::jobs::AllFormats();
   const pistra::jobs::OutputFormat* format = pistra::jobs::FindFormat(formats, FormatName(params));
   if (format == nullptr) throw OutputError("drawing", "no such format");
