@@ -65,6 +65,10 @@ std::string Metrics::Text() const {
          "# TYPE pistra_connections_open gauge\n"
          "pistra_connections_open "
       << connections_.load() << '\n';
+  out << "# HELP pistra_builds_in_progress Requests whose drawing or check is being built.\n"
+         "# TYPE pistra_builds_in_progress gauge\n"
+         "pistra_builds_in_progress "
+      << building_.load() << '\n';
   return out.str();
 }
 

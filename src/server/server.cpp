@@ -459,7 +459,14 @@ struct Server::Impl {
                                                           httplib::Response& res) {
       try {
         if (usesCore) {
-          builders.Run([&] { handler(req, res); });
+          builders.Run([&] {
+            metrics.BuildStarted();
+            const struct Finished {
+              Metrics& m;
+              ~Finished() { m.BuildFinished(); }
+            } finished{metrics};
+            handler(req, res);
+          });
         } else {
           handler(req, res);
         }

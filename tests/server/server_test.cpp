@@ -881,7 +881,17 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
       inFlight = std::make_unique<httplib::Result>(
           client.Get("/api/drawing.png?pn=1500D01-01A&size=4096x4096"));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The signal must come while the picture is being drawn, not before the server has read
+    // the request: wait until /metrics shows a build in progress.
+    httplib::Client watcher("127.0.0.1", port);
+    bool building = false;
+    for (int i = 0; i < 600 && !building; ++i) {
+      const auto metrics = watcher.Get("/metrics");
+      building =
+          metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
+      if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(building) << "the picture's request never reached the builders";
     ::kill(p.pid, signal);
     request.join();
     EXPECT_EQ(Wait(p), 0);
