@@ -35,6 +35,7 @@ bool tacc::LoadRecord(Context& ctx) {
   TextFile file = ctx.data.Open(kAccessoryFile);
   if (!FindKeyLine(file, partNumber)) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   ReadValues(file);
   CheckTextSize(file, dataLine);
   ScaleNineteen(ctx.ItemList.unitFactor);
@@ -51,6 +52,7 @@ bool trc::LoadRecord(Context& ctx) {
   jamNutKey = FindRecord(file, partNumber);
   if (jamNutKey.empty()) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   ReadValues(file);
   CheckTextSize(file, dataLine);
   ScaleNineteen(ctx.ItemList.unitFactor);
@@ -63,6 +65,7 @@ bool tnut::LoadRecord(Context& ctx) {
   drawKey = FindRecord(file, partNumber);
   if (drawKey.empty()) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   textSize = ReadNumber(file);
   file.SkipLine();
   CheckTextSize(file, dataLine);

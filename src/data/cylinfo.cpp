@@ -36,6 +36,7 @@ std::string MainRecord(TextFile& file, std::string_view partNumber, int optionBi
 }
 
 void ReadMainValues(TextFile& f, rlod& r) {
+  r.MainLine = f.Line();
   for (double* v :
        {&r.TubeDiameter,  &r.TubeInset,   &r.ThreadLength, &r.RodExtension,  &r.WrenchFlats,
         &r.RodDiameter,   &r.VentOffset,  &r.VentDiameter, &r.PivotPin,      &r.MainValue10,

@@ -17,11 +17,29 @@ int TextCount(std::string_view field) {
   long value = 0;
   if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||
       value > std::numeric_limits<int>::max()) {
-    throw DataError(
-        kErrorFile, 0,
-        "the count of an error text, '" + std::string(field) + "', is not a whole number");
+    throw DataError(kErrorFile, 0,
+                    "the count of an error text, " + Excerpt(field) + ", is not a whole number");
   }
   return static_cast<int>(value);
+}
+
+// The file's line number for a problem found in one of its lines.
+[[noreturn]] void AtLine(const DataError& e, const char* file, int line) {
+  throw DataError(file, line, e.problem());
+}
+
+// Every note number of a list is read before the list is used, so that a bad one is reported
+// at its line rather than wherever the list is taken apart.
+void CheckNoteNumbers(std::string list, int line) {
+  try {
+    int number = 0;
+    std::string text;
+    do {
+      NextNote(list, number, text);
+    } while (number != 99);
+  } catch (const DataError& e) {
+    AtLine(e, kLeaderFile, line);
+  }
 }
 
 }  // namespace
@@ -29,10 +47,13 @@ int TextCount(std::string_view field) {
 std::string LeaderNotes(const DataFolder& data, std::string_view key) {
   TextFile file = data.Open(kLeaderFile);
   while (!file.Eof()) {
+    const int lineNo = file.Line();
     std::string line = file.ReadLine();
     std::size_t comma = line.find(',');
     if (comma != std::string::npos && EqualNoCase(std::string_view(line).substr(0, comma), key)) {
-      return line.substr(comma + 1);
+      std::string notes = line.substr(comma + 1);
+      CheckNoteNumbers(notes, lineNo);
+      return notes;
     }
   }
   data.ReportMissing(kLeaderFile, std::string(key));
@@ -42,7 +63,18 @@ std::string LeaderNotes(const DataFolder& data, std::string_view key) {
 std::string ErrorText(const DataFolder& data, std::string_view key) {
   TextFile file = data.Open(kErrorFile);
   while (!file.Eof()) {
-    if (EqualNoCase(file.ReadLine(), key)) return file.ReadLine();
+    if (EqualNoCase(file.ReadLine(), key)) {
+      const int lineNo = file.Line();
+      std::string line = file.ReadLine();
+      // The count is read here, where its line is known.
+      try {
+        std::string copy = line, text;
+        CountedText(copy, text);
+      } catch (const DataError& e) {
+        AtLine(e, kErrorFile, lineNo);
+      }
+      return line;
+    }
     file.SkipLine();
   }
   data.ReportMissing(kErrorFile, std::string(key));

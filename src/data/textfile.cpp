@@ -12,10 +12,12 @@ namespace {
 
 constexpr std::size_t kMaxToken = 64;
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Quote(std::string_view token) { return "'" + std::string(token) + "'"; }
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ void TextFile::Reset() {
 std::string TextFile::ReadLine() {
   const std::string& t = text();
   std::size_t end = pos_;
-  while (end < t.size() && !IsLineEnd(t[end])) ++end;
+  while (end < t.size() && !IsLineEnd(t[end]))
+    ++end;
   std::string line = t.substr(pos_, end - pos_);
   pos_ = end;
   SkipLine();
@@ -41,7 +44,8 @@ std::string TextFile::ReadLine() {
 
 void TextFile::SkipLine() {
   const std::string& t = text();
-  while (pos_ < t.size() && !IsLineEnd(t[pos_])) ++pos_;
+  while (pos_ < t.size() && !IsLineEnd(t[pos_]))
+    ++pos_;
   if (pos_ >= t.size()) return;
   if (t[pos_] == '\r' && pos_ + 1 < t.size() && t[pos_ + 1] == '\n') ++pos_;
   ++pos_;
@@ -58,8 +62,17 @@ std::string_view TextFile::NextToken() {
     }
   }
   std::size_t start = pos_;
-  while (pos_ < t.size() && !IsBlank(t[pos_]) && pos_ - start < kMaxToken) ++pos_;
-  return std::string_view(t).substr(start, pos_ - start);
+  while (pos_ < t.size() && !IsBlank(t[pos_]))
+    ++pos_;
+  const std::string_view token = std::string_view(t).substr(start, pos_ - start);
+  // No number needs so many characters; reading on from the middle of one would shift every
+  // later value of the record by one.
+  if (token.size() > kMaxToken) {
+    throw DataError(name_, line_,
+                    "a value of " + std::to_string(token.size()) + " characters (at most " +
+                        std::to_string(kMaxToken) + " make a number): " + Excerpt(token));
+  }
+  return token;
 }
 
 double TextFile::ReadNumber() {
@@ -67,7 +80,7 @@ double TextFile::ReadNumber() {
   if (token.empty()) return 0.0;
   double value = 0;
   if (!ParseNumber(token, value)) {
-    throw DataError(name_, line_, "expected a number, found " + Quote(token));
+    throw DataError(name_, line_, "expected a number, found " + Excerpt(token));
   }
   return value;
 }
@@ -77,7 +90,7 @@ long TextFile::ReadInteger() {
   if (token.empty()) return 0;
   long value = 0;
   if (!ParseInteger(token, value)) {
-    throw DataError(name_, line_, "expected a whole number, found " + Quote(token));
+    throw DataError(name_, line_, "expected a whole number, found " + Excerpt(token));
   }
   return value;
 }
@@ -110,6 +123,8 @@ bool ParseNumber(std::string_view token, double& value) {
   return true;
 }
 
-bool ParseInteger(std::string_view token, long& value) { return ParseSigned(token, value); }
+bool ParseInteger(std::string_view token, long& value) {
+  return ParseSigned(token, value);
+}
 
 }  // namespace pistra
