@@ -32,8 +32,9 @@ std::unique_ptr<tacc> MakeAccessory(std::string_view partNumber) {
 // ---- loading ----
 
 bool tacc::LoadRecord(Context& ctx) {
-  TextFile file = ctx.data.Open(kAccessoryFile);
-  if (!FindKeyLine(file, partNumber)) return false;
+  const auto index = ctx.data.File(kAccessoryFile);
+  TextFile file = index->Open();
+  if (!index->FindKeyLine(partNumber, file)) return false;
   const int dataLine = file.Line();
   recordLine = dataLine;
   ReadValues(file);
@@ -48,8 +49,9 @@ bool tnullpart::LoadRecord(Context&) {
 
 // A clevis key line carries the NUT.DAT key of its jam nut after the part number.
 bool trc::LoadRecord(Context& ctx) {
-  TextFile file = ctx.data.Open(kAccessoryFile);
-  jamNutKey = FindRecord(file, partNumber);
+  const auto index = ctx.data.File(kAccessoryFile);
+  TextFile file = index->Open();
+  jamNutKey = index->FindRecord(partNumber, file);
   if (jamNutKey.empty()) return false;
   const int dataLine = file.Line();
   recordLine = dataLine;
@@ -61,8 +63,9 @@ bool trc::LoadRecord(Context& ctx) {
 
 // A nut record is its NUT.DAT key and one number, the text size; nothing else is loaded.
 bool tnut::LoadRecord(Context& ctx) {
-  TextFile file = ctx.data.Open(kAccessoryFile);
-  drawKey = FindRecord(file, partNumber);
+  const auto index = ctx.data.File(kAccessoryFile);
+  TextFile file = index->Open();
+  drawKey = index->FindRecord(partNumber, file);
   if (drawKey.empty()) return false;
   const int dataLine = file.Line();
   recordLine = dataLine;

@@ -39,7 +39,6 @@ constexpr std::array<std::string_view, 3> kExtensions{"1A12A", "2A02A", "1201A01
 // Length of the rolled tube end; the crimp ring sits this far inside the tube positions.
 constexpr double kCrimpLip = 0.021;
 
-
 // The option sets the Build page lets a user check for one bore and mount: boxes are checked
 // one at a time, each only while it is enabled.
 std::vector<int> ReachableOptionSets(const std::string& key) {
@@ -120,8 +119,9 @@ class AskedAccessories : public CylinderListener {
 
 class CatalogCheck {
  public:
+  // The whole check reads one catalogue, loaded once.
   explicit CatalogCheck(const std::filesystem::path& folder)
-      : ctx_(folder),
+      : ctx_(Catalog::Load(folder)),
         asked_(*this),
         options_(LoadOptionCodes(ctx_.data)),
         all_(LoadAccessoryList(ctx_.data, "ALL")) {

@@ -11,7 +11,10 @@
 #include "data/leaders.h"
 #include "data/outfile.h"
 #include "data/settings.h"
+#include "data/shipped.h"
 #include "drawing/dxf.h"
+#include "model/model.h"
+#include "partnum/explain.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "ui/picture.h"
 #endif
@@ -103,7 +106,7 @@ struct Output {
 std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
                                 bool showDimensions) {
   std::vector<Output> outputs;
-  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfText(list)});
+  if (!request.dxf.empty()) outputs.push_back({request.dxf, DxfFile(list, request.dxfFormat)});
 #ifdef PISTRA_WITH_PICTURES
   const PictureRequest& pictures = request.pictures;
   const struct {
@@ -128,23 +131,41 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
   return outputs;
 }
 
+// The solid model's files, built once for both: the model is made before anything is
+// written, like every other output of the request.
+void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
+                        std::vector<Output>& outputs) {
+  if (request.step.empty() && request.stl.empty()) return;
+  const std::filesystem::path& first = request.step.empty() ? request.stl : request.step;
+  try {
+    const PartModel model(ctx, ctx.request);
+    if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
+    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl()});
+  } catch (const OutputError& e) {
+    throw OutputError(first.string(), e.reason());
+  }
+}
+
 }  // namespace
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
-  if (asked) return *asked;
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return PISTRA_CATALOG_DIR;
+  if (asked) return pistra::ChooseDataFolder(std::filesystem::path(*asked));
+  return pistra::ChooseDataFolder(std::nullopt);
 }
 
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool explain) {
   Context ctx(data);
   StreamNotifier notifier(err);
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) return Refuse(ctx, checked.code, err);
   out << (checked.drawMode == 'X' ? "accessory" : "cylinder") << '\n';
+  if (explain && checked.drawMode == 'M') {
+    for (const std::string& line : ExplainLines(Explain(partNumber, LoadOptionCodes(ctx.data)))) {
+      out << line << '\n';
+    }
+  }
   return kDone;
 }
 
@@ -162,8 +183,8 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   // Every target is checked before the build and before any is written, so one bad name
   // does not leave the others written.
   std::vector<std::filesystem::path> targets;
-  for (const auto* file :
-       {&request.dxf, &request.pictures.png, &request.pictures.svg, &request.pictures.pdf}) {
+  for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
+                           &request.pictures.pdf, &request.step, &request.stl}) {
     if (!file->empty()) targets.push_back(*file);
   }
   CheckOutputTargets(targets);
@@ -177,7 +198,9 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   ClearDrawing(ctx.ItemList);
   Build(ctx, job);
 
-  for (const Output& o : MakeOutputs(ctx.ItemList, request, settings.showDimensions)) {
+  std::vector<Output> outputs = MakeOutputs(ctx.ItemList, request, settings.showDimensions);
+  AppendModelOutputs(ctx, request, outputs);
+  for (const Output& o : outputs) {
     WriteOutputFile(o.file, o.bytes);
     out << o.file.string() << '\n';
   }

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "drawing/dxf.h"
+
 namespace pistra::cli {
 
 // Exit codes.
@@ -30,18 +32,22 @@ struct PictureRequest {
 struct DrawRequest {
   std::string partNumber;
   std::filesystem::path dxf;
+  DxfFormat dxfFormat = DxfFormat::Minimal;
   StrokeChoice stroke = StrokeChoice::Initial;
   std::optional<int> units;  // 0 inches, 1 millimetres
   std::optional<bool> dxfDims;
   std::optional<double> manualTextSize;  // set: manual text of this size
   bool autoText = false;                 // true: automatic text whatever the settings say
   PictureRequest pictures;
+  std::filesystem::path step, stl;  // solid model files
 };
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.
 // A data file or output file that fails raises DataError or OutputError for the caller.
+// With `explain`, an accepted cylinder is also spelt out line by line: bore, mount, options,
+// stroke (and mid position) in inches and millimetres, extensions.
 int RunCheck(const std::filesystem::path& data, const std::string& partNumber, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool explain = false);
 int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::ostream& out,
             std::ostream& err);
 int RunAccessories(const std::filesystem::path& data, const std::optional<std::string>& partNumber,

@@ -11,6 +11,7 @@
 #include "app/cli_jobs.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
 #include "app/cli_catalog.h"
@@ -22,21 +23,25 @@ namespace pistra::cli {
 namespace {
 
 constexpr const char* kUsageText =
-    "usage: pistra-cli [--data DIR] check PART\n"
-    "       pistra-cli [--data DIR] draw PART --dxf FILE [--stroke 0|mid|full] [--units in|mm]\n"
-    "                  [--dxf-dims on|off] [--text-size auto|N]\n"
+    "usage: pistra-cli [--data DIR] check PART [--explain]\n"
+    "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
+    "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
+    "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+    "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
 #endif
+    "       pistra-cli --version\n"
     "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
 
 struct Arguments {
   std::optional<std::string> data;
   std::string part;
+  bool explain = false;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, stroke, units, dxfDims, textSize, png, svg, pdf, size;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
 };
 
 class UsageError : public std::runtime_error {
@@ -82,6 +87,11 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   DrawRequest r;
   r.partNumber = a.part;
   r.dxf = a.dxf;
+  if (!a.dxfFormat.empty()) {
+    const std::optional<DxfFormat> format = DxfFormatByName(a.dxfFormat);
+    if (!format) throw UsageError("--dxf-format takes minimal or cad");
+    r.dxfFormat = *format;
+  }
   r.stroke = ParseStroke(a.stroke);
   if (a.units == "in") r.units = 0;
   if (a.units == "mm") r.units = 1;
@@ -96,26 +106,35 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.pictures.svg = a.svg;
   r.pictures.pdf = a.pdf;
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+  r.step = a.step;
+  r.stl = a.stl;
 #ifndef PISTRA_WITH_PICTURES
   if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
 #endif
-  if (r.dxf.empty() && !r.pictures.any()) {
-    throw UsageError("draw needs an output: --dxf FILE (or a picture)");
+  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+    throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   return r;
 }
 
 void Describe(CLI::App& app, Arguments& a) {
   app.footer(kUsageText);
+  app.set_version_flag("--version", std::string("pistra-cli ") + kVersion,
+                       "print the program's name and version");
   app.add_option("--data", a.data, "folder of the catalogue's data files");
   app.require_subcommand(1);
 
   CLI::App* check = app.add_subcommand("check", "check a part number: cylinder or accessory");
   check->add_option("PART", a.part, "part number")->required();
+  check->add_flag("--explain", a.explain, "spell out an accepted cylinder's parts in words");
 
   CLI::App* draw = app.add_subcommand("draw", "draw a part number into a DXF file");
   draw->add_option("PART", a.part, "part number")->required();
   draw->add_option("--dxf", a.dxf, "DXF file to write");
+  draw->add_option("--dxf-format", a.dxfFormat,
+                   "minimal (entities only, the default) or cad (R12 with units, layers, "
+                   "linetypes)")
+      ->check(CLI::IsMember({"minimal", "cad"}));
   draw->add_option("--stroke", a.stroke, "rod position: 0, mid or full")
       ->check(CLI::IsMember({"0", "mid", "full"}));
   draw->add_option("--units", a.units, "in or mm")->check(CLI::IsMember({"in", "mm"}));
@@ -126,6 +145,8 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--svg", a.svg, "SVG picture to write");
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
+  draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
@@ -137,7 +158,7 @@ void Describe(CLI::App& app, Arguments& a) {
 
 int Dispatch(const CLI::App& app, const Arguments& a) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
-  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr);
+  if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
   if (app.got_subcommand("accessories")) {
     return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);
@@ -158,6 +179,9 @@ int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return kDone;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
     return kDone;
   } catch (const CLI::ParseError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;

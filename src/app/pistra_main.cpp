@@ -2,28 +2,63 @@
 // --data, else the working directory when it holds the catalogue, else the catalogue that
 // came with the program. --draw shows a part number straight away; --screenshot saves a
 // picture of the window once it is drawn and ends the program (for the documentation).
+// --version answers without opening the window system, so it works where no display is.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cylinder/check.h"
-#include "data/datafolder.h"
 #include "data/errors.h"
 #include "data/leaders.h"
+#include "data/shipped.h"
 #include "partnum/partnum.h"
+#include "pistra_version.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
 std::filesystem::path ChooseDataFolder(const QString& given) {
-  if (!given.isEmpty()) return std::filesystem::path(given.toStdString());
-  const std::filesystem::path here = std::filesystem::current_path();
-  if (pistra::DataFolder(here).Exists("CYLINFO1.DAT")) return here;
-  return std::filesystem::path(PISTRA_CATALOG_DIR);
+  if (given.isEmpty()) return pistra::ChooseDataFolder(std::nullopt);
+  return pistra::ChooseDataFolder(std::filesystem::path(given.toStdString()));
+}
+
+struct Options {
+  QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                             QStringLiteral("Displays the program's name and version.")};
+  QCommandLineOption data{QStringLiteral("data"),
+                          QStringLiteral("Folder of the catalogue's data files."),
+                          QStringLiteral("DIR")};
+  QCommandLineOption draw{QStringLiteral("draw"),
+                          QStringLiteral("Part number to draw at start-up."),
+                          QStringLiteral("PART")};
+  QCommandLineOption screenshot{
+      QStringLiteral("screenshot"),
+      QStringLiteral("Save a picture of the window to FILE once it is drawn, then quit."),
+      QStringLiteral("FILE")};
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(QStringLiteral("Draws pneumatic cylinders."));
+    parser.addHelpOption();
+    parser.addOptions({version, data, draw, screenshot});
+  }
+};
+
+// True when the command line parses and asks for the version, which is then printed.
+bool AnsweredVersion(int argc, char* argv[], const Options& options) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  options.AddTo(parser);
+  if (!parser.parse(arguments) || !parser.isSet(options.version)) return false;
+  std::printf("pistra %s\n", pistra::kVersion);
+  return true;
 }
 
 // Checks a part number as the part-number dialog does and draws it.
@@ -47,36 +82,26 @@ void DrawPartNumber(pistra::MainWindow& window, const std::string& partNumber) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const Options o;
+  if (AnsweredVersion(argc, argv, o)) return 0;
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pistra"));
-  QApplication::setApplicationVersion(QStringLiteral("2.0"));
+  QApplication::setApplicationVersion(QString::fromLatin1(pistra::kVersion));
 
   QCommandLineParser options;
-  options.setApplicationDescription(QStringLiteral("Draws pneumatic cylinders."));
-  options.addHelpOption();
-  options.addVersionOption();
-  const QCommandLineOption data(QStringLiteral("data"),
-                                QStringLiteral("Folder of the catalogue's data files."),
-                                QStringLiteral("DIR"));
-  const QCommandLineOption draw(QStringLiteral("draw"),
-                                QStringLiteral("Part number to draw at start-up."),
-                                QStringLiteral("PART"));
-  const QCommandLineOption screenshot(
-      QStringLiteral("screenshot"),
-      QStringLiteral("Save a picture of the window to FILE once it is drawn, then quit."),
-      QStringLiteral("FILE"));
-  options.addOptions({data, draw, screenshot});
+  o.AddTo(options);
   options.process(app);
 
-  pistra::MainWindow window(ChooseDataFolder(options.value(data)));
+  pistra::MainWindow window(ChooseDataFolder(options.value(o.data)));
   pistra::Dialogs dialogs(window);  // Part Number, Accessories, Settings and Order Info
   window.show();
   QTimer::singleShot(0, &window, [&] {
     window.ReportStartupProblems();
-    if (options.isSet(draw)) DrawPartNumber(window, options.value(draw).toStdString());
-    if (!options.isSet(screenshot)) return;
+    if (options.isSet(o.draw)) DrawPartNumber(window, options.value(o.draw).toStdString());
+    if (!options.isSet(o.screenshot)) return;
     QApplication::processEvents();
-    const bool saved = window.grab().save(options.value(screenshot));
+    const bool saved = window.grab().save(options.value(o.screenshot));
     QApplication::exit(saved ? 0 : 1);
   });
   return QApplication::exec();

@@ -7,6 +7,8 @@ namespace pistra {
 
 Context::Context(std::filesystem::path dataFolder) : data(std::move(dataFolder)) {}
 
+Context::Context(std::shared_ptr<const Catalog> catalog) : data(std::move(catalog)) {}
+
 Context::~Context() = default;
 
 }  // namespace pistra

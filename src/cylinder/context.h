@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cylinder/tcyl.h"
+#include "data/catalog.h"
 #include "data/cylinfo.h"
 #include "data/datafolder.h"
 #include "data/notify.h"
@@ -20,7 +21,10 @@ class rout;
 class tacc;
 
 struct Context {
+  // Follows the data folder on disk: a file changed there is seen by the next lookup.
   explicit Context(std::filesystem::path dataFolder);
+  // Builds from one loaded catalogue, which any number of contexts may share across threads.
+  explicit Context(std::shared_ptr<const Catalog> catalog);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

@@ -39,6 +39,16 @@ class rout {
   std::string frontViewShape;
   std::string rearViewShape;
 
+  // Where the last side view put its ends, its rear reference and its front rod, kept after
+  // the end views move leftX and rightX, so a solid model can stand where the drawing does.
+  struct SideOutline {
+    double leftX = 0;     // rod tip (0 for a volume chamber)
+    double rightX = 0;    // rear end: pivot tongue, cap face or rear rod tip
+    double rearX = 0;     // rear reference: pivot centre, cap face or rear head face
+    double rodShift = 0;  // how far the front rod is drawn out: strokePos times the stroke shown
+  };
+  SideOutline sideOutline;
+
   // The whole cylinder drawing, from the request's part number.
   void BuildCylinder(const tcyl& request);
   // Side view with its rod, dimensions, leader notes and title; sets leftX and rightX.

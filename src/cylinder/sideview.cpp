@@ -99,6 +99,7 @@ void rout::DrawSideView() {
   sv_.rowF = std::max(sv_.rowF, sv_.rowR);
   OverallLength();
   DrawLeaderNotes();
+  sideOutline = {leftX, rightX, sv_.rearX, strokePos * sv_.s};
 }
 
 void rout::StartValues() {

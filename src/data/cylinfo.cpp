@@ -29,10 +29,11 @@ std::string AfterDash(const std::string& code) {
   return dash == std::string::npos ? code : code.substr(dash + 1);
 }
 
-std::string MainRecord(TextFile& file, std::string_view partNumber, int optionBits) {
+std::string MainRecord(const CatalogFile& index, TextFile& file, std::string_view partNumber,
+                       int optionBits) {
   std::string key = MainKey(partNumber, optionBits);
   if (key.empty()) return {};
-  return FindRecord(file, key);
+  return std::string(index.FindRecord(key, file));
 }
 
 void ReadMainValues(TextFile& f, rlod& r) {
@@ -46,9 +47,9 @@ void ReadMainValues(TextFile& f, rlod& r) {
   }
 }
 
-void LoadCapRecord(const DataFolder& data, TextFile& f, rlod& r) {
+void LoadCapRecord(const DataFolder& data, const CatalogFile& index, TextFile& f, rlod& r) {
   std::string key = "C" + AfterDash(r.RearEndCode);
-  if (FindKeyLine(f, key)) {
+  if (index.FindKeyLine(key, f)) {
     for (double* v : {&r.CapHeight, &r.RearPilotDiameter, &r.CapValue3, &r.CapLength,
                       &r.ClevisWidth, &r.CapPilotDiameter, &r.PivotToCapFace, &r.PivotHoleDiameter,
                       &r.PivotBoss, &r.RearTubeEnd, &r.RearPortX, &r.RearExtent}) {
@@ -62,9 +63,9 @@ void LoadCapRecord(const DataFolder& data, TextFile& f, rlod& r) {
   data.ReportMissing(kCylinderFile, key);
 }
 
-void LoadHeadRecord(const DataFolder& data, TextFile& f, rlod& r) {
+void LoadHeadRecord(const DataFolder& data, const CatalogFile& index, TextFile& f, rlod& r) {
   std::string key = "H" + AfterDash(r.FrontEndCode);
-  if (FindKeyLine(f, key)) {
+  if (index.FindKeyLine(key, f)) {
     for (double* v : {&r.HeadHeight, &r.NoseDiameter, &r.NoseLength, &r.HeadFace,
                       &r.HeadMountOffset, &r.HeadMountSize, &r.FrontTubeStart, &r.FrontPortX}) {
       *v = ReadNumber(f);
@@ -77,10 +78,11 @@ void LoadHeadRecord(const DataFolder& data, TextFile& f, rlod& r) {
 }
 
 // Only the multiposition mount ("D1-") has a coupling between its two bodies.
-void LoadCouplingRecord(const DataFolder& data, TextFile& f, rlod& r, std::string_view partNumber) {
+void LoadCouplingRecord(const DataFolder& data, const CatalogFile& index, TextFile& f, rlod& r,
+                        std::string_view partNumber) {
   if (partNumber.size() >= 7 && partNumber[6] == '-') {
     std::string key = "D-" + std::string(partNumber.substr(0, 4));
-    if (FindKeyLine(f, key)) {
+    if (index.FindKeyLine(key, f)) {
       for (double* v : {&r.CouplingX, &r.CouplingBack, &r.CouplingLength})
         *v = ReadNumber(f);
       return;
@@ -113,17 +115,18 @@ void ScaleToDrawingUnits(rlod& r) {
 
 int LoadCylinder(const DataFolder& data, rlod& record, std::string_view partNumber, int optionBits,
                  CylinderListener* listener) {
-  TextFile file = data.Open(kCylinderFile);
-  std::string rest = MainRecord(file, partNumber, optionBits);
+  const auto index = data.File(kCylinderFile);
+  TextFile file = index->Open();
+  std::string rest = MainRecord(*index, file, partNumber, optionBits);
   int code = 1;
   if (!rest.empty()) {
     SplitField(' ', rest, record.FrontEndCode);
     SplitField(' ', rest, record.RearEndCode);
     SplitField(' ', rest, record.RodEndCode);
     ReadMainValues(file, record);
-    LoadCapRecord(data, file, record);
-    LoadHeadRecord(data, file, record);
-    LoadCouplingRecord(data, file, record, partNumber);
+    LoadCapRecord(data, *index, file, record);
+    LoadHeadRecord(data, *index, file, record);
+    LoadCouplingRecord(data, *index, file, record, partNumber);
     code = 0;
   }
   if (HasOption(optionBits, kPivotBushingBit)) record.PivotPin = -1;
@@ -134,15 +137,16 @@ int LoadCylinder(const DataFolder& data, rlod& record, std::string_view partNumb
 
 int CheckCylinder(const DataFolder& data, rlod& record, std::string_view partNumber,
                   int optionBits) {
-  TextFile file = data.Open(kCylinderFile);
-  if (!MainRecord(file, partNumber, optionBits).empty()) {
+  const auto index = data.File(kCylinderFile);
+  TextFile file = index->Open();
+  if (!MainRecord(*index, file, partNumber, optionBits).empty()) {
     ReadMainValues(file, record);
     return 0;
   }
   // Is the bore in the catalogue with any mount? A part number without a whole bore code
   // names no bore.
   if (partNumber.size() < 4) return 1;
-  return FindRecord(file, partNumber.substr(0, 4)).empty() ? 1 : 2;
+  return index->FindRecord(partNumber.substr(0, 4), file).empty() ? 1 : 2;
 }
 
 }  // namespace pistra

@@ -1,31 +1,41 @@
 #pragma once
-// The folder the catalogue's data files are read from. Every reader opens its file through
-// the DataFolder held by the working context; nothing changes the working directory.
-// A file is read once and kept while it stays unchanged on disk, so a lookup never
-// re-reads the catalogue (a batch check of thousands of part numbers depends on this).
+// The folder the catalogue's data files are read from, as one working context sees it.
+// Every reader opens its file through the DataFolder held by the context; nothing changes
+// the working directory.
+//
+// A DataFolder either follows the folder on disk through a CatalogSource (a file changed on
+// disk is seen by the next lookup, as the desktop program expects), or holds one fixed,
+// shared Catalog (batches and parallel builds: no file is looked at while they run).
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "data/catalog.h"
 #include "data/textfile.h"
 
 namespace pistra {
 
 class DataFolder {
  public:
+  // Follows `folder` through a source of its own; nothing is read before the first lookup.
   explicit DataFolder(std::filesystem::path folder);
+  // Follows the folder of a source shared with other contexts.
+  explicit DataFolder(std::shared_ptr<CatalogSource> source);
+  // Reads from one loaded catalogue only.
+  explicit DataFolder(std::shared_ptr<const Catalog> catalog);
 
   const std::filesystem::path& path() const { return folder_; }
 
-  // Opens a data file by its bare name. The name is looked up exactly first and then
-  // without regard to letter case (catalogues copied from other systems vary in case).
-  // A missing or unreadable file raises DataError naming the file and the folder; a folder,
-  // FIFO or device standing under the name is reported as what it is, and a data folder
-  // that does not exist, is not a folder or has an empty name is reported as such.
-  TextFile Open(const std::string& name) const;
+  // A data file by its bare name with its indexes. The name is looked up exactly first and
+  // then without regard to letter case (catalogues copied from other systems vary in case).
+  // A missing or unreadable file raises DataError naming the file and the folder when it
+  // is opened or searched; a folder, FIFO or device standing under the name is reported as
+  // what it is, and a data folder that does not exist, is not a folder or has an empty name
+  // is reported as such.
+  std::shared_ptr<const CatalogFile> File(const std::string& name) const;
+  TextFile Open(const std::string& name) const { return File(name)->Open(); }
   // Whether anything stands under the name (Open says when it is not a file).
   bool Exists(const std::string& name) const;
   // Full path of the name, resolved as Open would; empty when nothing stands under it.
@@ -41,20 +51,10 @@ class DataFolder {
   }
 
  private:
-  // What tells one version of a file from the next: a file replaced by renaming another
-  // into place gets a new inode even when its size and time stamp happen to match.
-  struct Identity {
-    unsigned long long device = 0, inode = 0, size = 0;
-    long long modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  struct Cached {
-    Identity identity;
-    std::shared_ptr<const std::string> contents;
-  };
   std::filesystem::path folder_;
+  std::shared_ptr<CatalogSource> source_;   // set when following the folder
+  std::shared_ptr<const Catalog> catalog_;  // set when reading one catalogue
   MissingObserver missing_;
-  mutable std::map<std::string, Cached> cache_;
 };
 
 }  // namespace pistra

@@ -45,37 +45,29 @@ void CheckNoteNumbers(std::string list, int line) {
 }  // namespace
 
 std::string LeaderNotes(const DataFolder& data, std::string_view key) {
-  TextFile file = data.Open(kLeaderFile);
-  while (!file.Eof()) {
-    const int lineNo = file.Line();
-    std::string line = file.ReadLine();
-    std::size_t comma = line.find(',');
-    if (comma != std::string::npos && EqualNoCase(std::string_view(line).substr(0, comma), key)) {
-      std::string notes = line.substr(comma + 1);
-      CheckNoteNumbers(notes, lineNo);
-      return notes;
-    }
+  int line = 0;
+  if (auto notes = data.File(kLeaderFile)->FindCommaKey(key, &line)) {
+    CheckNoteNumbers(std::string(*notes), line);
+    return std::string(*notes);
   }
   data.ReportMissing(kLeaderFile, std::string(key));
   return {};
 }
 
 std::string ErrorText(const DataFolder& data, std::string_view key) {
-  TextFile file = data.Open(kErrorFile);
-  while (!file.Eof()) {
-    if (EqualNoCase(file.ReadLine(), key)) {
-      const int lineNo = file.Line();
-      std::string line = file.ReadLine();
-      // The count is read here, where its line is known.
-      try {
-        std::string copy = line, text;
-        CountedText(copy, text);
-      } catch (const DataError& e) {
-        AtLine(e, kErrorFile, lineNo);
-      }
-      return line;
+  const auto index = data.File(kErrorFile);
+  TextFile file = index->Open();
+  if (index->FindKeyLine(key, file)) {
+    const int lineNo = file.Line();
+    std::string line = file.ReadLine();
+    // The count is read here, where its line is known.
+    try {
+      std::string copy = line, text;
+      CountedText(copy, text);
+    } catch (const DataError& e) {
+      AtLine(e, kErrorFile, lineNo);
     }
-    file.SkipLine();
+    return line;
   }
   data.ReportMissing(kErrorFile, std::string(key));
   return {};
@@ -111,8 +103,9 @@ std::string ErrorMessage(const DataFolder& data, int errorNumber) {
 
 bool LoadNut(const DataFolder& data, rlod& record, std::string_view key) {
   if (key == record.NutKey) return true;
-  TextFile file = data.Open(kNutFile);
-  record.NutText = FindRecord(file, key);
+  const auto index = data.File(kNutFile);
+  TextFile file = index->Open();
+  record.NutText = index->FindRecord(key, file);
   if (record.NutText.empty()) {
     ZeroValues({&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,
                 &record.NutThreadDiameter});

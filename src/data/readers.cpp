@@ -67,6 +67,27 @@ bool FindKeyLine(TextFile& file, std::string_view key) {
   return false;
 }
 
+bool FindLine(TextFile& file, std::string_view line) {
+  file.Reset();
+  while (!file.Eof()) {
+    if (EqualNoCase(file.ReadLineView(), line)) return true;
+  }
+  return false;
+}
+
+bool FindCommaKey(TextFile& file, std::string_view key, std::string& rest) {
+  file.Reset();
+  while (!file.Eof()) {
+    const std::string_view line = file.ReadLineView();
+    const std::size_t comma = line.find(',');
+    if (comma != std::string_view::npos && EqualNoCase(line.substr(0, comma), key)) {
+      rest = std::string(line.substr(comma + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
 double ReadNumber(TextFile& file) {
   return file.ReadNumber();
 }

@@ -25,6 +25,17 @@ std::string FindRecord(TextFile& file, std::string_view key);
 // with the file left at its data line.
 bool FindKeyLine(TextFile& file, std::string_view key);
 
+// From the start of the file: true when any line, of whatever kind, equals `line` as a
+// whole, with the file left at the line after it (the shape library's name lines).
+bool FindLine(TextFile& file, std::string_view line);
+
+// From the start of the file: the text after the first ',' of the first line whose text
+// before that comma equals `key`; false when no line has that key.
+bool FindCommaKey(TextFile& file, std::string_view key, std::string& rest);
+
+// The scanning lookups above are what a CatalogFile's indexes answer without scanning; the
+// catalogue's readers use the indexes, and a TextFile of any other origin these.
+
 // One free-format number; 0 at the end of the file.
 double ReadNumber(TextFile& file);
 

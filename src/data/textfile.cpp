@@ -32,11 +32,15 @@ void TextFile::Reset() {
 }
 
 std::string TextFile::ReadLine() {
+  return std::string(ReadLineView());
+}
+
+std::string_view TextFile::ReadLineView() {
   const std::string& t = text();
   std::size_t end = pos_;
   while (end < t.size() && !IsLineEnd(t[end]))
     ++end;
-  std::string line = t.substr(pos_, end - pos_);
+  std::string_view line = std::string_view(t).substr(pos_, end - pos_);
   pos_ = end;
   SkipLine();
   return line;

@@ -24,6 +24,8 @@ class TextFile {
   // The rest of the current line (without its line end); moves to the next line.
   // At the end of the file it returns the empty text.
   std::string ReadLine();
+  // The same without copying: the view stays valid while the file's contents live.
+  std::string_view ReadLineView();
   // Moves to the start of the next line.
   void SkipLine();
 
@@ -37,6 +39,15 @@ class TextFile {
 
   // 1-based number of the line the reader is on.
   int Line() const { return line_; }
+
+  // Where the reader is: the byte offset, and with it the line it lies on. Seek takes the
+  // pair another reader of the same contents reported.
+  std::size_t Offset() const { return pos_; }
+  void Seek(std::size_t offset, int line) {
+    pos_ = offset;
+    line_ = line;
+  }
+  const std::shared_ptr<const std::string>& contents() const { return contents_; }
 
  private:
   const std::string& text() const { return *contents_; }

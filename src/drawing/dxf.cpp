@@ -1,11 +1,15 @@
 #include "drawing/dxf.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <set>
 #include <sstream>
+#include <vector>
 
-#include "data/errors.h"
 #include "data/format.h"
 #include "data/outfile.h"
+#include "drawing/geometry.h"
 
 namespace pistra {
 
@@ -37,11 +41,19 @@ class GroupWriter {
   std::ostream& out_;
 };
 
-// The text of a TEXT entity: the first diameter sign becomes the "%%C" control code.
-std::string DxfText(const std::string& text) {
-  std::string out = text;
-  const std::size_t sign = out.find(kDiameterSign[0]);
-  if (sign != std::string::npos) out.replace(sign, 1, "%%C");
+// The text of a TEXT entity: the first diameter sign becomes the "%%C" control code; the
+// minimal file has always left any further sign as the byte itself.
+std::string DxfText(const std::string& text, DxfFormat format) {
+  std::string out;
+  bool replaced = false;
+  for (char c : text) {
+    if (c == kDiameterSign[0] && (format == DxfFormat::Cad || !replaced)) {
+      out += "%%C";
+      replaced = true;
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 
@@ -51,23 +63,39 @@ long AlignmentCode(double a1) {
   return std::lround(a1);
 }
 
-void WriteText(GroupWriter& w, const itemlist& list, const pdwgitem& e, const std::string& layer) {
+// Where a TEXT entity starts: the anchor moved back by half the estimated width per step of
+// horizontal placement and by half a character width per step of vertical placement.
+struct TextPlacement {
+  long h = 0, v = 0;    // groups 72 and 73 - 1
+  double x = 0, y = 0;  // first point
+  double width = 0;     // estimated width of the text
+};
+
+TextPlacement PlaceText(const itemlist& list, const pdwgitem& e) {
   const long k = AlignmentCode(e.a1);
-  const long h = k % 16;
-  const long v = k / 16;
-  const double tw = static_cast<double>(e.text.size()) * list.textHeight * list.charWidth;
-  w.Start("TEXT", layer);
-  w.Point(10, e.x1 - static_cast<double>(h) * tw / 2,
-          e.y1 - static_cast<double>(v) * (list.textHeight * list.charWidth) / 2);
-  w.Point(11, e.x1, e.y1);
-  w.Number(40, e.r);
-  w.Text(1, DxfText(e.text));
-  w.Number(72, static_cast<double>(h));
-  w.Number(73, static_cast<double>(v + 1));
+  TextPlacement p;
+  p.h = k % 16;
+  p.v = k / 16;
+  p.width = static_cast<double>(e.text.size()) * list.textHeight * list.charWidth;
+  p.x = e.x1 - static_cast<double>(p.h) * p.width / 2;
+  p.y = e.y1 - static_cast<double>(p.v) * (list.textHeight * list.charWidth) / 2;
+  return p;
 }
 
-void WriteEntity(GroupWriter& w, const itemlist& list, const pdwgitem& e,
-                 const std::string& layer) {
+void WriteText(GroupWriter& w, const itemlist& list, const pdwgitem& e, const std::string& layer,
+               DxfFormat format) {
+  const TextPlacement p = PlaceText(list, e);
+  w.Start("TEXT", layer);
+  w.Point(10, p.x, p.y);
+  w.Point(11, e.x1, e.y1);
+  w.Number(40, e.r);
+  w.Text(1, DxfText(e.text, format));
+  w.Number(72, static_cast<double>(p.h));
+  w.Number(73, static_cast<double>(p.v + 1));
+}
+
+void WriteEntity(GroupWriter& w, const itemlist& list, const pdwgitem& e, const std::string& layer,
+                 DxfFormat format) {
   switch (e.kind) {
     case kLine:
       w.Start("LINE", layer);
@@ -87,7 +115,7 @@ void WriteEntity(GroupWriter& w, const itemlist& list, const pdwgitem& e,
       w.Number(40, e.r);
       break;
     case kText:
-      WriteText(w, list, e, layer);
+      WriteText(w, list, e, layer, format);
       break;
     case kArrowhead:
       // A triangle: the third corner is repeated as the fourth.
@@ -102,6 +130,227 @@ void WriteEntity(GroupWriter& w, const itemlist& list, const pdwgitem& e,
   }
 }
 
+// ---- the CAD format's header and tables ----
+
+// The entities a file holds: every one but those of the dimension pen when dimensions are
+// left out of DXF files.
+bool Written(const itemlist& list, const pdwgitem& e) {
+  return BasePen(e.pen) != kDimensionPen || list.dxfDims == 1;
+}
+
+// The standard names the settings dialog refills an empty layer name with. A CAD program
+// refuses a layer without a name, so the CAD format writes these for an empty setting.
+constexpr const char* kStandardLayerName[] = {"PRIMARY", "HIDDEN", "DIMS"};
+
+std::string CadLayerFor(const itemlist& list, int basePen) {
+  std::string name = LayerFor(list, basePen);
+  if (name.empty() && basePen >= 0 && basePen < 3) name = kStandardLayerName[basePen];
+  return name;
+}
+
+// CAD programs compare layer names without regard to letter case.
+std::string LayerKey(const std::string& name) {
+  std::string key = name;
+  for (char& c : key)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+struct LayerEntry {
+  std::string name;
+  int basePen;  // whose colour and linetype the layer takes
+};
+
+// Layer "0", which every CAD drawing has, then the three pens' layers, then a layer for
+// every other pen an entity of the file carries, in the order they first appear. A name that
+// two pens share (settings may give the same name twice) is listed once, with the colour of
+// the first pen that named it.
+std::vector<LayerEntry> CadLayers(const itemlist& list) {
+  std::vector<LayerEntry> layers;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& name, int basePen) {
+    if (seen.insert(LayerKey(name)).second) layers.push_back({name, basePen});
+  };
+  add("0", kPrimaryPen);
+  for (int pen : {kPrimaryPen, kHiddenPen, kDimensionPen})
+    add(CadLayerFor(list, pen), pen);
+  for (const pdwgitem& e : list) {
+    if (Written(list, e)) add(CadLayerFor(list, BasePen(e.pen)), BasePen(e.pen));
+  }
+  return layers;
+}
+
+// The box around the written entities; a text counts with its estimated width and height.
+class Extents {
+ public:
+  void Add(double x, double y) {
+    if (empty_) {
+      minX_ = maxX_ = x;
+      minY_ = maxY_ = y;
+      empty_ = false;
+    }
+    minX_ = std::min(minX_, x);
+    minY_ = std::min(minY_, y);
+    maxX_ = std::max(maxX_, x);
+    maxY_ = std::max(maxY_, y);
+  }
+  void AddArc(const pdwgitem& e) {
+    double end = e.a2;
+    if (end < e.a1) end += kTwoPi;
+    AddPolar(e, e.a1);
+    AddPolar(e, end);
+    // The quadrant points the arc passes on its way from start to end.
+    for (int q = 0; q < 8; ++q) {
+      const double angle = q * kHalfPi;
+      if (angle > e.a1 && angle < end) AddPolar(e, angle);
+    }
+  }
+  void AddEntity(const itemlist& list, const pdwgitem& e) {
+    switch (e.kind) {
+      case kLine:
+        Add(e.x1, e.y1);
+        Add(e.x2, e.y2);
+        break;
+      case kArc:
+        AddArc(e);
+        break;
+      case kCircle:
+        Add(e.x1 - e.r, e.y1 - e.r);
+        Add(e.x1 + e.r, e.y1 + e.r);
+        break;
+      case kText: {
+        const TextPlacement p = PlaceText(list, e);
+        Add(p.x, p.y);
+        Add(p.x + p.width, p.y + e.r);
+        Add(e.x1, e.y1);
+        break;
+      }
+      case kArrowhead:
+        Add(e.x1, e.y1);
+        Add(e.x2, e.y2);
+        Add(e.a1, e.a2);
+        break;
+      default:
+        break;
+    }
+  }
+  // An empty drawing has its extents at the origin.
+  double MinX() const { return empty_ ? 0 : minX_; }
+  double MinY() const { return empty_ ? 0 : minY_; }
+  double MaxX() const { return empty_ ? 0 : maxX_; }
+  double MaxY() const { return empty_ ? 0 : maxY_; }
+
+ private:
+  void AddPolar(const pdwgitem& e, double angle) {
+    Add(e.x1 + e.r * std::cos(angle), e.y1 + e.r * std::sin(angle));
+  }
+  bool empty_ = true;
+  double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+};
+
+void HeaderVariable(GroupWriter& w, const char* name) {
+  w.Text(9, name);
+}
+
+void WriteHeader(GroupWriter& w, const itemlist& list) {
+  Extents extents;
+  for (const pdwgitem& e : list) {
+    if (Written(list, e)) extents.AddEntity(list, e);
+  }
+  const bool metric = list.units != 0;
+  w.Text(0, "SECTION");
+  w.Text(2, "HEADER");
+  HeaderVariable(w, "$ACADVER");
+  w.Text(1, "AC1009");
+  HeaderVariable(w, "$DWGCODEPAGE");
+  w.Text(3, "ANSI_1252");
+  HeaderVariable(w, "$INSUNITS");
+  w.Number(70, metric ? 4 : 1);  // millimetres : inches
+  HeaderVariable(w, "$MEASUREMENT");
+  w.Number(70, metric ? 1 : 0);
+  HeaderVariable(w, "$EXTMIN");
+  w.Point(10, extents.MinX(), extents.MinY());
+  HeaderVariable(w, "$EXTMAX");
+  w.Point(10, extents.MaxX(), extents.MaxY());
+  HeaderVariable(w, "$LTSCALE");
+  w.Number(40, CadLinetypeScale(list));
+  HeaderVariable(w, "$TEXTSTYLE");
+  w.Text(7, "STANDARD");
+  w.Text(0, "ENDSEC");
+}
+
+void StartTable(GroupWriter& w, const char* name, std::size_t entries) {
+  w.Text(0, "TABLE");
+  w.Text(2, name);
+  w.Number(70, static_cast<double>(entries));
+}
+
+// The HIDDEN pattern at a linetype scale of 1: dash and gap of equal length, like the
+// screen's, a quarter of an inch each in the drawing's units.
+constexpr double kHiddenDashInches = 0.25;
+
+void WriteLinetype(GroupWriter& w, const char* name, const char* description,
+                   const std::vector<double>& pattern) {
+  double total = 0;
+  for (double element : pattern)
+    total += std::fabs(element);
+  w.Text(0, "LTYPE");
+  w.Text(2, name);
+  w.Number(70, 0);
+  w.Text(3, description);
+  w.Number(72, 65);  // 'A', the only alignment there is
+  w.Number(73, static_cast<double>(pattern.size()));
+  w.Number(40, total);
+  for (double element : pattern)
+    w.Number(49, element);
+}
+
+void WriteLinetypes(GroupWriter& w, const itemlist& list) {
+  const double dash = kHiddenDashInches * list.unitFactor;
+  StartTable(w, "LTYPE", 2);
+  WriteLinetype(w, "CONTINUOUS", "Solid line", {});
+  WriteLinetype(w, "HIDDEN", "__ __ __ __ __ __ __", {dash, -dash});
+  w.Text(0, "ENDTAB");
+}
+
+void WriteLayers(GroupWriter& w, const itemlist& list) {
+  const std::vector<LayerEntry> layers = CadLayers(list);
+  StartTable(w, "LAYER", layers.size());
+  for (const LayerEntry& layer : layers) {
+    w.Text(0, "LAYER");
+    w.Text(2, layer.name);
+    w.Number(70, 0);
+    w.Number(62, CadLayerColour(layer.basePen));
+    w.Text(6, CadLayerLinetype(layer.basePen));
+  }
+  w.Text(0, "ENDTAB");
+}
+
+// The screen writes its texts in Arial; a CAD program finds the same font, or its
+// metric-compatible stand-in, under this file name.
+void WriteTextStyle(GroupWriter& w, const itemlist& list) {
+  StartTable(w, "STYLE", 1);
+  w.Text(0, "STYLE");
+  w.Text(2, "STANDARD");
+  w.Number(70, 0);
+  w.Number(40, 0);  // no fixed height: every text carries its own
+  w.Number(41, 1);
+  w.Number(50, 0);
+  w.Number(71, 0);
+  w.Number(42, list.textHeight > 0 ? list.textHeight : 0.2 * list.unitFactor);
+  w.Text(3, "arial.ttf");
+  w.Text(0, "ENDTAB");
+}
+
+void WriteTables(GroupWriter& w, const itemlist& list) {
+  w.Text(0, "SECTION");
+  w.Text(2, "TABLES");
+  WriteLinetypes(w, list);
+  WriteLayers(w, list);
+  WriteTextStyle(w, list);
+  w.Text(0, "ENDSEC");
+}
+
 }  // namespace
 
 std::string LayerFor(const itemlist& list, int basePen) {
@@ -111,29 +360,71 @@ std::string LayerFor(const itemlist& list, int basePen) {
   return "PEN" + std::to_string(basePen);
 }
 
-void WriteDxf(const itemlist& list, std::ostream& out) {
+std::optional<DxfFormat> DxfFormatByName(std::string_view name) {
+  if (name == "minimal") return DxfFormat::Minimal;
+  if (name == "cad") return DxfFormat::Cad;
+  return std::nullopt;
+}
+
+const char* DxfFormatName(DxfFormat format) {
+  return format == DxfFormat::Cad ? "cad" : "minimal";
+}
+
+int CadLayerColour(int basePen) {
+  switch (basePen) {
+    case kHiddenPen:
+      return 5;  // blue
+    case kDimensionPen:
+      return 3;  // green
+    case kFourthPen:
+      return 16;  // dark red, RGB (127, 0, 0)
+    default:
+      return 7;  // white on a dark background, black on paper
+  }
+}
+
+const char* CadLayerLinetype(int basePen) {
+  return basePen == kHiddenPen ? "HIDDEN" : "CONTINUOUS";
+}
+
+// The screen dashes its hidden lines with dashes and gaps of round(scale * th / 14) + 1
+// pixels: a seventh of the text height where texts stand 14 to 20 pixels high, as they do
+// with the drawing zoomed to fit the window.
+double CadLinetypeScale(const itemlist& list) {
+  const double dash = list.textHeight / 7;
+  const double scale = dash / (kHiddenDashInches * list.unitFactor);
+  if (!std::isfinite(scale) || scale <= 0) return 1;
+  return scale;
+}
+
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
   GroupWriter w(out);
+  const bool cad = format == DxfFormat::Cad;
+  if (cad) {
+    WriteHeader(w, list);
+    WriteTables(w, list);
+  }
   w.Text(0, "SECTION");
   w.Text(2, "ENTITIES");
   for (const pdwgitem& e : list) {
+    if (!Written(list, e)) continue;
     const int basePen = BasePen(e.pen);
-    if (basePen == kDimensionPen && list.dxfDims != 1) continue;
-    WriteEntity(w, list, e, LayerFor(list, basePen));
+    WriteEntity(w, list, e, cad ? CadLayerFor(list, basePen) : LayerFor(list, basePen), format);
   }
   w.Text(0, "ENDSEC");
   w.Text(0, "EOF");
 }
 
-std::string DxfText(const itemlist& list) {
+std::string DxfFile(const itemlist& list, DxfFormat format) {
   std::ostringstream text;
-  WriteDxf(list, text);
+  WriteDxf(list, text, format);
   return text.str();
 }
 
-void Export(const itemlist& list, const fs::path& file) {
+void Export(const itemlist& list, const fs::path& file, DxfFormat format) {
   // Refused targets are refused before the drawing is turned into text.
   CheckOutputTarget(file);
-  WriteOutputFile(file, DxfText(list));
+  WriteOutputFile(file, DxfFile(list, format));
 }
 
 }  // namespace pistra

@@ -1,10 +1,18 @@
 #pragma once
-// ASCII DXF output: an ENTITIES section only, one LINE, ARC, CIRCLE, TEXT or SOLID per
-// entity in chain order, layers by base pen, CR LF line ends.
+// ASCII DXF output: one LINE, ARC, CIRCLE, TEXT or SOLID per entity in chain order, layers by
+// base pen, CR LF line ends. Two formats:
+//   minimal  an ENTITIES section only: the desktop program's own file, which every DXF reader
+//            opens and which other programs and stored drawings rely on byte for byte.
+//   cad      R12 (AC1009) with a HEADER (code page, units, extents, linetype scale) and TABLES
+//            (CONTINUOUS and HIDDEN linetypes, coloured layers, a STANDARD text style), so the
+//            drawing drops into a CAD drawing at the right scale with dashed hidden lines and
+//            every diameter sign shown. The entities are the minimal file's, point for point.
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "drawing/itemlist.h"
 
@@ -14,11 +22,26 @@ namespace pistra {
 // number for any other pen (only shape records carry them, pen 4 among them).
 std::string LayerFor(const itemlist& list, int basePen);
 
-void WriteDxf(const itemlist& list, std::ostream& out);
+enum class DxfFormat { Minimal, Cad };
+
+// "minimal" or "cad" (the words of the command line and the server), nothing else.
+std::optional<DxfFormat> DxfFormatByName(std::string_view name);
+const char* DxfFormatName(DxfFormat format);
+
+// Colour (AutoCAD colour index) and linetype of a layer in the CAD format, by base pen: the
+// screen's colours, white 7 for pens the screen gives no colour of its own.
+int CadLayerColour(int basePen);
+const char* CadLayerLinetype(int basePen);
+// $LTSCALE of the CAD format: the HIDDEN pattern scaled so that dash and gap are as long,
+// measured in text heights, as the screen's dashes.
+double CadLinetypeScale(const itemlist& list);
+
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format = DxfFormat::Minimal);
 // The whole file as bytes, for callers that send or store it themselves.
-std::string DxfText(const itemlist& list);
+std::string DxfFile(const itemlist& list, DxfFormat format = DxfFormat::Minimal);
 // Writes the file through the one output-file writer (data/outfile.h); raises OutputError
 // naming the path and the reason.
-void Export(const itemlist& list, const std::filesystem::path& file);
+void Export(const itemlist& list, const std::filesystem::path& file,
+            DxfFormat format = DxfFormat::Minimal);
 
 }  // namespace pistra

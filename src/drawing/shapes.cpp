@@ -21,24 +21,6 @@ constexpr double kLineRecord = 1;
 constexpr double kArcRecord = 2;
 constexpr double kCircleRecord = 4;
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// Moves the reader to the line after the shape's name line; false when no line matches.
-// Every line counts, record lines included: the first equal line wins.
-bool FindShape(TextFile& file, std::string_view name) {
-  while (!file.Eof()) {
-    if (SameNameIgnoringCase(file.ReadLine(), name)) return true;
-  }
-  return false;
-}
-
 // Kind codes and pens are whole numbers. Files written by drafting tools sometimes carry
 // them as reals ("1.0"), which mean the same; a fraction ("1.5") is a broken record.
 double ReadWholeNumber(TextFile& file, const char* what) {
@@ -141,8 +123,11 @@ void ReadCircleRecord(TextFile& file, itemlist& list, const Placement& place, Po
 
 void InsertShape(const DataFolder& data, itemlist& list, std::string_view name, double x, double y,
                  double angleDeg, bool mirrored, double stretchFrom, double stretchBy) {
-  TextFile file = data.Open(kShapeFile);
-  if (!FindShape(file, name)) {
+  // The reader goes to the line after the shape's name line. Every line counts, record
+  // lines included: the first equal line wins.
+  const auto index = data.File(kShapeFile);
+  TextFile file = index->Open();
+  if (!index->FindLine(name, file)) {
     data.ReportMissing(kShapeFile, std::string(name));
     return;
   }

@@ -106,6 +106,11 @@ const std::array<std::uint32_t, kMountItems.size()>& MountRows() {
   return kMountRows;
 }
 
+std::string_view ItemLabel(std::string_view item) {
+  const std::size_t dash = item.find(" - ");
+  return dash == std::string_view::npos ? item : item.substr(dash + 3);
+}
+
 bool Offered(std::string_view bore, std::string_view mount) {
   const int b = ItemOf(kBoreItems, bore);
   const int m = ItemOf(kMountItems, mount);

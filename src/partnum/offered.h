@@ -1,7 +1,8 @@
 #pragma once
-// What the catalogue offers: the bore and mount items of the part-number builder and the two
-// combination tables that disable the impossible pairs. The dialog shows them; the catalogue
-// check enumerates them.
+// What the catalogue offers: the bore, mount and option items of the part-number builder, the
+// two combination tables that disable the impossible pairs and the limits of its length bars.
+// The dialog shows them, the catalogue check enumerates them and the server hands them to a
+// web page's builder: one table for all three.
 
 #include <array>
 #include <cstdint>
@@ -44,9 +45,25 @@ inline constexpr std::array<std::string_view, 22> kMountItems = {
     "V01 - Volume Chamber",
     "D1- - Multiposition Nose Mount"};
 
+// The option boxes: the box at position i stands for option bit 2 to the power i. The first
+// two characters are the option's code in optcdes.dat.
+inline constexpr std::array<std::string_view, 7> kOptionLabels = {
+    "01 - Bumpers", "02 - Viton", "03 - Magnet", "05 - Pivot Bushing",
+    "20 - Ports Rotated", "30 - Wiper", "50 - Side Ports"};
 // clang-format on
 
 inline constexpr int kMultipositionItem = 21;
+
+// The builder's lengths run in sixteenths of an inch. The stroke bar's upper end is
+// MaxStroke(bore + mount) inches (partnum.h); these are the others.
+inline constexpr int kStrokeBarMax = 192;       // the stroke bar before a cylinder is chosen
+inline constexpr int kMidPositionMax = 128;     // the mid position of the multiposition mount
+inline constexpr int kRodExtensionMax = 192;    // 12 inches
+inline constexpr int kThreadExtensionMax = 32;  // 2 inches
+
+// The text of an item after its code: "1500 - 1 1/2\" Bore" -> "1 1/2\" Bore"; the whole
+// text when it has no " - " (the "All" items).
+std::string_view ItemLabel(std::string_view item);
 
 // The combination tables: a bore item's row disables mount items, a mount item's row
 // disables bore items; bit i stands for item i of the other group.

@@ -6,6 +6,7 @@
 
 #include "data/errors.h"
 #include "data/format.h"
+#include "data/textfile.h"
 
 namespace pistra {
 
@@ -154,6 +155,17 @@ void ParseExtensions(std::string_view extension, rlod& record) {
   }
   record.Extension1A *= record.UnitFactor;
   record.Extension2A *= record.UnitFactor;
+}
+
+std::string OptionCode(int bits, const OptionCodes& optionList) {
+  for (const std::string& line : optionList.lines) {
+    long value = 0;
+    const std::string number = Chars(line, 4, 6);
+    const std::size_t start = number.find_first_not_of(' ');
+    if (start == std::string::npos || !ParseInteger(number.substr(start), value)) continue;
+    if (value == bits) return Chars(line, 1, 2);
+  }
+  return {};
 }
 
 bool IsOneOf(std::string_view list, std::string_view code) {

@@ -46,6 +46,10 @@ struct OptionCodes {
 };
 OptionCodes LoadOptionCodes(const DataFolder& data);
 OptionResult OptionBits(std::string_view partNumber, const OptionCodes& optionList);
+// The two-character option code whose line in optcdes.dat carries exactly `bits` (characters
+// 4 to 9 read as an integer); empty when no line does. Lines whose number part is not an
+// integer are passed over.
+std::string OptionCode(int bits, const OptionCodes& optionList);
 
 // Sets record.Extension1A and Extension2A (scaled by record.UnitFactor) from the suffix.
 void ParseExtensions(std::string_view extension, rlod& record);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/datafolder.h"
+#include "pistra_version.h"
 #include "ui/Glenf.h"
 
 namespace pistra {
@@ -43,7 +44,8 @@ TAboutBox::TAboutBox(const DataFolder& folder, QWidget* parent) : QDialog(parent
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(2);
   ProductName = BoldCentredLabel("Pistra", "ProductName", Panel1);
-  Version = BoldCentredLabel("Version 2.0", "Version", Panel1);
+  Version = BoldCentredLabel(QStringLiteral("Version ") + QString::fromLatin1(kVersion), "Version",
+                             Panel1);
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->addWidget(ProductName);
   panelLayout->addWidget(Version);

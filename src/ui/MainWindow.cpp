@@ -387,11 +387,24 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 // ---- output ----
 
+namespace {
+
+// The file types of "DXF Out". The CAD-ready file is a type of its own, as CAD programs
+// offer their DXF versions, so that every export says which one it writes; "All Files"
+// writes the desktop's own file like the first type.
+const QString kDxfFilter = QStringLiteral("DXF Drawing File (*.DXF)");
+const QString kCadDxfFilter =
+    QStringLiteral("CAD DXF Drawing, R12 with units, layers and linetypes (*.DXF)");
+const QString kAllFilesFilter = QStringLiteral("All Files (*.*)");
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> MainWindow::MakeDxfDialog() {
   auto dialog = std::make_unique<QFileDialog>(this);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setNameFilter(QStringLiteral("DXF Drawing File (*.DXF);;All Files (*.*)"));
+  dialog->setNameFilters({kDxfFilter, kCadDxfFilter, kAllFilesFilter});
+  if (!dxfFilter_.isEmpty()) dialog->selectNameFilter(dxfFilter_);
   dialog->setDefaultSuffix(QStringLiteral("DXF"));
   dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   if (!dxfFolder_.isEmpty()) dialog->setDirectory(dxfFolder_);
@@ -401,13 +414,20 @@ std::unique_ptr<QFileDialog> MainWindow::MakeDxfDialog() {
 void MainWindow::DxfOutCommand() {
   if (!drawingShown_) return;
   const auto dialog = MakeDxfDialog();
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
-  ExportDxf(dialog->selectedFiles().first());
+  if (dialog->exec() != QDialog::Accepted) return;
+  ExportDxfChosen(*dialog);
 }
 
-void MainWindow::ExportDxf(const QString& file) {
+void MainWindow::ExportDxfChosen(const QFileDialog& dialog) {
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return;
+  dxfFilter_ = dialog.selectedNameFilter();
+  ExportDxf(files.first(), dxfFilter_ == kCadDxfFilter ? DxfFormat::Cad : DxfFormat::Minimal);
+}
+
+void MainWindow::ExportDxf(const QString& file, DxfFormat format) {
   dxfFolder_ = QFileInfo(file).absolutePath();
-  Guarded([&] { Export(ctx_.ItemList, std::filesystem::path(file.toStdString())); });
+  Guarded([&] { Export(ctx_.ItemList, std::filesystem::path(file.toStdString()), format); });
 }
 
 void MainWindow::PrintCommand() {

@@ -19,6 +19,7 @@
 #include "cylinder/context.h"
 #include "data/notify.h"
 #include "data/settings.h"
+#include "drawing/dxf.h"
 
 class QAction;
 class QFileDialog;
@@ -91,9 +92,13 @@ class MainWindow : public QMainWindow, public Notifier {
   // first). One page; the visible window fitted to it; the screen view restored after.
   void PrintDrawing(QPrinter& printer);
   // "DXF Out" without its dialog: exports and remembers the folder for the next time.
-  void ExportDxf(const QString& file);
-  // The save dialog of "DXF Out", set up but not shown.
+  void ExportDxf(const QString& file, DxfFormat format = DxfFormat::Minimal);
+  // The save dialog of "DXF Out", set up but not shown. Its file types choose the format:
+  // the desktop's own DXF file first, the CAD-ready one second; the type chosen last is
+  // chosen again.
   std::unique_ptr<QFileDialog> MakeDxfDialog();
+  // What "DXF Out" does with the file and the file type chosen in its dialog.
+  void ExportDxfChosen(const QFileDialog& dialog);
   const QString& DxfFolder() const { return dxfFolder_; }
 
   // State the tests and the dialogs look at.
@@ -178,6 +183,7 @@ class MainWindow : public QMainWindow, public Notifier {
   int clientWidth_ = 0, clientHeight_ = 0;  // stored client size
   int midStrokeAllowed_ = 0;                // cached enabling of the "Mid Stroke" items
   QString dxfFolder_;
+  QString dxfFilter_;  // the file type chosen at the last "DXF Out"
 
   DrawingArea* area_ = nullptr;
   QMenu* popup_ = nullptr;

@@ -34,17 +34,6 @@ std::string Code(std::string_view item, std::size_t length) {
 
 }  // namespace
 
-std::string OptionCode(int bits, const OptionCodes& optionList) {
-  for (const std::string& line : optionList.lines) {
-    long value = 0;
-    const std::string number = Chars(line, 4, 6);
-    const std::size_t start = number.find_first_not_of(' ');
-    if (start == std::string::npos || !ParseInteger(number.substr(start), value)) continue;
-    if (value == bits) return Chars(line, 1, 2);
-  }
-  return {};
-}
-
 std::string ExtensionSuffix(bool rodExtension, double rodLength, bool threadExtension,
                             double threadLength) {
   std::string suffix;
@@ -207,8 +196,8 @@ QWidget* TBtnBottomDlg::MakeBuildPage() {
   extLayout->addWidget(CheckBox8);
   extLayout->addWidget(CheckBox9);
 
-  ScrollBar1 = StrokeBar("ScrollBar1", 192, page);
-  ScrollBar2 = StrokeBar("ScrollBar2", 128, page);
+  ScrollBar1 = StrokeBar("ScrollBar1", kStrokeBarMax, page);
+  ScrollBar2 = StrokeBar("ScrollBar2", kMidPositionMax, page);
   ScrollBar2->hide();
   Label1 = new QLabel("0.000", page);
   Label1->setObjectName("Label1");
@@ -386,7 +375,7 @@ void TBtnBottomDlg::BuildPartNumber() {
 
 void TBtnBottomDlg::CheckBox8Click() {
   if (CheckBox8->isChecked()) {
-    RodExtensionLength = lengthPrompt_.GetLength("Select Rod Extension", 192);
+    RodExtensionLength = lengthPrompt_.GetLength("Select Rod Extension", kRodExtensionMax);
     if (!(RodExtensionLength > 0)) CheckBox8->setChecked(false);
   }
   BuildPartNumber();
@@ -394,7 +383,7 @@ void TBtnBottomDlg::CheckBox8Click() {
 
 void TBtnBottomDlg::CheckBox9Click() {
   if (CheckBox9->isChecked()) {
-    ThreadExtensionLength = lengthPrompt_.GetLength("Select Thread Extension", 32);
+    ThreadExtensionLength = lengthPrompt_.GetLength("Select Thread Extension", kThreadExtensionMax);
     if (!(ThreadExtensionLength > 0)) CheckBox9->setChecked(false);
   }
   BuildPartNumber();

@@ -35,17 +35,6 @@ namespace pistra {
 struct Context;
 class LengthPrompt;
 
-// clang-format off
-inline constexpr std::array<std::string_view, 7> kOptionLabels = {
-    "01 - Bumpers", "02 - Viton", "03 - Magnet", "05 - Pivot Bushing",
-    "20 - Ports Rotated", "30 - Wiper", "50 - Side Ports"};
-// clang-format on
-
-// The two-character option code whose line in optcdes.dat carries exactly `bits` (characters
-// 4 to 9 read as an integer); empty when no line does. Lines whose number part is not an
-// integer are passed over.
-std::string OptionCode(int bits, const OptionCodes& optionList);
-
 // "-1A" + rod code, "-2A" + thread code, "-12" + rod code + thread code, or empty.
 std::string ExtensionSuffix(bool rodExtension, double rodLength, bool threadExtension,
                             double threadLength);

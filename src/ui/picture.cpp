@@ -91,10 +91,20 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions)
   svg.setViewBox(QRect(0, 0, width, height));
   svg.setResolution(kScreenDpi);
   svg.setTitle(QStringLiteral("Pistra drawing"));
+  // The view in the description lets a page that shows the picture read the drawing's
+  // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
+  const View view = ExtentsView(list, width, height);
+  svg.setDescription(
+      QStringLiteral("pistra-view scale=%1 xoff=%2 yoff=%3 height=%4 units=%5 dims=%6")
+          .arg(view.scale, 0, 'g', 17)
+          .arg(view.xOff)
+          .arg(view.yOff)
+          .arg(height)
+          .arg(list.units == 0 ? QStringLiteral("in") : QStringLiteral("mm"))
+          .arg(showDimensions ? QStringLiteral("on") : QStringLiteral("off")));
   QPainter painter(&svg);
   painter.fillRect(QRect(0, 0, width, height), Qt::black);
-  Draw(painter, list, ExtentsView(list, width, height), width, height, true,
-       RenderOptions{false, showDimensions});
+  Draw(painter, list, view, width, height, true, RenderOptions{false, showDimensions});
   painter.end();
   return bytes;
 }
@@ -148,6 +158,10 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
       break;
   }
   return bytes.toStdString();
+}
+
+void PreparePictures() {
+  EnsureGuiApplication();
 }
 
 void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,

@@ -30,6 +30,11 @@ bool PictureSizeAllowed(int width, int height);
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
                           bool showDimensions);
 
+// Fonts and painters need a GUI application object; a headless program gets one on the
+// offscreen platform. A program that draws pictures on several threads calls this on its main
+// thread first; after that any thread may call RenderPicture, as it only reads the list.
+void PreparePictures();
+
 // RenderPicture written to `file` through the one output-file writer (data/outfile.h). The
 // target is checked before anything is drawn; any failure raises OutputError naming the path
 // and the reason.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cylinder/fixture.h"
+#include "pistra_version.h"
 #include "support/dxfcheck.h"
 
 namespace pistra::test {
@@ -61,6 +62,28 @@ TEST_F(Cli, CheckSaysCylinderOrAccessory) {
     const Result r = Run(Data() + " check " + k.partNumber);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, k.answer);
+  }
+}
+
+// --explain spells out an accepted cylinder after the answer; an accessory or a refused part
+// number reads as without it.
+TEST_F(Cli, CheckExplainsTheCylinder) {
+  struct Case {
+    const char* partNumber;
+    int code;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"1500D01-02A", 0,
+       "cylinder\nbore: 1500 - 1 1/2\" Bore\nmount: D01 - D/A Nose Mount\n"
+       "stroke: 02A = 2 in (50.8 mm)\n"},
+      {"M190008", 0, "accessory\n"},
+      {"9999D01-02A", 1, ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(Data() + " check " + c.partNumber + " --explain");
+    EXPECT_EQ(r.code, c.code) << c.partNumber << r.err;
+    EXPECT_EQ(r.out, c.out) << c.partNumber;
   }
 }
 
@@ -167,6 +190,62 @@ TEST_F(Cli, SettingsFileAndOptionsShapeTheDxf) {
   }
 }
 
+// --dxf-format chooses the file: the entities-only file by default, the CAD-ready one on
+// request, with the same entities and every diameter sign as %%C.
+TEST_F(Cli, DxfFormatOption) {
+  struct Case {
+    const char* option;
+    const char* firstSection;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"",                       "ENTITIES"},
+      {"--dxf-format minimal",   "ENTITIES"},
+      {"--dxf-format cad",       "HEADER"},
+      {"--dxf-format cad --units mm", "HEADER"},
+  };
+  // clang-format on
+  const Result plain = Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("plain.dxf")));
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.option);
+    std::filesystem::remove(Out("f.dxf"));
+    const Result r =
+        Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("f.dxf")) + " " + k.option);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Out("f.dxf") + "\n");
+    const std::string bytes = runs.Read("f.dxf");
+    EXPECT_EQ(bytes.rfind(std::string("0\r\nSECTION\r\n2\r\n") + k.firstSection + "\r\n", 0), 0u);
+    const bool cad = std::string(k.firstSection) == "HEADER";
+    const DxfFrame frame = cad ? DxfFrame::Cad : DxfFrame::Minimal;
+    ExpectDxfReadsBack(Out("f.dxf"), frame);
+    if (!cad) {
+      EXPECT_EQ(bytes, runs.Read("plain.dxf"));
+      continue;
+    }
+    const bool metric = std::string(k.option).find("mm") != std::string::npos;
+    const auto read = ReadBackDxf(Out("f.dxf"), DxfFrame::Cad);
+    bool units = false;
+    for (const DxfEntity& e : read) {
+      if (e.type == "HEADER" && e.layer == "$INSUNITS") {
+        units = e.numbers == std::vector<double>{metric ? 4.0 : 1.0};
+      }
+      EXPECT_EQ(e.text.find('\xD8'), std::string::npos) << e.type << " " << e.text;
+    }
+    EXPECT_TRUE(units);
+    if (!metric) {
+      // Entity for entity the plain file's, in the same order and places.
+      const auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
+      const auto plainEntities = ReadDxfGroups(Out("plain.dxf"));
+      ASSERT_EQ(cadEntities.size(), plainEntities.size());
+      for (std::size_t i = 0; i < cadEntities.size(); ++i) {
+        EXPECT_EQ(cadEntities[i].layer, plainEntities[i].layer) << i;
+        EXPECT_EQ(cadEntities[i].numbers, plainEntities[i].numbers) << i;
+      }
+    }
+  }
+}
+
 TEST_F(Cli, StrokeOption) {
   // The rod-end shape marks where the rod sits: retracted at 0, out by the 2" stroke. Its
   // marker starts 1/8" left of the shape's origin, clear of the trim behind the head face.
@@ -219,8 +298,7 @@ TEST_F(Cli, FailedFilesExitTwoNamingFileAndLine) {
 
   const Result missing = Run("--data " + ShellQuote(Out("empty")) + " check 1500D01-02A");
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.err.find("empty: the data folder does not exist"), std::string::npos)
-      << missing.err;
+  EXPECT_NE(missing.err.find("empty does not exist"), std::string::npos) << missing.err;
 }
 
 #ifdef PISTRA_WITH_PICTURES
@@ -322,14 +400,14 @@ TEST_F(Cli, DataFolderAndFileProblemsSayWhatIsWrong) {
   ASSERT_EQ(::mkfifo((dir / "optcdes.dat").c_str(), 0666), 0);
   struct Case {
     std::string arguments;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"--data " + ShellQuote(Out("no-such-folder")) + " check 1500D01-02A",
-       "no-such-folder: the data folder does not exist"},
+       "the data folder " + Out("no-such-folder") + " does not exist"},
       {"--data " + ShellQuote(Out("plain-file")) + " check 1500D01-02A",
-       "plain-file: the data folder is not a folder"},
-      {"--data '' check 1500D01-02A", "data folder: no folder named (the name is empty)"},
+       "the data folder " + Out("plain-file") + " is not a folder"},
+      {"--data '' check 1500D01-02A", "no data folder named (the name given is empty)"},
       {Data() + " check 1500D01-02A", "optcdes.dat: is a FIFO (named pipe), not a data file"},
   };
   for (const Case& c : cases) {
@@ -389,6 +467,9 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
       "draw 1500D01-02A --dxf a.dxf --stroke half",
       "draw 1500D01-02A --dxf a.dxf --units cm",
       "draw 1500D01-02A --dxf a.dxf --dxf-dims maybe",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format r14",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format CAD",
+      "draw 1500D01-02A --dxf a.dxf --dxf-format",
       "draw 1500D01-02A --dxf a.dxf --text-size big",
       "draw 1500D01-02A --dxf a.dxf --text-size -1",
       "draw 1500D01-02A --dxf a.dxf --text-size 0",
@@ -411,6 +492,17 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   const Result help = Run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
+}
+
+TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {
+  // Before, after or instead of a command, and without any catalogue to read.
+  for (const char* args : {"--version", "--data /nonexistent --version", "--version check X"}) {
+    SCOPED_TRACE(args);
+    const Result r = Run(args, runs.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("pistra-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {

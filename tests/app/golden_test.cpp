@@ -88,5 +88,32 @@ TEST(Golden, DrawingsOfTheShippedCatalogue) {
   if (update) std::cout << "pictures to review in " << pictures << "\n";
 }
 
+// The CAD-ready file of the same drawings carries the golden entities line for line, with
+// every diameter sign written as %%C where the golden file keeps all but the first as the
+// sign itself; ezdxf reads it strictly with nothing to audit.
+TEST(Golden, CadFormatCarriesTheGoldenEntities) {
+  TempDir out;
+  for (const char* part : {"1500D01-01A", "1500DG2-02A", "M127006"}) {
+    SCOPED_TRACE(part);
+    const std::filesystem::path drawn = out / (std::string(part) + ".dxf");
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " +
+                                ShellQuote(PISTRA_CATALOG_DIR) + " draw " + part +
+                                " --dxf-format cad --dxf " + ShellQuote(drawn.string());
+    const int status = std::system((command + " >/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::string want;
+    for (char c : ReadFile(kGoldenDir / (std::string(part) + ".dxf"))) {
+      want += c == '\xD8' ? std::string("%%C") : std::string(1, c);
+    }
+    const std::string got = ReadFile(drawn);
+    const std::size_t entities = got.find("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
+    ASSERT_NE(entities, std::string::npos);
+    EXPECT_EQ(got.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n", 0), 0u);
+    const std::string section = got.substr(entities);
+    EXPECT_TRUE(section == want) << FirstDifference(want, section);
+    ExpectDxfReadsBack(drawn, DxfFrame::Cad);
+  }
+}
+
 }  // namespace
 }  // namespace pistra::test

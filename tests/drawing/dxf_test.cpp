@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -302,6 +307,314 @@ TEST(DxfReadBack, ABrokenFileFailsTheTest) {
   dir.WriteLines("broken.dxf", {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8"});
   const fs::path file = dir / "broken.dxf";
   EXPECT_NONFATAL_FAILURE(test::ReadBackDxf(file), "ezdxf refused");
+}
+
+// ---- the CAD format ----
+
+std::string CadDxf(const itemlist& list) {
+  std::ostringstream out;
+  WriteDxf(list, out, DxfFormat::Cad);
+  return out.str();
+}
+
+// The file from its ENTITIES section on.
+std::string EntitiesSection(const std::string& dxf) {
+  const std::size_t at = dxf.find("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
+  return at == std::string::npos ? "<no ENTITIES section>" : dxf.substr(at);
+}
+
+// The entries of one kind (HEADER, LTYPE, LAYER, STYLE) of a CAD read-back, by name.
+std::map<std::string, test::DxfEntity> Entries(const std::vector<test::DxfEntity>& read,
+                                               const std::string& kind) {
+  std::map<std::string, test::DxfEntity> entries;
+  for (const auto& e : read) {
+    if (e.type == kind) entries[e.layer] = e;
+  }
+  return entries;
+}
+
+TEST(DxfFormatNames, OnlyTheTwoWords) {
+  EXPECT_EQ(DxfFormatByName("minimal"), DxfFormat::Minimal);
+  EXPECT_EQ(DxfFormatByName("cad"), DxfFormat::Cad);
+  for (const char* other : {"", "CAD", "Minimal", "cad ", "r12", "dxf"}) {
+    EXPECT_EQ(DxfFormatByName(other), std::nullopt) << other;
+  }
+  for (DxfFormat f : {DxfFormat::Minimal, DxfFormat::Cad}) {
+    EXPECT_EQ(DxfFormatByName(DxfFormatName(f)), f);
+  }
+}
+
+TEST_F(DxfTest, TheDefaultFormatIsTheMinimalOne) {
+  SampleDrawing(list);
+  std::ostringstream out;
+  WriteDxf(list, out);
+  EXPECT_EQ(out.str(), Dxf(list));
+  std::ostringstream minimal;
+  WriteDxf(list, minimal, DxfFormat::Minimal);
+  EXPECT_EQ(out.str(), minimal.str());
+  EXPECT_EQ(out.str().rfind("0\r\nSECTION\r\n2\r\nENTITIES\r\n", 0), 0u);
+}
+
+// The CAD file carries the minimal file's entities line for line; only diameter signs after
+// the first of a text differ, being written as %%C too.
+TEST_F(DxfTest, CadEntitiesAreTheMinimalOnes) {
+  struct Case {
+    const char* name;
+    void (*setUp)(itemlist&);
+  };
+  const Case cases[] = {
+      {"sample drawing", [](itemlist& l) { SampleDrawing(l); }},
+      {"no dimensions in DXF",
+       [](itemlist& l) {
+         SampleDrawing(l);
+         l.dxfDims = 0;
+       }},
+      {"own layer names, millimetres",
+       [](itemlist& l) {
+         l.layerName = {"OUTLINE", "DASHED", "ANNOT"};
+         SetUnits(l, 1);
+         l.textHeight = 2.5;
+         AddCircle(l, 1, 10, 20, 5);
+         AddText(l, "25\xD8", 12, 1, 2, 33, 2.5);
+       }},
+      {"empty drawing", [](itemlist&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itemlist one;
+    one.textHeight = 0.1;
+    one.charWidth = 0.5;
+    c.setUp(one);
+    EXPECT_EQ(EntitiesSection(CadDxf(one)), Dxf(one));
+  }
+}
+
+TEST_F(DxfTest, CadTextsShowEveryDiameterSign) {
+  struct Case {
+    const char* text;
+    const char* minimal;
+    const char* cad;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"1.500\xD8",          "1.500%%C",          "1.500%%C"},
+      {"\xD8\xD8",           "%%C\xD8",           "%%C%%C"},
+      {"\xD8" "1 x \xD8" "2 x \xD8" "3", "%%C1 x \xD8" "2 x \xD8" "3", "%%C1 x %%C2 x %%C3"},
+      {"1/8 NPT PORT",       "1/8 NPT PORT",      "1/8 NPT PORT"},
+      {"",                   "",                  ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cad);
+    list.ClearDrawing();
+    AddText(list, c.text, 0, 2, 3, 17, 0.1);
+    EXPECT_EQ(Group(EntityGroups(Dxf(list)), "1"), c.minimal);
+    const auto cad = EntityGroups(EntitiesSection(CadDxf(list)));
+    EXPECT_EQ(Group(cad, "1"), c.cad);
+    // The first point still counts the sign as one character.
+    EXPECT_EQ(Group(cad, "10"), Group(EntityGroups(Dxf(list)), "10"));
+  }
+}
+
+// ezdxf loads the CAD file strictly, its audit finds nothing, and it reports the units,
+// linetypes, layer colours and text style a CAD program takes from the file.
+TEST_F(DxfTest, CadFileReadsBackWithUnitsLayersAndLinetypes) {
+  struct Case {
+    int units;
+    double insunits, measurement;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{1, 4, 1}}) {
+    SCOPED_TRACE(c.units);
+    test::TempDir dir;
+    itemlist one;
+    SetUnits(one, c.units);
+    one.textHeight = 0.1 * one.unitFactor;
+    one.charWidth = 0.5;
+    SampleDrawing(one);
+    const fs::path file = dir / "cad.dxf";
+    Export(one, file, DxfFormat::Cad);
+    EXPECT_EQ(dir.Read("cad.dxf"), CadDxf(one));
+    test::ExpectDxfReadsBack(file, test::DxfFrame::Cad);
+    const auto read = test::ReadBackDxf(file, test::DxfFrame::Cad);
+
+    const auto header = Entries(read, "HEADER");
+    ASSERT_EQ(header.count("$INSUNITS"), 1u);
+    EXPECT_EQ(header.at("$ACADVER").text, "AC1009");
+    EXPECT_EQ(header.at("$DWGCODEPAGE").text, "ANSI_1252");
+    EXPECT_EQ(header.at("$INSUNITS").numbers, std::vector<double>{c.insunits});
+    EXPECT_EQ(header.at("$MEASUREMENT").numbers, std::vector<double>{c.measurement});
+    EXPECT_EQ(header.at("$TEXTSTYLE").text, "STANDARD");
+    // Dash and gap of the hidden lines, scaled, are a seventh of the text height.
+    const auto ltypes = Entries(read, "LTYPE");
+    ASSERT_EQ(ltypes.count("HIDDEN"), 1u);
+    ASSERT_EQ(ltypes.count("CONTINUOUS"), 1u);
+    const std::vector<double> hidden = ltypes.at("HIDDEN").numbers;
+    ASSERT_EQ(hidden.size(), 3u);
+    EXPECT_GT(hidden[1], 0);
+    EXPECT_EQ(hidden[2], -hidden[1]);
+    EXPECT_EQ(hidden[0], hidden[1] - hidden[2]);
+    const double ltscale = header.at("$LTSCALE").numbers.at(0);
+    EXPECT_NEAR(hidden[1] * ltscale, one.textHeight / 7, 1e-6);
+    EXPECT_EQ(ltypes.at("CONTINUOUS").numbers, std::vector<double>{0});
+
+    struct Layer {
+      const char* name;
+      double colour;
+      const char* linetype;
+    };
+    const auto layers = Entries(read, "LAYER");
+    for (const Layer& l : {Layer{"0", 7, "CONTINUOUS"}, Layer{"PRIMARY", 7, "CONTINUOUS"},
+                           Layer{"HIDDEN", 5, "HIDDEN"}, Layer{"DIMS", 3, "CONTINUOUS"},
+                           Layer{"PEN4", 16, "CONTINUOUS"}}) {
+      SCOPED_TRACE(l.name);
+      ASSERT_EQ(layers.count(l.name), 1u);
+      EXPECT_EQ(layers.at(l.name).numbers, std::vector<double>{l.colour});
+      EXPECT_EQ(layers.at(l.name).text, l.linetype);
+    }
+    EXPECT_EQ(layers.size(), 6u);  // and Defpoints, which ezdxf adds to every drawing
+    EXPECT_EQ(dir.Read("cad.dxf").find("Defpoints"), std::string::npos);
+    const auto styles = Entries(read, "STYLE");
+    ASSERT_EQ(styles.count("STANDARD"), 1u);
+    EXPECT_EQ(styles.at("STANDARD").text, "arial.ttf");
+    EXPECT_EQ(styles.at("STANDARD").numbers, (std::vector<double>{0, 1}));
+  }
+}
+
+TEST(CadLayerStyles, ColoursAndLinetypesByPen) {
+  struct Case {
+    int pen, colour;
+    const char* linetype;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0, 7, "CONTINUOUS"}, {1, 5, "HIDDEN"}, {2, 3, "CONTINUOUS"}, {4, 16, "CONTINUOUS"},
+      {3, 7, "CONTINUOUS"}, {9, 7, "CONTINUOUS"}, {-3, 7, "CONTINUOUS"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pen);
+    EXPECT_EQ(CadLayerColour(c.pen), c.colour);
+    EXPECT_STREQ(CadLayerLinetype(c.pen), c.linetype);
+  }
+}
+
+// The layer table names every layer an entity uses, once, whatever the settings hold.
+TEST_F(DxfTest, CadLayerTableForOddSettings) {
+  struct Case {
+    const char* name;
+    std::array<std::string, 3> names;
+    std::vector<int> pens;  // one circle per pen
+    // Layers of the table after "0": name, colour.
+    std::vector<std::pair<std::string, double>> layers;
+    std::vector<std::string> entityLayers;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"two pens share a name", {"OUTLINE", "outline", "DIMS"}, {0, 1, 2},
+       {{"OUTLINE", 7}, {"DIMS", 3}}, {"OUTLINE", "outline", "DIMS"}},
+      {"empty names take the standard ones", {"", "", ""}, {0, 11, 2},
+       {{"PRIMARY", 7}, {"HIDDEN", 5}, {"DIMS", 3}}, {"PRIMARY", "HIDDEN", "DIMS"}},
+      {"a pen layer used twice, an unused one left out", {"A", "B", "C"}, {4, 14, 7},
+       {{"A", 7}, {"B", 5}, {"C", 3}, {"PEN4", 16}, {"PEN7", 7}}, {"PEN4", "PEN4", "PEN7"}},
+      {"a setting naming layer 0 or a pen layer", {"0", "PEN4", "C"}, {0, 4},
+       {{"PEN4", 5}, {"C", 3}}, {"0", "PEN4"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    itemlist one;
+    one.layerName = c.names;
+    for (int pen : c.pens)
+      AddCircle(one, pen, pen, 0, 1);
+    Export(one, dir / "layers.dxf", DxfFormat::Cad);
+    const auto read = test::ReadBackDxf(dir / "layers.dxf", test::DxfFrame::Cad);
+    std::vector<std::pair<std::string, double>> layers;
+    std::vector<std::string> entityLayers;
+    for (const auto& e : read) {
+      // ezdxf adds the layer Defpoints to every drawing it loads.
+      if (e.type == "LAYER" && e.layer != "0" && e.layer != "Defpoints") {
+        layers.emplace_back(e.layer, e.numbers.at(0));
+      }
+      if (e.type == "CIRCLE") entityLayers.push_back(e.layer);
+    }
+    EXPECT_EQ(layers, c.layers);
+    EXPECT_EQ(entityLayers, c.entityLayers);
+  }
+}
+
+TEST_F(DxfTest, CadExtentsEncloseWhatIsWritten) {
+  struct Case {
+    const char* name;
+    void (*draw)(itemlist&);
+    std::vector<double> min, max;
+  };
+  const Case cases[] = {
+      {"empty drawing", [](itemlist&) {}, {0, 0}, {0, 0}},
+      {"line and circle",
+       [](itemlist& l) {
+         AddLine(l, 0, -1, 0.5, 1.5, 2);
+         AddCircle(l, 1, 3, 1, 0.5);
+       },
+       {-1, 0.5},
+       {3.5, 2}},
+      // From 0.5 to 2 rad the arc passes its top; from 5 rad on through 0 its right end.
+      {"arc over its top",
+       [](itemlist& l) { AddArc(l, 0, 0, 0, 1, 0.5, 2); },
+       {std::cos(2.0), std::sin(0.5)},
+       {std::cos(0.5), 1}},
+      {"arc through angle 0",
+       [](itemlist& l) { AddArc(l, 0, 0, 0, 1, 5, 1); },
+       {std::cos(5.0), std::sin(5.0)},
+       {1, std::sin(1.0)}},
+      // An arrowhead is a third of its length wide.
+      {"arrowhead", [](itemlist& l) { AddArrow(l, 0, 0, 2, 0, 0.5); }, {0, -0.5 / 6}, {2, 0.5 / 6}},
+      {"dimensions left out",
+       [](itemlist& l) {
+         l.dxfDims = 0;
+         AddLine(l, 0, 0, 0, 1, 1);
+         AddLine(l, 2, -5, -5, 9, 9);
+       },
+       {0, 0},
+       {1, 1}},
+      // A left-aligned text of four characters 0.05 wide and 0.1 high.
+      {"text", [](itemlist& l) { AddText(l, "ABCD", 0, 1, 1, 0, 0.1); }, {1, 1}, {1.2, 1.1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    itemlist one;
+    one.textHeight = 0.1;
+    one.charWidth = 0.5;
+    c.draw(one);
+    Export(one, dir / "ext.dxf", DxfFormat::Cad);
+    const auto header = Entries(test::ReadBackDxf(dir / "ext.dxf", test::DxfFrame::Cad), "HEADER");
+    ASSERT_EQ(header.count("$EXTMIN"), 1u);
+    ASSERT_EQ(header.at("$EXTMIN").numbers.size(), 2u);
+    ASSERT_EQ(header.at("$EXTMAX").numbers.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(header.at("$EXTMIN").numbers[i], c.min[i], 1e-6) << i;
+      EXPECT_NEAR(header.at("$EXTMAX").numbers[i], c.max[i], 1e-6) << i;
+    }
+  }
+}
+
+TEST_F(DxfTest, LinetypeScaleFollowsTheTextSize) {
+  struct Case {
+    int units;
+    double textHeight;
+  };
+  for (const Case& c : {Case{0, 0.1}, Case{0, 0.25}, Case{1, 2.5}, Case{1, 6}}) {
+    SCOPED_TRACE(c.textHeight);
+    itemlist one;
+    SetUnits(one, c.units);
+    one.textHeight = c.textHeight;
+    // The pattern's dash is a quarter inch in drawing units at scale 1.
+    EXPECT_NEAR(CadLinetypeScale(one) * 0.25 * one.unitFactor, c.textHeight / 7, 1e-12);
+  }
+  itemlist none;
+  none.textHeight = 0;  // before any build: a plain scale, never 0
+  EXPECT_EQ(CadLinetypeScale(none), 1);
 }
 
 TEST_F(DxfTest, ExportReplacesAnExistingFileAndKeepsItsPermissions) {

@@ -3,6 +3,7 @@
 //
 //   auto read = pistra::test::ReadBackDxf(path);     // what ezdxf found, in file order
 //   pistra::test::ExpectDxfReadsBack(path);          // ezdxf agrees with our own group reader
+//   auto cad = pistra::test::ReadBackDxf(path, DxfFrame::Cad);  // with HEADER and TABLES lines
 //
 // ReadBackDxf runs tests/support/dxf_readback.py with Debian's python3 (ezdxf's strict
 // loader plus its audit). When ezdxf refuses the file or its audit finds anything, the test
@@ -12,6 +13,10 @@
 // the ENTITIES section, the EOF trailer) and lists the entities with the same numbers as
 // the read-back. ExpectDxfReadsBack compares the two, so every coordinate, layer and text
 // written is one that an independent reader sees.
+//
+// The CAD format (DxfFrame::Cad) starts with a HEADER and a TABLES section; its read-back
+// lists, before the entities, what ezdxf found there as entries of the types HEADER, LTYPE,
+// LAYER and STYLE (see dxf_readback.py for their fields).
 //
 // Numbers per type (the same order in both readers):
 //   LINE x1 y1 x2 y2 | ARC cx cy r startDeg endDeg | CIRCLE cx cy r
@@ -56,11 +61,16 @@ inline std::vector<std::string> SplitOn(const std::string& s, char sep) {
   return parts;
 }
 
+// The minimal file: an ENTITIES section only. The CAD file: HEADER, TABLES, ENTITIES.
+enum class DxfFrame { Minimal, Cad };
+
 // What ezdxf reads from `path`. Fails the current test (and returns nothing) when ezdxf
 // cannot load the file or its audit reports an error or a repair.
-inline std::vector<DxfEntity> ReadBackDxf(const std::filesystem::path& path) {
+inline std::vector<DxfEntity> ReadBackDxf(const std::filesystem::path& path,
+                                          DxfFrame frame = DxfFrame::Minimal) {
   const std::string script = std::string(PISTRA_SOURCE_DIR) + "/tests/support/dxf_readback.py";
-  const std::string command = ShellQuote(PISTRA_PYTHON) + " " + ShellQuote(script) + " " +
+  const std::string command = ShellQuote(PISTRA_PYTHON) + " " + ShellQuote(script) +
+                              (frame == DxfFrame::Cad ? " --tables " : " ") +
                               ShellQuote(path.string()) + " 2>&1";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -95,8 +105,10 @@ inline std::vector<DxfEntity> ReadBackDxf(const std::filesystem::path& path) {
 }
 
 // Our own reader of the file as written: (code, value) line pairs. Fails the test when the
-// frame is wrong (a line not ended by CR LF, a missing header or trailer).
-inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path) {
+// frame is wrong (a line not ended by CR LF, a missing header or trailer). Lists the entities
+// of the ENTITIES section only.
+inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path,
+                                            DxfFrame frame = DxfFrame::Minimal) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -113,12 +125,25 @@ inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path) {
     }
     l.pop_back();
   }
-  const std::vector<std::string> header{"0", "SECTION", "2", "ENTITIES"};
+  const std::vector<std::string> entitiesHeader{"0", "SECTION", "2", "ENTITIES"};
+  const std::vector<std::string> fileHeader{"0", "SECTION", "2",
+                                            frame == DxfFrame::Cad ? "HEADER" : "ENTITIES"};
   const std::vector<std::string> trailer{"0", "ENDSEC", "0", "EOF"};
   if (lines.size() < 8 || lines.size() % 2 != 0 ||
-      std::vector<std::string>(lines.begin(), lines.begin() + 4) != header ||
+      std::vector<std::string>(lines.begin(), lines.begin() + 4) != fileHeader ||
       std::vector<std::string>(lines.end() - 4, lines.end()) != trailer) {
-    ADD_FAILURE() << path << " lacks the ENTITIES header or the EOF trailer";
+    ADD_FAILURE() << path << " lacks the " << fileHeader[3] << " header or the EOF trailer";
+    return {};
+  }
+  std::size_t start = 0;
+  while (start + 4 <= lines.size() &&
+         std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(start),
+                                  lines.begin() + static_cast<std::ptrdiff_t>(start) + 4) !=
+             entitiesHeader) {
+    start += 2;
+  }
+  if (start + 4 > lines.size()) {
+    ADD_FAILURE() << path << " has no ENTITIES section";
     return {};
   }
   // Group codes whose values make up the numbers of each type, in read-back order.
@@ -129,7 +154,7 @@ inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path) {
                                                       {"SOLID", {10, 20, 11, 21, 12, 22, 13, 23}}};
   std::vector<DxfEntity> entities;
   std::vector<std::map<int, std::string>> groups;
-  for (std::size_t i = 4; i + 4 < lines.size(); i += 2) {
+  for (std::size_t i = start + 4; i + 4 < lines.size(); i += 2) {
     const int code = std::stoi(lines[i]);
     if (code == 0) {
       entities.push_back({lines[i + 1], "", {}, ""});
@@ -152,8 +177,9 @@ inline std::vector<DxfEntity> ReadDxfGroups(const std::filesystem::path& path) {
 
 // ezdxf's view of the file equals ours: same entities, layers and texts, numbers equal
 // to six decimals.
-inline void ExpectDxfReadsBack(const std::filesystem::path& path) {
-  const auto written = ReadDxfGroups(path);
+inline void ExpectDxfReadsBack(const std::filesystem::path& path,
+                               DxfFrame frame = DxfFrame::Minimal) {
+  const auto written = ReadDxfGroups(path, frame);
   const auto read = ReadBackDxf(path);
   ASSERT_EQ(read.size(), written.size()) << path;
   for (std::size_t i = 0; i < read.size(); ++i) {

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cstdio>
+
 #include "data/errors.h"
 #include "render_support.h"
 #include "support/tempdir.h"
@@ -84,6 +86,55 @@ TEST(Picture, SvgDrawsTheSameDrawingAsVectors) {
   const QRect ink = InkBox(image, kBlack);
   EXPECT_NEAR(ink.left(), 20, 3);
   EXPECT_NEAR(ink.right(), 380, 3);
+}
+
+// A page reads the drawing's coordinates under the pointer from the view the SVG describes.
+TEST(Picture, SvgDescribesItsViewOfTheDrawing) {
+  struct Case {
+    int units, width, height;
+    bool dims;
+    const char* unitName;
+    const char* dimsName;
+  };
+  for (const Case c :
+       {Case{0, 400, 250, true, "in", "on"}, Case{1, 300, 600, false, "mm", "off"}}) {
+    SCOPED_TRACE(c.unitName);
+    itemlist list;
+    SetUnits(list, c.units);
+    SmallDrawing(list);
+    const std::string svg = RenderPicture(list, PictureFormat::Svg, c.width, c.height, c.dims);
+    const auto at = svg.find("pistra-view ");
+    ASSERT_NE(at, std::string::npos);
+    double scale = 0;
+    int xoff = 0, yoff = 0, height = 0;
+    char units[3] = {}, dims[4] = {};
+    ASSERT_EQ(std::sscanf(svg.c_str() + at,
+                          "pistra-view scale=%lf xoff=%d yoff=%d height=%d units=%2s dims=%3[a-z]",
+                          &scale, &xoff, &yoff, &height, units, dims),
+              6);
+    EXPECT_EQ(height, c.height);
+    EXPECT_STREQ(units, c.unitName);
+    EXPECT_STREQ(dims, c.dimsName);
+    // The outline's corners (0,0) and (4,1) land where the view of the extents puts them.
+    DrawingWindow box;
+    ASSERT_TRUE(DrawingExtents(list, box));
+    const View fitted = FitWindow(View{}, box, c.width, c.height, kExtentsFactor);
+    EXPECT_DOUBLE_EQ(scale, fitted.scale);
+    EXPECT_EQ(xoff, fitted.xOff);
+    EXPECT_EQ(yoff, fitted.yOff);
+    // And the picture agrees: the outline from x 0 to 4 is inked where the view puts it.
+    QSvgRenderer renderer(QByteArray::fromStdString(svg));
+    ASSERT_TRUE(renderer.isValid());
+    QImage image(c.width, c.height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    const QRect ink = InkBox(image, kBlack);
+    EXPECT_NEAR(ink.left(), xoff, 2);
+    EXPECT_NEAR(ink.right(), 4 * scale + xoff, 2);
+    EXPECT_NEAR(ink.bottom(), height - yoff, 2);
+  }
 }
 
 TEST(Picture, PdfIsAPrintedPage) {

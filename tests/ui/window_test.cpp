@@ -612,7 +612,11 @@ TEST_F(WindowTest, DxfOutAsksWithItsFilterAndRemembersTheFolder) {
   Open();
   Draw("1500D01-01A");
   auto dialog = window->MakeDxfDialog();
-  EXPECT_EQ(dialog->nameFilters(), QStringList({"DXF Drawing File (*.DXF)", "All Files (*.*)"}));
+  EXPECT_EQ(dialog->nameFilters(),
+            QStringList({"DXF Drawing File (*.DXF)",
+                         "CAD DXF Drawing, R12 with units, layers and linetypes (*.DXF)",
+                         "All Files (*.*)"}));
+  EXPECT_EQ(dialog->selectedNameFilter(), "DXF Drawing File (*.DXF)");
   EXPECT_EQ(dialog->defaultSuffix(), "DXF");
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
   EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
@@ -629,6 +633,33 @@ TEST_F(WindowTest, DxfOutAsksWithItsFilterAndRemembersTheFolder) {
   window->ExportDxf(QString::fromStdString((dir / "no" / "such" / "x.DXF").string()));
   EXPECT_EQ(messages.size(), 1);
   EXPECT_TRUE(window->DrawingShown());
+}
+
+// The file type chosen in the save dialog chooses the format, and is offered again at the
+// next "DXF Out".
+TEST_F(WindowTest, DxfOutFileTypeChoosesTheFormat) {
+  Open();
+  Draw("1500D01-01A");
+  test::TempDir dir;
+  struct Case {
+    int filter;  // index among the dialog's file types
+    const char* firstSection;
+  };
+  const Case cases[] = {{1, "HEADER"}, {0, "ENTITIES"}, {1, "HEADER"}, {2, "ENTITIES"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto dialog = window->MakeDxfDialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    const QString filter = dialog->nameFilters().at(c.filter);
+    dialog->selectNameFilter(filter);
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
+    dialog->selectFile(QStringLiteral("cyl.DXF"));
+    window->ExportDxfChosen(*dialog);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(dir.Read("cyl.DXF").rfind(std::string("0\r\nSECTION\r\n2\r\n") + c.firstSection, 0),
+              0u);
+    EXPECT_EQ(window->MakeDxfDialog()->selectedNameFilter(), filter);
+  }
 }
 
 TEST_F(WindowTest, MissingDataFileDuringABuildIsShownAndTheWindowCarriesOn) {

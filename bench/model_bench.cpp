@@ -1,0 +1,87 @@
+// Speed of the solid models: how many models per second the kernel builds, and writes as
+// STEP and as STL, for a fixed mix of one part number of every mount family and every
+// accessory kind of the shipped catalogue. The drawings are built once beforehand; a model
+// is built from a finished drawing, as pistra-cli does after drawing.
+
+#ifdef PISTRA_WITH_MODEL
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cylinder/build.h"
+#include "cylinder/check.h"
+#include "cylinder/context.h"
+#include "model/model.h"
+
+namespace pistra {
+namespace {
+
+// clang-format off
+const char* const kMix[] = {
+    "1500D01-02A", "1500D02-02A", "1500D03-02A", "1500D04-02A", "1500D05-02A",
+    "1500D06-02A", "1500DC1-02A", "1500DC2-02A", "1500DC3-02A", "1500DG1-02A",
+    "1500DG2-02A", "1500DH3-02A", "1500N01-02A", "1500N02-02A", "1500R01-02A",
+    "1500R02-02A", "1500S01-02A", "1500S02-02A", "1500V01-02A", "1500D1-04A-02A",
+    "M117002",     "M127003",     "M029002",     "M129002",     "M190104",
+};
+// clang-format on
+
+std::vector<std::unique_ptr<Context>> DrawMix() {
+  std::vector<std::unique_ptr<Context>> drawn;
+  for (const char* part : kMix) {
+    auto ctx = std::make_unique<Context>(PISTRA_CATALOG_DIR);
+    const OptionCodes options = LoadOptionCodes(ctx->data);
+    const int flags = OptionBits(part, options).bits;
+    char mode = 'M';
+    if (CheckPartNumber(*ctx, options, part, flags, mode) != 0) continue;
+    ctx->request.partNumber = part;
+    ctx->request.partKind = mode;
+    ctx->request.optionFlags = flags;
+    ctx->request.strokePos = InitialStrokePos(part);
+    ClearDrawing(ctx->ItemList);
+    Build(*ctx, ctx->request);
+    drawn.push_back(std::move(ctx));
+  }
+  return drawn;
+}
+
+enum class Output { None, Step, Stl };
+
+void Models(benchmark::State& state, Output output) {
+  const auto drawn = DrawMix();
+  if (drawn.size() != std::size(kMix)) state.SkipWithError("a part number of the mix failed");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& ctx : drawn) {
+      const PartModel model(*ctx, ctx->request);
+      if (output == Output::Step) bytes += model.Step().size();
+      if (output == Output::Stl) bytes += model.Stl().size();
+      benchmark::DoNotOptimize(bytes);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drawn.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void ModelBuild(benchmark::State& state) {
+  Models(state, Output::None);
+}
+void ModelStep(benchmark::State& state) {
+  Models(state, Output::Step);
+}
+void ModelStl(benchmark::State& state) {
+  Models(state, Output::Stl);
+}
+BENCHMARK(ModelBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelStl)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pistra
+
+#endif  // PISTRA_WITH_MODEL

@@ -1,0 +1,233 @@
+// The cylinder as one solid, one builder per body segment, each fed from the record values
+// and the side view's positions that draw it: rod and rod-end thread, head with its nose or
+// block, trunnion pins, tube (two of them and the coupling on a multiposition cylinder), cap
+// with its rear nose or pivot tongue, the rear head and rod of a through rod; then the pivot
+// hole is cut through the tongue.
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cylinder/context.h"
+#include "cylinder/rout.h"
+#include "drawing/itemlist.h"
+#include "drawing/shapes.h"
+#include "model/solid.h"
+#include "partnum/partnum.h"
+
+namespace pistra {
+
+namespace {
+
+// The tube's rolled end: the side view places each crimp ring this far (in inches) inside
+// the head's or cap's tube position.
+constexpr double kCrimpLip = 0.021;
+// The side view draws the trunnion pins half an inch across whatever the record holds.
+constexpr double kTrunnionPinDiameter = 0.5;
+constexpr double kTiny = 1e-9;
+
+// What the builders read: the record as the build left it and where the side view stood.
+struct Layout {
+  const rlod& cyl;
+  double u = 1.0;
+  char acting = ' ';   // PN(5)
+  char variant = ' ';  // PN(6): 'G' cushioned, its pivot turned a quarter turn
+  char style = ' ';    // PN(7): '3' through rod, '5' front block, '6' trunnion, '-' multiposition
+  rout::SideOutline side;
+  double threadDiameter = 0;
+  double bodyLength = 0;
+  // Where the head's full section ends and the tube begins; where the tube ends at the cap.
+  double headRear = 0;
+  double capFront = 0;
+};
+
+// The rod-end thread's outer diameter is where the rod-end outline of the shape library
+// draws it: the widest horizontal primary line left of the shoulder. Without that shape the
+// thread is modelled at the rod's own diameter.
+double ThreadDiameter(const Context& ctx, const rout& r) {
+  const rlod& cyl = ctx.CylInfo;
+  itemlist scratch;
+  scratch.unitFactor = cyl.UnitFactor;
+  InsertShape(ctx.data, scratch, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false, 0, 0);
+  const double shoulder = -(cyl.RodExtension - cyl.Extension1A);
+  const double eps = 1e-6 * cyl.UnitFactor;
+  double radius = 0;
+  for (const pdwgitem& e : scratch) {
+    const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
+    if (!horizontal || BasePen(e.pen) != kPrimaryPen) continue;
+    if (std::max(e.x1, e.x2) > shoulder + eps) continue;
+    radius = std::max(radius, std::fabs(e.y1));
+  }
+  return radius > 0 ? 2 * radius : cyl.RodDiameter;
+}
+
+// A hexagon rod (non-rotating cylinders) with its corners up and down, as the end view draws
+// it: across corners the rod diameter of the record.
+TopoDS_Shape HexRod(double x0, double x1, double acrossCorners) {
+  if (x1 - x0 < kTiny || acrossCorners < kTiny) return {};
+  const double r = acrossCorners / 2;
+  BRepBuilderAPI_MakePolygon hexagon;
+  for (int corner = 0; corner < 6; ++corner) {
+    const double a = (90.0 + 60.0 * corner) * M_PI / 180.0;
+    hexagon.Add(gp_Pnt(x0, r * std::sin(a), r * std::cos(a)));
+  }
+  hexagon.Close();
+  const TopoDS_Face section = BRepBuilderAPI_MakeFace(hexagon.Wire()).Face();
+  return BRepPrimAPI_MakePrism(section, gp_Vec(x1 - x0, 0, 0)).Shape();
+}
+
+TopoDS_Shape RodBetween(const Layout& l, double x0, double x1) {
+  if (l.acting == 'N') return HexRod(x0, x1, l.cyl.RodDiameter);
+  return RoundSection(x0, x1, l.cyl.RodDiameter);
+}
+
+// Front rod: the thread from the tip, then the rod into the middle of the head.
+std::vector<TopoDS_Shape> FrontRod(const Layout& l) {
+  if (l.cyl.FrontEndCode == "VOL" || l.cyl.RodDiameter <= 0) return {};
+  const double tip = l.side.leftX;
+  const double shoulder = tip + l.cyl.ThreadLength;
+  const double insideHead = l.headRear / 2;
+  const TopoDS_Shape thread = RoundSection(tip, shoulder, l.threadDiameter);
+  const TopoDS_Shape rod = RodBetween(l, shoulder, insideHead);
+  return {thread, rod};
+}
+
+// Head: a threaded nose and the round body, or a pilot and the square block; a volume
+// chamber's front is its cap turned round, which the record gives as a round head.
+std::vector<TopoDS_Shape> Head(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.NoseLength < 0) {
+    const double pilotEnd = -c.NoseLength;
+    const TopoDS_Shape pilot = RoundSection(0, pilotEnd, c.NoseDiameter);
+    const double half = c.HeadHeight / 2;
+    const TopoDS_Shape block = Box(gp_Pnt(pilotEnd, -half, -half), gp_Pnt(l.headRear, half, half));
+    return {pilot, block};
+  }
+  const TopoDS_Shape nose =
+      c.NoseLength > 0 ? RoundSection(0, c.HeadFace, c.NoseDiameter) : TopoDS_Shape();
+  const TopoDS_Shape body = RoundSection(c.HeadFace, l.headRear, c.HeadHeight);
+  return {nose, body};
+}
+
+// Trunnion pins stand up and down out of the block, as far as the mount size reaches.
+TopoDS_Shape TrunnionPins(const Layout& l) {
+  if (l.style != '6' || l.cyl.NoseLength >= 0) return {};
+  const double x = -l.cyl.NoseLength + l.cyl.HeadMountOffset;
+  const double reach = l.cyl.HeadMountSize / 2;
+  return Bar(gp_Pnt(x, 0, 0), 1, kTrunnionPinDiameter * l.u, -reach, reach);
+}
+
+// The tube from the head to the cap; a multiposition cylinder has two, with the coupling
+// between them.
+std::vector<TopoDS_Shape> Tubes(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (l.style != '-') return {RoundSection(l.headRear, l.capFront, c.TubeDiameter)};
+  const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
+  const double couplingEnd = couplingStart + c.CouplingBack + c.CouplingLength;
+  const TopoDS_Shape first = RoundSection(l.headRear, couplingStart, c.TubeDiameter);
+  const TopoDS_Shape coupling = RoundSection(couplingStart, couplingEnd, c.HeadHeight);
+  const TopoDS_Shape second = RoundSection(couplingEnd, l.capFront, c.TubeDiameter);
+  return {first, coupling, second};
+}
+
+// Cap: the round body up to its rear face, its rear nose, or the face its pivot tongue
+// leaves.
+std::vector<TopoDS_Shape> Cap(const Layout& l) {
+  const rlod& c = l.cyl;
+  const double rearX = l.side.rearX;
+  if (c.PivotToCapFace > 0) {
+    return {RoundSection(l.capFront, rearX - c.PivotToCapFace, c.CapHeight)};
+  }
+  if (c.CapLength > 0 && c.CapPilotDiameter > 0) {
+    const double noseStart = rearX - c.CapLength;
+    return {RoundSection(l.capFront, noseStart, c.CapHeight),
+            RoundSection(noseStart, rearX, c.CapPilotDiameter)};
+  }
+  return {RoundSection(l.capFront, rearX, c.CapHeight)};
+}
+
+// The pivot tongue: as wide as the clevis and as high as the boss side view shows, turned a
+// quarter turn on a cushioned cylinder.
+TopoDS_Shape PivotTongue(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.ClevisWidth <= 0) return {};
+  const bool turned = l.variant == 'G';
+  const double halfHigh = turned ? c.ClevisWidth / 2 : c.PivotBoss;
+  const double halfWide = turned ? c.PivotBoss : c.ClevisWidth / 2;
+  return Box(gp_Pnt(l.side.rearX - c.PivotToCapFace, -halfHigh, -halfWide),
+             gp_Pnt(l.side.rearX + c.RearExtent, halfHigh, halfWide));
+}
+
+// The pivot hole runs across the tongue: toward the viewer, or up and down when turned.
+TopoDS_Shape PivotHole(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.ClevisWidth <= 0 || c.PivotHoleDiameter <= 0) return {};
+  const double reach = c.CapHeight + c.ClevisWidth + c.PivotBoss;
+  return Bar(gp_Pnt(l.side.rearX, 0, 0), l.variant == 'G' ? 1 : 2, c.PivotHoleDiameter, -reach,
+             reach);
+}
+
+// A through rod ends in a second head, the front one turned round at the rear reference,
+// and a second rod that is out when the front rod is in.
+std::vector<TopoDS_Shape> RearHeadAndRod(const Layout& l) {
+  if (l.style != '3') return {};
+  const rlod& c = l.cyl;
+  const double face = l.side.rearX;
+  const double headStart = l.capFront;
+  std::vector<TopoDS_Shape> pieces;
+  const double threadStart = l.side.rightX - c.ThreadLength;
+  pieces.push_back(RodBetween(l, (headStart + face) / 2, threadStart));
+  pieces.push_back(RoundSection(threadStart, l.side.rightX, l.threadDiameter));
+  if (c.NoseLength < 0) {
+    const double half = c.HeadHeight / 2;
+    pieces.push_back(Box(gp_Pnt(headStart, -half, -half), gp_Pnt(face + c.NoseLength, half, half)));
+    pieces.push_back(RoundSection(face + c.NoseLength, face, c.NoseDiameter));
+  } else {
+    pieces.push_back(RoundSection(headStart, face - c.HeadFace, c.HeadHeight));
+    pieces.push_back(RoundSection(face - c.HeadFace, face, c.NoseDiameter));
+  }
+  return pieces;
+}
+
+Layout MakeLayout(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0};
+  l.u = c.UnitFactor;
+  l.acting = PN(r.partNumber, 5);
+  l.variant = PN(r.partNumber, 6);
+  l.style = PN(r.partNumber, 7);
+  l.side = r.sideOutline;
+  l.threadDiameter = ThreadDiameter(ctx, r);
+  l.bodyLength = r.BodyLength();
+  l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
+  l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
+  return l;
+}
+
+void Append(std::vector<TopoDS_Shape>& all, const std::vector<TopoDS_Shape>& more) {
+  all.insert(all.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+TopoDS_Shape BuildCylinderSolid(const Context& ctx) {
+  const rout& r = *ctx.CylRout;
+  const Layout l = MakeLayout(ctx, r);
+  std::vector<TopoDS_Shape> segments;
+  Append(segments, FrontRod(l));
+  Append(segments, Head(l));
+  segments.push_back(TrunnionPins(l));
+  Append(segments, Tubes(l));
+  Append(segments, l.style == '3' ? RearHeadAndRod(l) : Cap(l));
+  segments.push_back(PivotTongue(l));
+  const TopoDS_Shape body = Fuse(segments, r.partNumber);
+  const TopoDS_Shape pierced = Cut(body, {PivotHole(l)}, r.partNumber);
+  return ConfirmSolid(pierced, r.partNumber);
+}
+
+}  // namespace pistra

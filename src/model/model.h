@@ -1,0 +1,44 @@
+#pragma once
+// The solid model of the part a context has just drawn: a simplified outer model of the
+// cylinder or accessory, as catalogues publish for placement and clearance, standing in the
+// drawing's frame (x along the side view, y up, z toward the viewer, the drawing's origin)
+// and in the drawing's units. Offered as STEP (AP214, carrying its unit) and binary STL.
+//
+// The geometry kernel stays behind this header; programs include nothing else of it.
+
+#include <memory>
+#include <string>
+
+namespace pistra {
+
+struct Context;
+struct tcyl;
+
+class PartModel {
+ public:
+  // Builds the model of `request` as the last build drew it into ctx: the cylinder of
+  // ctx.CylRout, or ctx.Accessory for an accessory request. Raises OutputError naming the
+  // part when nothing was drawn or the kernel cannot make one valid closed solid of it.
+  PartModel(const Context& ctx, const tcyl& request);
+  ~PartModel();
+  PartModel(PartModel&&) noexcept;
+  PartModel& operator=(PartModel&&) noexcept;
+
+  const std::string& partNumber() const;
+  bool millimetres() const;
+  double Volume() const;  // cubic drawing units
+
+  // The STEP file, AP214, its length unit the drawing's (inch or millimetre).
+  std::string Step() const;
+  // A binary STL file of the surface, in drawing units; fine enough that no facet strays
+  // more than a thousandth of an inch from the surface.
+  std::string Stl() const;
+
+  struct Solid;  // the kernel's side, for the library and its tests
+  const Solid& solid() const { return *solid_; }
+
+ private:
+  std::unique_ptr<Solid> solid_;
+};
+
+}  // namespace pistra

@@ -1,0 +1,154 @@
+// Construction steps shared by the cylinder and accessory builders, and the kernel's check
+// that what they made is one valid closed solid.
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Tool.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <GC_MakeSegment.hxx>
+#include <GProp_GProps.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/errors.h"
+#include "model/solid.h"
+
+namespace pistra {
+
+namespace {
+
+// Pieces shorter or thinner than this are not there: a record's 0 means "no such feature".
+constexpr double kNoLength = 1e-9;
+
+[[noreturn]] void Refuse(const std::string& part, const std::string& problem) {
+  throw OutputError(part, "solid model: " + problem);
+}
+
+gp_Dir AxisDir(int direction) {
+  return direction == 0 ? gp_Dir(1, 0, 0) : direction == 1 ? gp_Dir(0, 1, 0) : gp_Dir(0, 0, 1);
+}
+
+}  // namespace
+
+TopoDS_Shape RoundSection(double x0, double x1, double diameter) {
+  return Bar(gp_Pnt(0, 0, 0), 0, diameter, x0, x1);
+}
+
+TopoDS_Shape Bar(const gp_Pnt& centre, int direction, double diameter, double from, double to) {
+  const double length = std::fabs(to - from);
+  if (length < kNoLength || diameter < kNoLength) return {};
+  const gp_Dir dir = AxisDir(direction);
+  const gp_Pnt start = centre.Translated(gp_Vec(dir) * std::min(from, to));
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(start, dir), diameter / 2, length).Shape();
+}
+
+TopoDS_Shape Box(const gp_Pnt& corner1, const gp_Pnt& corner2) {
+  const gp_Pnt low(std::min(corner1.X(), corner2.X()), std::min(corner1.Y(), corner2.Y()),
+                   std::min(corner1.Z(), corner2.Z()));
+  const gp_Pnt high(std::max(corner1.X(), corner2.X()), std::max(corner1.Y(), corner2.Y()),
+                    std::max(corner1.Z(), corner2.Z()));
+  if (high.X() - low.X() < kNoLength || high.Y() - low.Y() < kNoLength ||
+      high.Z() - low.Z() < kNoLength) {
+    return {};
+  }
+  return BRepPrimAPI_MakeBox(low, high).Shape();
+}
+
+TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1) {
+  if (outline.size() < 3 || std::fabs(z1 - z0) < kNoLength) return {};
+  BRepBuilderAPI_MakeWire wire;
+  const auto at = [&](std::size_t i) {
+    const OutlinePoint& p = outline[i % outline.size()];
+    return gp_Pnt(p.x, p.y, std::min(z0, z1));
+  };
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    if (outline[i].onArc) continue;
+    const std::size_t next = i + 1;
+    if (outline[next % outline.size()].onArc) {
+      const Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfCircle(at(i), at(next), at(next + 1));
+      wire.Add(BRepBuilderAPI_MakeEdge(arc).Edge());
+    } else {
+      wire.Add(BRepBuilderAPI_MakeEdge(at(i), at(next)).Edge());
+    }
+  }
+  const TopoDS_Face profile = BRepBuilderAPI_MakeFace(wire.Wire()).Face();
+  return BRepPrimAPI_MakePrism(profile, gp_Vec(0, 0, std::fabs(z1 - z0))).Shape();
+}
+
+TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part) {
+  TopTools_ListOfShape arguments, tools;
+  for (const TopoDS_Shape& piece : pieces) {
+    if (piece.IsNull()) continue;
+    (arguments.IsEmpty() ? arguments : tools).Append(piece);
+  }
+  if (arguments.IsEmpty()) Refuse(part, "the drawing has no body to model");
+  if (tools.IsEmpty()) return arguments.First();
+  BRepAlgoAPI_Fuse fuse;
+  fuse.SetArguments(arguments);
+  fuse.SetTools(tools);
+  fuse.Build();
+  if (!fuse.IsDone() || fuse.HasErrors()) Refuse(part, "the body segments do not fuse");
+  // Touching segments of one diameter leave seams the fuse keeps; merging them gives one
+  // face per surface, which the STL and the STEP file are better for.
+  ShapeUpgrade_UnifySameDomain unify(fuse.Shape(), true, true, false);
+  unify.Build();
+  return unify.Shape();
+}
+
+TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
+                 const std::string& part) {
+  TopTools_ListOfShape arguments, cutters;
+  arguments.Append(body);
+  for (const TopoDS_Shape& tool : tools) {
+    if (!tool.IsNull()) cutters.Append(tool);
+  }
+  if (cutters.IsEmpty()) return body;
+  BRepAlgoAPI_Cut cut;
+  cut.SetArguments(arguments);
+  cut.SetTools(cutters);
+  cut.Build();
+  if (!cut.IsDone() || cut.HasErrors()) Refuse(part, "the holes cannot be cut");
+  ShapeUpgrade_UnifySameDomain unify(cut.Shape(), true, true, false);
+  unify.Build();
+  return unify.Shape();
+}
+
+double SolidVolume(const TopoDS_Shape& shape) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(shape, props);
+  return props.Mass();
+}
+
+TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part) {
+  if (shape.IsNull()) Refuse(part, "nothing was built");
+  TopoDS_Shape solid;
+  int solids = 0;
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
+    solid = e.Current();
+    ++solids;
+  }
+  if (solids != 1) Refuse(part, std::to_string(solids) + " solids instead of one");
+  if (!BRepCheck_Analyzer(solid).IsValid()) Refuse(part, "the kernel finds the solid invalid");
+  for (TopExp_Explorer e(solid, TopAbs_SHELL); e.More(); e.Next()) {
+    if (!BRep_Tool::IsClosed(e.Current())) Refuse(part, "the solid is not closed");
+  }
+  if (!(SolidVolume(solid) > 0)) Refuse(part, "the solid has no volume");
+  return solid;
+}
+
+}  // namespace pistra

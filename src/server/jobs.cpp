@@ -1,0 +1,263 @@
+// The only file of the server that calls the core's checks and builders. Every call works on
+// a Context of its own over the one shared, read-only catalogue.
+
+#include "server/jobs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+
+#include "accessories/acclists.h"
+#include "cylinder/build.h"
+#include "cylinder/check.h"
+#include "cylinder/context.h"
+#include "data/catalog.h"
+#include "data/cylinfo.h"
+#include "data/errors.h"
+#include "data/leaders.h"
+#include "data/settings.h"
+#include "drawing/dxf.h"
+#include "ui/picture.h"
+
+namespace pistra::server {
+
+namespace {
+
+// Messages of a build (a trim that ran out of cut points) go to the log, one line each.
+class LogNotifier : public Notifier {
+ public:
+  void Message(std::string_view text) override {
+    std::cerr << ("pistra-server: " + std::string(text) + "\n") << std::flush;
+  }
+};
+
+struct Checked {
+  int code = 0;
+  char drawMode = 'M';
+  int optionFlags = 0;
+};
+
+// The check of a typed part number, the one the part-number dialog and pistra-cli run.
+Checked CheckIn(Context& ctx, const OptionCodes& optionList, std::string_view partNumber) {
+  const TypedCheck typed = CheckTypedPartNumber(ctx, optionList, partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags};
+}
+
+Refusal RefusalOf(const Context& ctx, int code) {
+  return Refusal{code, ErrorMessage(ctx.data, code)};
+}
+
+bool Holds(const Catalog& catalog, const char* name) {
+  const auto* file = catalog.Find(name);
+  return file != nullptr && (*file)->ok();
+}
+
+Settings DrawSettings(const Catalog& catalog, const DataFolder& data, const DrawingParams& params) {
+  Settings settings = Holds(catalog, "SETTINGS.DAT") ? ReadSettings(data) : Settings{};
+  if (params.units) settings.units = *params.units;
+  if (params.dims) {
+    settings.dxfDims = *params.dims;
+    settings.showDimensions = *params.dims;
+  }
+  return settings;
+}
+
+void SetStroke(tcyl& request, Stroke choice) {
+  switch (choice) {
+    case Stroke::Initial:
+      request.strokePos = InitialStrokePos(request.partNumber);
+      break;
+    case Stroke::Retracted:
+      request.strokePos = 0;
+      break;
+    case Stroke::Mid:
+      request.strokePos = 1;
+      request.midStroke = 1;
+      break;
+    case Stroke::Full:
+      request.strokePos = 1;
+      request.midStroke = 0;
+      break;
+  }
+}
+
+std::string Bytes(const itemlist& list, const DrawingParams& params, bool showDimensions) {
+  if (params.format == Format::Dxf) {
+    std::ostringstream text;
+    WriteDxf(list, text, params.dxfFormat);
+    return std::move(text).str();
+  }
+  const PictureFormat format = params.format == Format::Svg   ? PictureFormat::Svg
+                               : params.format == Format::Png ? PictureFormat::Png
+                                                              : PictureFormat::Pdf;
+  std::string bytes = RenderPicture(list, format, params.width, params.height, showDimensions);
+  if (bytes.empty()) throw OutputError("picture", "the picture could not be drawn");
+  return bytes;
+}
+
+// A PDF records when it was made. The server's drawings depend on the catalogue alone, so
+// the date becomes that of the catalogue's newest file: the same bytes for the same drawing,
+// whenever it is asked for. The date keeps its length, so the file's offsets stay right.
+void DateLikeTheCatalogue(std::string& pdf, std::time_t catalogueTime) {
+  const std::string key = "/CreationDate (D:";
+  const std::size_t at = pdf.find(key);
+  if (at == std::string::npos) return;
+  const std::size_t from = at + key.size();
+  const std::size_t end = pdf.find(')', from);
+  std::tm utc{};
+  gmtime_r(&catalogueTime, &utc);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &utc);
+  if (end == std::string::npos || end - from != std::strlen(date)) return;
+  pdf.replace(from, end - from, date);
+}
+
+void Mix(std::uint64_t& hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  hash ^= 0xFF;  // a field separator no text can forge
+  hash *= 1099511628211ULL;
+}
+
+}  // namespace
+
+Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
+    : source_(std::make_shared<CatalogSource>(std::move(dataFolder))), refresh_(refresh) {}
+
+Jobs::~Jobs() = default;
+
+// Looking at every file of the catalogue for every request would cost more than many a
+// drawing: the snapshot is looked at again once `refresh_` has passed.
+Snapshot Jobs::Current() const {
+  const std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (current_.catalog && now - checked_ < refresh_) return current_;
+  checked_ = now;
+  std::shared_ptr<const Catalog> catalog = source_->Current();
+  if (catalog == current_.catalog) return current_;
+
+  // Every file by name and identity: a file replaced by renaming another into place changes
+  // its inode even when size and time agree.
+  std::uint64_t hash = 14695981039346656037ULL;
+  Mix(hash, catalog->folder().string());
+  long long newest = 0;
+  for (const std::string& name : Catalog::FileNames()) {
+    const auto* file = catalog->Find(name);
+    if (file == nullptr) continue;
+    const FileIdentity& id = (*file)->identity();
+    std::ostringstream text;
+    text << name << ' ' << id.present << ' ' << id.device << ' ' << id.inode << ' ' << id.size
+         << ' ' << id.modifiedSec << '.' << id.modifiedNsec << ' ' << id.changedSec << '.'
+         << id.changedNsec;
+    Mix(hash, text.str());
+    newest = std::max(newest, id.modifiedSec);
+  }
+  std::ostringstream hex;
+  hex << std::hex << hash;
+  current_ = Snapshot{std::move(catalog), hex.str(), newest};
+  return current_;
+}
+
+bool Jobs::Ready() const {
+  try {
+    const Snapshot snapshot = Current();
+    for (const char* name : {"CYLINFO1.DAT", "erLEADER.DAT", "optcdes.dat", "FINAL.QZW"}) {
+      if (!Holds(*snapshot.catalog, name)) return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+CheckResult Jobs::Check(std::string_view partNumber) const {
+  Context ctx(Current().catalog);
+  LogNotifier notifier;
+  ctx.SetNotifier(&notifier);
+  const OptionCodes optionList = LoadOptionCodes(ctx.data);
+  CheckResult result;
+  result.partNumber = std::string(partNumber);
+  const Checked checked = CheckIn(ctx, optionList, partNumber);
+  if (checked.code != 0) {
+    result.refusal = RefusalOf(ctx, checked.code);
+    return result;
+  }
+  result.accessory = checked.drawMode == 'X';
+  if (!result.accessory) result.explained = Explain(partNumber, optionList);
+  return result;
+}
+
+// The desktop program's Part Number sequence, as `pistra-cli draw` runs it: settings, check,
+// fill the request, empty the drawing, build; then the output.
+DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) const {
+  Context ctx(snapshot.catalog);
+  LogNotifier notifier;
+  ctx.SetNotifier(&notifier);
+  const Settings settings = DrawSettings(*snapshot.catalog, ctx.data, params);
+  ApplySettings(settings, ctx.ItemList);
+  const OptionCodes optionList = LoadOptionCodes(ctx.data);
+  DrawingResult result;
+  result.check.partNumber = params.partNumber;
+  const Checked checked = CheckIn(ctx, optionList, params.partNumber);
+  if (checked.code != 0) {
+    result.check.refusal = RefusalOf(ctx, checked.code);
+    return result;
+  }
+  result.check.accessory = checked.drawMode == 'X';
+
+  tcyl& job = ctx.request;
+  job.partNumber = params.partNumber;
+  job.title = params.partNumber;
+  job.partKind = checked.drawMode;
+  job.optionFlags = checked.optionFlags;
+  SetStroke(job, params.stroke);
+  ClearDrawing(ctx.ItemList);
+  Build(ctx, job);
+  result.bytes = Bytes(ctx.ItemList, params, settings.showDimensions);
+  if (params.format == Format::Pdf) {
+    DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
+  }
+  return result;
+}
+
+AccessoriesResult Jobs::Accessories(const std::optional<std::string>& partNumber) const {
+  Context ctx(Current().catalog);
+  AccessoryLists lists(LoadAccessoryList(ctx.data, "ALL"));
+  AccessoriesResult result;
+  if (partNumber) {
+    const Checked checked = CheckIn(ctx, LoadOptionCodes(ctx.data), *partNumber);
+    if (checked.code != 0) {
+      result.refusal = RefusalOf(ctx, checked.code);
+      return result;
+    }
+    if (checked.drawMode != 'M') {
+      result.notACylinder = true;
+      return result;
+    }
+    LoadCylinder(ctx.data, ctx.CylInfo, *partNumber, checked.optionFlags, &lists);
+  }
+  result.entries = partNumber ? lists.thisCylinder() : lists.all();
+  return result;
+}
+
+std::vector<std::string> Jobs::OrderLines() const {
+  const Snapshot snapshot = Current();
+  const DataFolder data(snapshot.catalog);
+  std::vector<std::string> lines;
+  if (!Holds(*snapshot.catalog, "order.dat")) return lines;
+  TextFile file = data.Open("order.dat");
+  while (!file.Eof())
+    lines.push_back(file.ReadLine());
+  return lines;
+}
+
+OptionCodes Jobs::OptionList() const {
+  return LoadOptionCodes(DataFolder(Current().catalog));
+}
+
+}  // namespace pistra::server

@@ -1,0 +1,801 @@
+#include "server/server.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <future>
+#include <initializer_list>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "data/errors.h"
+#include "partnum/offered.h"
+#include "server/jobs.h"
+#include "server/json.h"
+#include "server/metrics.h"
+#include "ui/picture.h"
+#include "webpage/webpage.h"
+
+namespace pistra::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// --- Limits ---------------------------------------------------------------------------------
+
+constexpr std::size_t kMaxQuery = 2048;      // bytes of a query string
+constexpr std::size_t kMaxPartNumber = 64;   // bytes of a part number
+constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of a body, read only to be discarded
+constexpr int kMinSide = 16;                 // picture sides, as pistra-cli takes them
+constexpr int kMaxSide = kMaxPictureSide;
+constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
+
+// The page served at "/" is a same-origin page of HTML, CSS and JavaScript
+// modules that shows pictures of this server; nothing else may load or run.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; font-src 'self'; object-src 'none'; base-uri 'none'; "
+    "form-action 'self'; frame-ancestors 'none'";
+
+// --- Answers --------------------------------------------------------------------------------
+
+// A parameter that is missing or malformed: 400 with a message that names it.
+struct BadParameter {
+  std::string name, text;
+};
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+void AnswerJson(httplib::Response& res, int status, const JsonWriter& json) {
+  res.status = status;
+  res.set_content(json.text(), kJson);
+}
+
+void AnswerError(httplib::Response& res, int status, const std::string& text,
+                 const std::string& parameter = {}) {
+  JsonWriter json;
+  json.BeginObject().Key("error").BeginObject();
+  if (!parameter.empty()) json.Key("parameter").String(parameter);
+  json.Key("text").String(text).EndObject().EndObject();
+  AnswerJson(res, status, json);
+}
+
+void WriteRefusal(JsonWriter& json, const std::string& partNumber, const Refusal& refusal) {
+  json.BeginObject().Key("partNumber").String(partNumber);
+  json.Key("error").BeginObject().Key("number").Integer(refusal.number);
+  json.Key("text").String(refusal.text).EndObject().EndObject();
+}
+
+// --- Parameters -----------------------------------------------------------------------------
+
+// The query of one route: only the names it knows, each at most once.
+class Query {
+ public:
+  Query(const httplib::Request& req, std::initializer_list<const char*> known) : req_(req) {
+    for (const auto& [name, value] : req.params) {
+      bool ok = false;
+      for (const char* k : known)
+        ok = ok || name == k;
+      if (!ok) throw BadParameter{Printable(name), "unknown parameter"};
+      if (req.get_param_value_count(name) > 1) throw BadParameter{name, "given more than once"};
+    }
+  }
+
+  std::optional<std::string> Get(const char* name) const {
+    if (!req_.has_param(name)) return std::nullopt;
+    std::string value = req_.get_param_value(name);
+    if (value.empty()) throw BadParameter{name, "is empty"};
+    return value;
+  }
+
+  std::string Required(const char* name) const {
+    std::optional<std::string> value = Get(name);
+    if (!value) throw BadParameter{name, "is missing"};
+    return *value;
+  }
+
+  // Names come from the client: keep them short and printable in the answer.
+  static std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text.substr(0, 40))
+      out += c >= 0x20 && c < 0x7F ? c : '?';
+    return out;
+  }
+
+ private:
+  const httplib::Request& req_;
+};
+
+// A part number is printable ASCII without blanks, at most 64 bytes: anything else is not
+// worth a look in the catalogue.
+std::string PartNumberOf(const std::string& value) {
+  if (value.size() > kMaxPartNumber) throw BadParameter{"pn", "is longer than 64 bytes"};
+  for (const char c : value) {
+    if (c <= 0x20 || c >= 0x7F) {
+      throw BadParameter{"pn", "may hold only printable ASCII characters without blanks"};
+    }
+  }
+  return value;
+}
+
+template <typename T>
+T OneOf(const Query& query, const char* name,
+        std::initializer_list<std::pair<const char*, T>> choices, const char* expected,
+        T fallback) {
+  const std::optional<std::string> value = query.Get(name);
+  if (!value) return fallback;
+  for (const auto& [text, choice] : choices) {
+    if (*value == text) return choice;
+  }
+  throw BadParameter{name, std::string("takes ") + expected};
+}
+
+void ParseSize(const std::string& text, Format format, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  const auto side = [](const std::string& s, int& v) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    v = std::stoi(s);
+    return v >= kMinSide && v <= kMaxSide;
+  };
+  if (x == std::string::npos || !side(text.substr(0, x), width) ||
+      !side(text.substr(x + 1), height)) {
+    throw BadParameter{"size", "takes WIDTHxHEIGHT in pixels, each from 16 to 20000"};
+  }
+  if (format == Format::Png && static_cast<long long>(width) * height > kMaxPngPixels) {
+    throw BadParameter{"size", "of a PNG picture may hold at most 4096x4096 pixels"};
+  }
+}
+
+DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
+  // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
+  const Query query = format == Format::Dxf
+                          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+                          : Query(req, {"pn", "stroke", "units", "dims", "size"});
+  DrawingParams p;
+  p.format = format;
+  p.partNumber = PartNumberOf(query.Required("pn"));
+  p.stroke = OneOf<Stroke>(query, "stroke",
+                           {{"0", Stroke::Retracted}, {"mid", Stroke::Mid}, {"full", Stroke::Full}},
+                           "0, mid or full", Stroke::Initial);
+  p.units =
+      OneOf<std::optional<int>>(query, "units", {{"in", 0}, {"mm", 1}}, "in or mm", std::nullopt);
+  p.dims = OneOf<std::optional<bool>>(query, "dims", {{"on", true}, {"off", false}}, "on or off",
+                                      std::nullopt);
+  if (const auto size = query.Get("size")) ParseSize(*size, format, p.width, p.height);
+  if (const auto dxfFormat = query.Get("format")) {
+    const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
+    if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
+    p.dxfFormat = *chosen;
+  }
+  return p;
+}
+
+// --- Drawings: formats, ETags ---------------------------------------------------------------
+
+struct FormatInfo {
+  Format format;
+  const char* extension;
+  const char* contentType;
+  const char* disposition;  // pictures show in the page, a DXF file is saved
+};
+constexpr FormatInfo kFormats[] = {
+    {Format::Dxf, "dxf", "image/vnd.dxf", "attachment"},
+    {Format::Svg, "svg", "image/svg+xml", "inline"},
+    {Format::Png, "png", "image/png", "inline"},
+    {Format::Pdf, "pdf", "application/pdf", "inline"},
+};
+
+std::string Hex(std::uint64_t value) {
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+// A drawing depends on nothing but the catalogue and the parameters.
+std::string EntityTag(const std::string& version, const DrawingParams& p, const FormatInfo& f) {
+  const std::string key = version + '\n' + f.extension + '\n' + p.partNumber + '\n' +
+                          std::to_string(static_cast<int>(p.stroke)) + '\n' +
+                          (p.units ? std::to_string(*p.units) : "-") + '\n' +
+                          (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
+                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return '"' + Hex(hash) + '"';
+}
+
+// If-None-Match holds a list of tags, weak or strong, or "*".
+bool Matches(const std::string& ifNoneMatch, const std::string& tag) {
+  std::size_t at = 0;
+  while (at < ifNoneMatch.size()) {
+    std::size_t end = ifNoneMatch.find(',', at);
+    if (end == std::string::npos) end = ifNoneMatch.size();
+    std::string item = ifNoneMatch.substr(at, end - at);
+    const std::size_t first = item.find_first_not_of(" \t");
+    const std::size_t last = item.find_last_not_of(" \t");
+    item = first == std::string::npos ? "" : item.substr(first, last - first + 1);
+    if (item.starts_with("W/")) item.erase(0, 2);
+    if (item == "*" || item == tag) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// A file name the browser offers for saving: the part number with anything but letters,
+// digits, '-', '_' and '.' replaced.
+std::string FileName(const std::string& partNumber, const char* extension) {
+  std::string name;
+  for (const char c : partNumber) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    name += plain ? c : '_';
+  }
+  return name + '.' + extension;
+}
+
+// --- Connections ----------------------------------------------------------------------------
+
+// Each connection is served by one worker from accepting to closing. When all workers are
+// busy the listener waits instead of accepting more, so further clients queue in the
+// kernel's backlog and open connections never exceed the bound.
+class BoundedPool : public httplib::TaskQueue {
+ public:
+  BoundedPool(std::size_t workers, Metrics& metrics) : limit_(workers), metrics_(metrics) {
+    for (std::size_t i = 0; i < workers; ++i)
+      threads_.emplace_back([this] { Work(); });
+  }
+
+  void enqueue(std::function<void()> job) override {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return jobs_.size() + busy_ < limit_; });
+    jobs_.push_back(std::move(job));
+    metrics_.ConnectionOpened();
+    work_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and every accepted connection served
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
+      }
+      job();
+      {
+        const std::lock_guard lock(mutex_);
+        --busy_;
+      }
+      metrics_.ConnectionClosed();
+      room_.notify_one();
+    }
+  }
+
+  const std::size_t limit_;
+  Metrics& metrics_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::list<std::function<void()>> jobs_;
+  std::size_t busy_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// --- Building ---------------------------------------------------------------------------------
+
+// The threads that call the core. A connection's thread hands its route's work here and waits
+// for it: at most this many drawings are built at once, and pictures are painted on these
+// threads only, so the painter's caches (one set per thread) stay as few as the builders.
+class Builders {
+ public:
+  explicit Builders(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      threads_.emplace_back([this] { Work(); });
+  }
+  ~Builders() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+  Builders(const Builders&) = delete;
+  Builders& operator=(const Builders&) = delete;
+
+  // Runs `work` on a builder and returns when it is done; its exception comes back here.
+  void Run(const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    done.get();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// --- The request's own record, for the log and the metrics ----------------------------------
+
+// cpp-httplib reads, routes and answers a request on one thread, so the policy keeps what it
+// learns before routing in thread-local fields until the answer is logged.
+struct InFlight {
+  Clock::time_point start{};
+  std::string route;
+};
+thread_local InFlight tCurrent;
+
+// The route names of the metrics: fixed, whatever path a client sends.
+std::string RouteOf(const std::string& path) {
+  static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
+                                        "/api/order", "/healthz",         "/readyz",
+                                        "/metrics"};
+  for (const char* r : kRoutes) {
+    if (path == r) return r;
+  }
+  for (const FormatInfo& f : kFormats) {
+    if (path == std::string("/api/drawing.") + f.extension) return path;
+  }
+  return "other";
+}
+
+// The path as the log shows it: printable, short, without the query.
+std::string LoggedPath(const std::string& path) {
+  std::string out;
+  for (const char c : path.substr(0, 200)) {
+    if (c > 0x20 && c < 0x7F && c != '%') {
+      out += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string UtcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const long ms = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
+  return buffer;
+}
+
+std::string LibraryRefusal(int status) {
+  switch (status) {
+    case 404:
+      return "no such path";
+    case 413:
+      return "a request body of more than 64 KB";
+    case 414:
+      return "request line too long";
+    default:
+      return "the request could not be read";
+  }
+}
+
+}  // namespace
+
+// --- The server -----------------------------------------------------------------------------
+
+struct Server::Impl {
+  explicit Impl(ServerOptions o)
+      : options(std::move(o)),
+        jobs(options.data, options.catalogueRefresh),
+        builders(static_cast<std::size_t>(std::max(1, options.threads))) {}
+
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  ServerOptions options;
+  Jobs jobs;
+  Metrics metrics;
+  Builders builders;  // drawings and checks built at once
+  httplib::Server http;
+  std::mutex logMutex;
+
+  // The one policy around every route: the core's work runs on the builders, a bad parameter
+  // answers 400, a data file that fails answers 500 with its message and the server goes on.
+  Handler Guard(Handler handler, bool usesCore) {
+    return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
+                                                          httplib::Response& res) {
+      try {
+        if (usesCore) {
+          builders.Run([&] { handler(req, res); });
+        } else {
+          handler(req, res);
+        }
+      } catch (const BadParameter& bad) {
+        AnswerError(res, 400, bad.name + " " + bad.text, bad.name);
+      } catch (const DataError& error) {
+        JsonWriter json;
+        json.BeginObject().Key("error").BeginObject();
+        json.Key("file").String(error.file()).Key("line").Integer(error.line());
+        json.Key("text").String(error.what()).EndObject().EndObject();
+        AnswerJson(res, 500, json);
+      } catch (const OutputError& error) {
+        AnswerError(res, 500, error.what());
+      } catch (const std::exception& error) {
+        AnswerError(res, 500, std::string("internal error: ") + error.what());
+      }
+      if (res.get_header_value("Cache-Control").empty())
+        res.set_header("Cache-Control", "no-cache");
+    };
+  }
+
+  // Before routing: the clock starts, the route is named, and what no route serves is
+  // answered at once.
+  httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
+    tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
+    const std::size_t mark = req.target.find('?');
+    if (mark != std::string::npos && req.target.size() - mark - 1 > kMaxQuery) {
+      AnswerError(res, 400, "query is longer than 2048 bytes", "query");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // One range is fine; a list of them would have the library copy the answer per range.
+    if (req.get_header_value("Range").find(',') != std::string::npos) {
+      AnswerError(res, 416, "only a single range is served");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  }
+
+  // As the answer goes out: one line in the log and the request in the metrics, both before
+  // the client can see the answer (and ask /metrics about it).
+  void Record(const httplib::Request& req, const httplib::Response& res) {
+    const InFlight current = std::exchange(tCurrent, InFlight{});
+    const double seconds =
+        current.start == Clock::time_point{}
+            ? 0.0
+            : std::chrono::duration<double>(Clock::now() - current.start).count();
+    metrics.CountRequest(current.route.empty() ? "other" : current.route, res.status, seconds);
+    if (options.log == nullptr) return;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.1f", seconds * 1000);
+    const std::string line = UtcNow() + ' ' + req.remote_addr + ' ' + LoggedPath(req.method) + ' ' +
+                             LoggedPath(req.path) + ' ' + std::to_string(res.status) + ' ' + ms +
+                             "ms\n";
+    const std::lock_guard lock(logMutex);
+    *options.log << line << std::flush;
+  }
+
+  // --- Routes: read the query, call the job, write the answer. ---
+
+  void Check(const httplib::Request& req, httplib::Response& res) {
+    const Query query(req, {"pn"});
+    const CheckResult checked = jobs.Check(PartNumberOf(query.Required("pn")));
+    JsonWriter json;
+    if (checked.refusal) {
+      WriteRefusal(json, checked.partNumber, *checked.refusal);
+    } else {
+      json.BeginObject().Key("partNumber").String(checked.partNumber);
+      json.Key("kind").String(checked.accessory ? "accessory" : "cylinder");
+      if (checked.explained) WriteExplained(json, *checked.explained);
+      json.EndObject();
+    }
+    AnswerJson(res, 200, json);
+  }
+
+  void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
+    const DrawingParams params = ParseDrawing(req, format.format);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue.version, params, format);
+    if (Matches(req.get_header_value("If-None-Match"), tag)) {
+      res.status = 304;
+      res.set_header("ETag", tag);
+      return;
+    }
+    const DrawingResult drawing = jobs.Draw(catalogue, params);
+    if (drawing.check.refusal) {
+      JsonWriter json;
+      WriteRefusal(json, params.partNumber, *drawing.check.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    metrics.CountDrawing(format.extension);
+    res.set_header("ETag", tag);
+    res.set_header("Content-Disposition", std::string(format.disposition) + "; filename=\"" +
+                                              FileName(params.partNumber, format.extension) + '"');
+    res.set_content(drawing.bytes, format.contentType);
+  }
+
+  void Accessories(const httplib::Request& req, httplib::Response& res) {
+    const Query query(req, {"pn"});
+    std::optional<std::string> pn = query.Get("pn");
+    if (pn) pn = PartNumberOf(*pn);
+    const AccessoriesResult found = jobs.Accessories(pn);
+    JsonWriter json;
+    if (found.refusal) {
+      WriteRefusal(json, *pn, *found.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    if (found.notACylinder) {
+      json.BeginObject().Key("partNumber").String(*pn).Key("error").BeginObject();
+      json.Key("text").String(*pn + " is an accessory, not a cylinder").EndObject().EndObject();
+      AnswerJson(res, 422, json);
+      return;
+    }
+    json.BeginObject();
+    if (pn) json.Key("partNumber").String(*pn);
+    json.Key("accessories").BeginArray();
+    for (const std::string& entry : found.entries) {
+      const std::size_t blank = entry.find(' ');
+      json.BeginObject().Key("partNumber").String(entry.substr(0, blank));
+      json.Key("description")
+          .String(blank == std::string::npos ? "" : entry.substr(blank + 1))
+          .EndObject();
+    }
+    json.EndArray().EndObject();
+    AnswerJson(res, 200, json);
+  }
+
+  void Options(const httplib::Request& req, httplib::Response& res) {
+    const Query query(req, {});
+    const OptionCodes optionList = jobs.OptionList();
+    JsonWriter json;
+    json.BeginObject();
+    WriteItems(json, "bores", kBoreItems, 4, BoreRows());
+    WriteItems(json, "mounts", kMountItems, 3, MountRows());
+    json.Key("multipositionMount").Integer(kMultipositionItem);
+    json.Key("options").BeginArray();
+    for (std::size_t i = 0; i < kOptionLabels.size(); ++i) {
+      json.BeginObject().Key("bit").Integer(1 << i);
+      json.Key("code").String(kOptionLabels[i].substr(0, 2));
+      json.Key("label").String(ItemLabel(kOptionLabels[i])).EndObject();
+    }
+    json.EndArray();
+    json.Key("optionCodes").BeginArray();
+    for (int bits = 1; bits < 256; ++bits) {
+      const std::string code = OptionCode(bits, optionList);
+      if (code.empty()) continue;
+      json.BeginObject().Key("bits").Integer(bits).Key("code").String(code).EndObject();
+    }
+    json.EndArray();
+    json.Key("lengths").BeginObject();
+    json.Key("strokeBarMax").Integer(kStrokeBarMax).Key("midPositionMax").Integer(kMidPositionMax);
+    json.Key("rodExtensionMax").Integer(kRodExtensionMax);
+    json.Key("threadExtensionMax").Integer(kThreadExtensionMax).EndObject();
+    json.Key("cylinders").BeginArray();
+    for (std::size_t b = 1; b < kBoreItems.size(); ++b) {
+      for (std::size_t m = 1; m < kMountItems.size(); ++m) {
+        const std::string bore(kBoreItems[b].substr(0, 4));
+        const std::string mount(kMountItems[m].substr(0, 3));
+        if (!pistra::Offered(bore, mount)) continue;
+        const std::string code = bore + mount;
+        json.BeginObject().Key("bore").String(bore).Key("mount").String(mount);
+        json.Key("maxStroke").Integer(MaxStroke(code));
+        json.Key("disallowedOptions").Integer(DisallowedOptions(code, 0));
+        json.Key("disallowedWith").BeginObject();
+        for (int i = 0; i < 8; ++i) {
+          json.Key(std::to_string(1 << i)).Integer(DisallowedOptions(code, 1 << i));
+        }
+        json.EndObject().EndObject();
+      }
+    }
+    json.EndArray().EndObject();
+    AnswerJson(res, 200, json);
+  }
+
+  void Order(const httplib::Request& req, httplib::Response& res) {
+    const Query query(req, {});
+    JsonWriter json;
+    json.BeginObject().Key("lines").BeginArray();
+    for (const std::string& line : jobs.OrderLines())
+      json.String(line);
+    json.EndArray().EndObject();
+    AnswerJson(res, 200, json);
+  }
+
+  static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
+    json.Key(key).BeginObject().Key("code").String(length.code);
+    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
+  }
+
+  static void WriteExplained(JsonWriter& json, const Explained& e) {
+    json.Key("bore").BeginObject().Key("code").String(e.boreCode);
+    json.Key("label").String(e.boreLabel).EndObject();
+    json.Key("mount").BeginObject().Key("code").String(e.mountCode);
+    json.Key("label").String(e.mountLabel).EndObject();
+    json.Key("options").BeginArray();
+    for (const ExplainedOption& o : e.options) {
+      json.BeginObject().Key("bit").Integer(o.bit).Key("code").String(o.code);
+      json.Key("label").String(o.label).EndObject();
+    }
+    json.EndArray();
+    WriteLength(json, "stroke", e.stroke);
+    if (e.midPosition) WriteLength(json, "midPosition", *e.midPosition);
+    if (e.rodExtension) WriteLength(json, "rodExtension", *e.rodExtension);
+    if (e.threadExtension) WriteLength(json, "threadExtension", *e.threadExtension);
+  }
+
+  template <std::size_t N>
+  static void WriteItems(JsonWriter& json, const char* key,
+                         const std::array<std::string_view, N>& items, std::size_t codeLength,
+                         const auto& rows) {
+    json.Key(key).BeginArray();
+    for (std::size_t i = 0; i < N; ++i) {
+      json.BeginObject().Key("item").Integer(static_cast<long long>(i));
+      json.Key("code").String(i == 0 ? std::string_view() : items[i].substr(0, codeLength));
+      json.Key("label").String(ItemLabel(items[i])).Key("text").String(items[i]);
+      json.Key("disables").BeginArray();
+      for (std::size_t bit = 0; bit < 32; ++bit) {
+        if ((rows.at(i) >> bit) & 1U) json.Integer(static_cast<long long>(bit));
+      }
+      json.EndArray().EndObject();
+    }
+    json.EndArray();
+  }
+
+  void Routes() {
+    http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, true));
+    for (const FormatInfo& f : kFormats) {
+      http.Get(std::string("/api/drawing\\.") + f.extension,
+               Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, true));
+    }
+    http.Get("/api/accessories",
+             Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
+    http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
+    http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
+    http.Get("/healthz",
+             Guard(
+                 [](const auto&, auto& r) {
+                   AnswerJson(r, 200,
+                              JsonWriter().BeginObject().Key("status").String("ok").EndObject());
+                 },
+                 false));
+    http.Get("/readyz", Guard(
+                            [this](const auto&, auto& r) {
+                              const bool ready = jobs.Ready();
+                              AnswerJson(
+                                  r, ready ? 200 : 503,
+                                  JsonWriter().BeginObject().Key("ready").Bool(ready).EndObject());
+                            },
+                            false));
+    http.Get("/metrics", Guard(
+                             [this](const auto&, auto& r) {
+                               r.set_content(metrics.Text(),
+                                             "text/plain; version=0.0.4; charset=utf-8");
+                             },
+                             false));
+    const Handler notAllowed = [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Allow", "GET, HEAD");
+      AnswerError(res, 405, "only GET and HEAD are served");
+    };
+    http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
+    http.Delete(".*", notAllowed).Options(".*", notAllowed);
+    // The configurator page's files, built into the program; its query is the page's own.
+    http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
+                                           [](const auto& q, auto& r) {
+                                             const webpage::File* file = webpage::Find(q.path);
+                                             if (file == nullptr) {
+                                               AnswerError(r, 404, "no such path");
+                                               return;
+                                             }
+                                             r.set_content(file->bytes.data(), file->bytes.size(),
+                                                           std::string(file->type));
+                                           },
+                                           false));
+  }
+
+  void Policy() {
+    httplib::Headers headers = {
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", kContentSecurityPolicy},
+        {"Referrer-Policy", "no-referrer"},
+    };
+    if (options.cors) {
+      headers.emplace("Access-Control-Allow-Origin", *options.cors);
+      headers.emplace("Access-Control-Expose-Headers", "ETag, Content-Disposition");
+      headers.emplace("Vary", "Origin");
+    }
+    http.set_default_headers(headers);
+    http.set_pre_routing_handler([this](const auto& q, auto& r) { return Admit(q, r); });
+    // Answers the library gives by itself (a path no route serves, a request it cannot
+    // read) get a JSON body like every other refusal.
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+          AnswerError(res, res.status, LibraryRefusal(res.status));
+          return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_post_routing_handler([this](const auto& q, auto& r) { Record(q, r); });
+    http.set_read_timeout(options.readTimeout);
+    http.set_write_timeout(options.writeTimeout);
+    http.set_keep_alive_timeout(options.keepAlive.count());
+    http.set_keep_alive_max_count(1000);
+    // Other methods are answered 405 once the library has read their body, so that the next
+    // request on the connection starts where it should; a larger body ends the connection.
+    http.set_payload_max_length(kMaxBody);
+    http.set_tcp_nodelay(true);
+    const std::size_t workers = static_cast<std::size_t>(std::max(1, options.maxConnections));
+    http.new_task_queue = [this, workers] { return new BoundedPool(workers, metrics); };
+  }
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->Policy();
+  impl_->Routes();
+}
+
+Server::~Server() = default;
+
+bool Server::Bind() {
+  if (impl_->options.port == 0) {
+    const int port = impl_->http.bind_to_any_port(impl_->options.host);
+    if (port <= 0) return false;
+    impl_->options.port = port;
+    return true;
+  }
+  return impl_->http.bind_to_port(impl_->options.host, impl_->options.port);
+}
+
+int Server::port() const {
+  return impl_->options.port;
+}
+
+void Server::Run() {
+  impl_->http.listen_after_bind();
+}
+
+bool Server::Running() const {
+  return impl_->http.is_running();
+}
+
+void Server::Stop() {
+  impl_->http.stop();
+}
+
+}  // namespace pistra::server

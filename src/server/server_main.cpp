@@ -1,0 +1,127 @@
+// pistra-server: the catalogue's drawings over HTTP for a manufacturer's web site.
+//   pistra-server [--data DIR] [--listen ADDR:PORT] [--threads N] [--max-connections N]
+//                 [--cors ORIGIN] [--version]
+// SIGTERM and SIGINT stop it gracefully: no new connections, the requests in flight are
+// answered, exit 0.
+
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "data/shipped.h"
+#include "pistra_version.h"
+#include "server/server.h"
+#include "ui/picture.h"
+
+namespace {
+
+constexpr int kUsage = 64;
+
+// "ADDR:PORT", the port from 1 to 65535 (0 asks for any free port).
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  port = std::stoi(digits);
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);  // [::1]:8080
+  }
+  return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("pistra-server: drawings of the catalogue over HTTP");
+  std::optional<std::string> data;
+  std::string listen = "127.0.0.1:8080";
+  const unsigned cores = std::thread::hardware_concurrency();
+  int threads = cores == 0 ? 2 : static_cast<int>(cores);
+  int maxConnections = 128;
+  std::optional<std::string> cors;
+  bool version = false;
+  app.add_option("--data", data, "folder of the catalogue's data files");
+  app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
+  app.add_option("--threads", threads, "drawings built at once (default: the number of cores)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--max-connections", maxConnections,
+                 "connections served at once; more wait to be accepted (default 128)")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--cors", cors, "the one origin whose pages may read the answers");
+  app.add_flag("--version", version, "print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kUsage;
+  }
+  if (version) {
+    std::cout << "pistra-server " << pistra::kVersion << '\n';
+    return 0;
+  }
+
+  pistra::server::ServerOptions options;
+  if (!ParseListen(listen, options.host, options.port)) {
+    std::cerr << "pistra-server: --listen takes ADDRESS:PORT, for example 127.0.0.1:8080\n";
+    return kUsage;
+  }
+  options.data =
+      pistra::ChooseDataFolder(data ? std::optional<std::filesystem::path>(*data) : std::nullopt);
+  options.threads = threads;
+  options.maxConnections = maxConnections;
+  options.cors = cors;
+  options.log = &std::cerr;
+
+  // The signals are taken by one thread of our own; every other thread, the library's and
+  // Qt's, inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a client that goes away is the library's to notice
+
+  // Pictures are painted on the request threads; their application object lives here.
+  pistra::PreparePictures();
+
+  pistra::server::Server server(options);
+  if (!server.Bind()) {
+    std::cerr << "pistra-server: cannot listen on " << listen << '\n';
+    return 1;
+  }
+  const bool v6 = options.host.find(':') != std::string::npos;
+  std::cerr << "pistra-server: serving " << options.data.string() << " on http://"
+            << (v6 ? "[" + options.host + "]" : options.host) << ':' << server.port() << '\n';
+
+  std::atomic<bool> finished{false};
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    if (finished) return;
+    std::cerr << "pistra-server: stopping\n";
+    // A signal that arrives while Run is still starting would be lost: ask until it ends.
+    while (!finished) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  server.Run();
+  finished = true;
+  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper when no signal came
+  stopper.join();
+  std::cerr << "pistra-server: stopped\n";
+  return 0;
+}

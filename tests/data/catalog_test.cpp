@@ -1,0 +1,328 @@
+// The catalogue's indexes against the scanning lookups they replace: the same record, the
+// same reader position and line, on the shipped catalogue and on small fixtures with
+// prefixes, duplicates, letter-case variants and odd line ends.
+
+#include "data/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/datafolder.h"
+#include "data/errors.h"
+#include "data/readers.h"
+#include "support/tempdir.h"
+
+namespace pistra {
+namespace {
+
+// What a lookup left behind: found or not, the text it gave, and where the reader stands.
+struct Outcome {
+  bool found;
+  std::string text;
+  std::size_t offset;
+  int line;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << (o.found ? "found '" : "none '") << o.text << "' at " << o.offset << " line "
+            << o.line;
+}
+
+Outcome ScanRecord(const CatalogFile& file, std::string_view key) {
+  TextFile f = file.Open();
+  std::string rest = FindRecord(f, key);
+  if (rest.empty()) return {false, "", 0, 0};
+  return {true, rest, f.Offset(), f.Line()};
+}
+Outcome IndexRecord(const CatalogFile& file, std::string_view key) {
+  TextFile f = file.Open();
+  std::string rest(file.FindRecord(key, f));
+  if (rest.empty()) return {false, "", 0, 0};
+  return {true, rest, f.Offset(), f.Line()};
+}
+Outcome ScanKeyLine(const CatalogFile& file, std::string_view key) {
+  TextFile f = file.Open();
+  if (!FindKeyLine(f, key)) return {false, "", 0, 0};
+  return {true, "", f.Offset(), f.Line()};
+}
+Outcome IndexKeyLine(const CatalogFile& file, std::string_view key) {
+  TextFile f = file.Open();
+  if (!file.FindKeyLine(key, f)) return {false, "", 0, 0};
+  return {true, "", f.Offset(), f.Line()};
+}
+Outcome ScanLine(const CatalogFile& file, std::string_view line) {
+  TextFile f = file.Open();
+  if (!FindLine(f, line)) return {false, "", 0, 0};
+  return {true, "", f.Offset(), f.Line()};
+}
+Outcome IndexLine(const CatalogFile& file, std::string_view line) {
+  TextFile f = file.Open();
+  if (!file.FindLine(line, f)) return {false, "", 0, 0};
+  return {true, "", f.Offset(), f.Line()};
+}
+Outcome ScanComma(const CatalogFile& file, std::string_view key) {
+  TextFile f = file.Open();
+  std::string rest;
+  if (!FindCommaKey(f, key, rest)) return {false, "", 0, 0};
+  return {true, rest, 0, 0};
+}
+Outcome IndexComma(const CatalogFile& file, std::string_view key) {
+  auto rest = file.FindCommaKey(key);
+  if (!rest) return {false, "", 0, 0};
+  return {true, std::string(*rest), 0, 0};
+}
+
+std::string SwapCase(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return s;
+}
+
+// Every line of the file, each of its prefixes, each with letter case swapped, and a few
+// keys no line holds: the questions a lookup can be asked about this file.
+std::set<std::string> Questions(const CatalogFile& file) {
+  std::set<std::string> keys = {"", " ", "ZZZ-none", "\xD8"};
+  TextFile f = file.Open();
+  while (!f.Eof()) {
+    const std::string line = f.ReadLine();
+    // The lengths of the catalogue's keys: a bore, a bore and mount, with side ports.
+    for (std::size_t n : {1, 2, 4, 5, 7, 9}) {
+      if (n > line.size()) break;
+      keys.insert(line.substr(0, n));
+      keys.insert(SwapCase(line.substr(0, n)));
+    }
+    keys.insert(line);
+    keys.insert(SwapCase(line));
+    keys.insert(line + "X");
+    const std::size_t comma = line.find(',');
+    if (comma != std::string::npos) keys.insert(SwapCase(line.substr(0, comma)));
+  }
+  return keys;
+}
+
+// Returns how many questions found something, so a caller can tell that the agreement was
+// not only about finding nothing.
+int ExpectIndexesAgree(const CatalogFile& file) {
+  int found = 0;
+  for (const std::string& key : Questions(file)) {
+    const Outcome record = ScanRecord(file, key);
+    const Outcome keyLine = ScanKeyLine(file, key);
+    const Outcome line = ScanLine(file, key);
+    const Outcome comma = ScanComma(file, key);
+    EXPECT_EQ(IndexRecord(file, key), record) << file.name() << " record " << key;
+    EXPECT_EQ(IndexKeyLine(file, key), keyLine) << file.name() << " key " << key;
+    EXPECT_EQ(IndexLine(file, key), line) << file.name() << " line " << key;
+    EXPECT_EQ(IndexComma(file, key), comma) << file.name() << " comma " << key;
+    found += record.found + keyLine.found + line.found + comma.found;
+  }
+  return found;
+}
+
+TEST(Catalog, IndexesAgreeWithScanningOnTheShippedCatalogue) {
+  auto catalog = Catalog::Load(PISTRA_CATALOG_DIR);
+  for (const char* name : {"CYLINFO1.DAT", "LEADERS1.DAT", "erLEADER.DAT", "NUT.DAT", "PACCESS.DAT",
+                           "vacc.DAT", "optcdes.dat"}) {
+    const auto* file = catalog->Find(name);
+    ASSERT_NE(file, nullptr) << name;
+    ASSERT_TRUE((*file)->ok()) << name;
+    EXPECT_GT(ExpectIndexesAgree(**file), 10) << name;
+  }
+}
+
+TEST(Catalog, ShapeNamesAgreeWithScanningOnTheShippedLibrary) {
+  // The library is large; every line (and its case variant) is asked as a shape name.
+  auto catalog = Catalog::Load(PISTRA_CATALOG_DIR);
+  const CatalogFile& shapes = **catalog->Find("FINAL.QZW");
+  TextFile f = shapes.Open();
+  int names = 0;
+  // Every name line, and every 40th record line (records may equal a name as well).
+  for (int at = 0; !f.Eof(); ++at) {
+    const std::string line = f.ReadLine();
+    const bool name = !line.empty() && line[0] != '-' && (line[0] < '0' || line[0] > '9');
+    if (!name && at % 40 != 0) continue;
+    for (const std::string& q : {line, SwapCase(line), line + " "}) {
+      ASSERT_EQ(IndexLine(shapes, q), ScanLine(shapes, q)) << q;
+    }
+    names += name;
+  }
+  EXPECT_GT(names, 20);
+}
+
+struct Fixture {
+  const char* what;
+  std::string bytes;
+};
+
+// clang-format off
+const Fixture kFixtures[] = {
+  {"prefixes: a shorter key line after a longer one, and a key line with no text after it",
+   "1500D0150 HN HQ S\r\n1 2 3\r\n1500D01 HN HP S\r\n4 5 6\r\n1500D01\r\n7 8\r\n"
+   "1500 \r\n9\r\n1500D0\r\n10\r\n"},
+  {"duplicates and letter case: the first of equal keys wins, whatever its case",
+   "h01\r\n1 1\r\nH01\r\n2 2\r\nH01 second\r\n3\r\nc-x\r\n4\r\nC-X tail\r\n5\r\n"},
+  {"line ends: lone LF, lone CR, a blank key line, a key at the end without data",
+   "A1 one\n1\rB2 two\r\n\r\n\r\n2\r\nA1 again\r\n3\r\nLAST key"},
+  {"notes and names: commas, blanks around keys, bytes above 127",
+   "0313D01,0,#10-32 UNF,2,Rod\r\n0313d01,9,Other\r\n \xD8" "1,x\r\n,empty head\r\n"
+   "fHN\r\n4 0 0 0.2 0\r\nFHN\r\n0 0 0\r\n"},
+  {"a file without any line end, and an empty file", "only line"},
+  {"empty", ""},
+};
+// clang-format on
+
+TEST(Catalog, IndexesAgreeWithScanningOnFixtures) {
+  for (const Fixture& fx : kFixtures) {
+    SCOPED_TRACE(fx.what);
+    test::TempDir dir;
+    dir.WriteRaw("X.DAT", fx.bytes);
+    auto file = CatalogFile::Read(dir.path(), "X.DAT");
+    ASSERT_TRUE(file->ok());
+    const int found = ExpectIndexesAgree(*file);
+    EXPECT_EQ(found > 0, !fx.bytes.empty());
+  }
+}
+
+// The first-match rules the indexes must keep, spelled out on one fixture so that a fault
+// common to index and scan still shows.
+TEST(Catalog, FirstMatchPrefixAndCaseRules) {
+  test::TempDir dir;
+  dir.WriteRaw("X.DAT", kFixtures[0].bytes + kFixtures[1].bytes);
+  auto file = CatalogFile::Read(dir.path(), "X.DAT");
+  struct Expect {
+    const char* key;
+    bool record;  // FindRecord (prefix) or FindKeyLine (whole line)
+    std::string text;
+    int dataLine;  // 0: not found
+  };
+  const Expect expects[] = {
+      {"1500D01", true, "HN HQ S", 2},   // the longer key line comes first and begins with it
+      {"1500d01 ", true, "HN HP S", 4},  // the blank makes the first one no match
+      {"1500", true, "HN HQ S", 2},
+      {"1500D0", true, "HN HQ S", 2},
+      {"1500D01", false, "", 6},  // whole line: the record with nothing after the key
+      {"1500 ", false, "", 8},
+      {"1500D0150", false, "", 0},  // whole line differs: it has its end codes
+      {"1500 ", true, "", 0},       // only match has nothing after its blank
+      {"H01", false, "", 12},       // first of h01 / H01
+      {"H0", true, "h01", 12},      // a key line without a blank gives itself
+      {"h01 SECOND", true, "second", 16},
+      {"H01 secondX", true, "", 0},
+      {"H01 sec", true, "second", 16},
+      {"C-X", false, "", 18},
+      {"c-x T", true, "tail", 20},
+  };
+  for (const Expect& e : expects) {
+    TextFile f = file->Open();
+    bool found = false;
+    std::string text;
+    if (e.record) {
+      text = std::string(file->FindRecord(e.key, f));
+      found = !text.empty();
+    } else {
+      found = file->FindKeyLine(e.key, f);
+    }
+    EXPECT_EQ(found, e.dataLine != 0) << e.key;
+    if (found) {
+      EXPECT_EQ(text, e.text) << e.key;
+      EXPECT_EQ(f.Line(), e.dataLine) << e.key;
+    }
+  }
+}
+
+TEST(Catalog, AMissingFileFailsWhereItIsUsedNotWhenLoaded) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J0125 #5-40 UNC", "1 2 3 4"});
+  auto catalog = Catalog::Load(dir.path());  // no CYLINFO1.DAT: still loads
+  const CatalogFile& cyl = **catalog->Find("CYLINFO1.DAT");
+  EXPECT_FALSE(cyl.ok());
+  TextFile f = (*catalog->Find("NUT.DAT"))->Open();
+  for (int use = 0; use < 3; ++use) {
+    try {
+      switch (use) {
+        case 0:
+          cyl.Open();
+          break;
+        case 1:
+          cyl.FindRecord("1500", f);
+          break;
+        default:
+          cyl.FindKeyLine("H01", f);
+          break;
+      }
+      FAIL() << "no error raised by use " << use;
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.file(), "CYLINFO1.DAT");
+      EXPECT_EQ(e.line(), 0);
+      EXPECT_NE(e.problem().find(dir.path().string()), std::string::npos);
+    }
+  }
+}
+
+TEST(Catalog, FieldsAreStillReadWhereTheRecordIs) {
+  // A malformed number three lines into the file raises at that line, and only when its
+  // record is read.
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J1 good", "1 2 3 4", "J2 bad", "1 x 3 4"});
+  auto file = CatalogFile::Read(dir.path(), "NUT.DAT");
+  TextFile f = file->Open();
+  ASSERT_EQ(file->FindRecord("j1", f), "good");
+  EXPECT_EQ(f.ReadNumber() + f.ReadNumber(), 3);
+  ASSERT_EQ(file->FindRecord("J2", f), "bad");
+  EXPECT_EQ(f.ReadNumber(), 1);
+  try {
+    f.ReadNumber();
+    FAIL() << "no error raised";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.file(), "NUT.DAT");
+    EXPECT_EQ(e.line(), 4);
+  }
+}
+
+TEST(CatalogSource, AChangedFileMakesANewCatalogueAndLeavesTheOldOneAlone) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J1 old", "1"});
+  dir.WriteLines("CYLINFO1.DAT", {"1500D01 HN HP S", "1"});
+  CatalogSource source(dir.path());
+  auto first = source.Current();
+  EXPECT_EQ(source.Current(), first) << "nothing changed: the same catalogue";
+
+  dir.WriteLines("NUT.DAT", {"J1 newer text", "2"});  // another size
+  auto second = source.Current();
+  ASSERT_NE(second, first);
+  TextFile f = (*first->Find("NUT.DAT"))->Open();
+  EXPECT_EQ((*first->Find("NUT.DAT"))->FindRecord("J1", f), "old");
+  EXPECT_EQ((*second->Find("NUT.DAT"))->FindRecord("J1", f), "newer text");
+  // The unchanged file is shared, not read again.
+  EXPECT_EQ(*first->Find("CYLINFO1.DAT"), *second->Find("CYLINFO1.DAT"));
+
+  // A file that appears after the load is picked up; one that goes away fails when used.
+  dir.WriteLines("PACCESS.DAT", {"M1", "1"});
+  std::filesystem::remove(dir / "NUT.DAT");
+  auto third = source.Current();
+  EXPECT_TRUE((*third->Find("PACCESS.DAT"))->ok());
+  EXPECT_FALSE((*third->Find("NUT.DAT"))->ok());
+  EXPECT_TRUE((*second->Find("NUT.DAT"))->ok());
+}
+
+TEST(DataFolder, OneCatalogueIsReadOnlyOnceWhateverChangesOnDisk) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J1 old", "1"});
+  DataFolder fixed(Catalog::Load(dir.path()));
+  DataFolder following(dir.path());
+  dir.WriteLines("NUT.DAT", {"J1 changed", "2"});
+  TextFile f = fixed.Open("NUT.DAT");
+  EXPECT_EQ(fixed.File("NUT.DAT")->FindRecord("J1", f), "old");
+  EXPECT_EQ(following.File("NUT.DAT")->FindRecord("J1", f), "changed");
+}
+
+}  // namespace
+}  // namespace pistra

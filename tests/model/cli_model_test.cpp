@@ -1,0 +1,101 @@
+// pistra-cli writes the solid model beside or instead of the drawing: both files, in the
+// stroke position and units asked for, and exit code 2 with the file named when it cannot.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "model/probe.h"
+#include "support/tempdir.h"
+
+#ifdef PISTRA_CLI
+
+namespace pistra::test {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Extents of the corners of a binary STL file.
+Extents StlExtents(const std::string& stl) {
+  Extents e;
+  if (stl.size() < 84) return e;
+  std::uint32_t facets = 0;
+  std::memcpy(&facets, stl.data() + 80, 4);
+  for (std::uint32_t f = 0; f < facets && 84 + 50 * (f + 1) <= stl.size(); ++f) {
+    for (int v = 0; v < 3; ++v) {
+      float xyz[3];
+      std::memcpy(xyz, stl.data() + 84 + 50 * f + 12 + 12 * v, 12);
+      for (int axis = 0; axis < 3; ++axis)
+        e.Add(axis, xyz[axis]);
+    }
+  }
+  return e;
+}
+
+Ran Cli(const std::string& args) {
+  return Run(std::string(PISTRA_CLI) + " --data " + PISTRA_CATALOG_DIR + " " + args + " 2>&1");
+}
+
+TEST(CliModel, WritesBothFilesWithOrWithoutTheDrawing) {
+  TempDir dir;
+  const auto step = dir / "a.step", stl = dir / "a.stl", dxf = dir / "a.dxf";
+  const Ran only = Cli("draw 1500D02-02A --step " + step.string() + " --stl " + stl.string());
+  ASSERT_EQ(only.status, 0) << only.out;
+  EXPECT_EQ(only.out, step.string() + "\n" + stl.string() + "\n");
+  EXPECT_EQ(ReadAll(step).rfind("ISO-10303-21;", 0), 0u);
+  EXPECT_FALSE(StlExtents(ReadAll(stl)).empty());
+  EXPECT_FALSE(std::filesystem::exists(dxf));
+
+  const Ran both = Cli("draw 1500D02-02A --dxf " + dxf.string() + " --stl " + stl.string());
+  ASSERT_EQ(both.status, 0) << both.out;
+  EXPECT_TRUE(std::filesystem::exists(dxf));
+}
+
+// The rod tip moves out by the stroke (2 inches); millimetres scale everything by 25.4.
+TEST(CliModel, FollowsStrokeAndUnits) {
+  TempDir dir;
+  const auto in = dir / "in.stl", out = dir / "out.stl", mm = dir / "mm.stl";
+  ASSERT_EQ(Cli("draw 1500D01-02A --stroke 0 --stl " + in.string()).status, 0);
+  ASSERT_EQ(Cli("draw 1500D01-02A --stroke full --stl " + out.string()).status, 0);
+  ASSERT_EQ(Cli("draw 1500D01-02A --stroke 0 --units mm --stl " + mm.string()).status, 0);
+  const Extents a = StlExtents(ReadAll(in)), b = StlExtents(ReadAll(out)),
+                c = StlExtents(ReadAll(mm));
+  ASSERT_FALSE(a.empty());
+  EXPECT_NEAR(b.lo[0], a.lo[0] - 2.0, 1e-5);
+  EXPECT_NEAR(b.hi[0], a.hi[0], 1e-5);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(c.lo[axis], a.lo[axis] * 25.4, 1e-3) << axis;
+    EXPECT_NEAR(c.hi[axis], a.hi[axis] * 25.4, 1e-3) << axis;
+  }
+}
+
+TEST(CliModel, RefusedTargetExitsTwoAndKeepsWhatWasThere) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  const Ran folder = Cli("draw 1500D01-02A --step " + (dir / "folder").string());
+  EXPECT_EQ(WEXITSTATUS(folder.status), 2) << folder.out;
+  EXPECT_NE(folder.out.find("folder"), std::string::npos) << folder.out;
+
+  const auto kept = dir / "kept.stl";
+  dir.WriteRaw("kept.stl", "old");
+  std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
+  const Ran readOnly = Cli("draw 1500D01-02A --stl " + kept.string());
+  EXPECT_EQ(WEXITSTATUS(readOnly.status), 2) << readOnly.out;
+  EXPECT_EQ(ReadAll(kept), "old");
+
+  const Ran refused = Cli("draw 1500X01-02A --stl " + (dir / "x.stl").string());
+  EXPECT_EQ(WEXITSTATUS(refused.status), 1) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.stl"));
+}
+
+}  // namespace
+}  // namespace pistra::test
+
+#endif

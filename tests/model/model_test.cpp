@@ -1,0 +1,257 @@
+// Solid models of the shipped catalogue: one part number of every mount family and of every
+// accessory kind, each checked against the drawing it comes from (extents of the side and
+// end views, the rod's section, the pivot or pin hole) and written as STEP and STL files
+// that gmsh and admesh read back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/errors.h"
+#include "data/outfile.h"
+#include "model/probe.h"
+#include "support/tempdir.h"
+
+namespace pistra::test {
+namespace {
+
+// The value after "label :" on the first line of `text` that starts with `label`.
+double ReportValue(const std::string& text, const std::string& label) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(label, 0) != 0) continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) break;
+    return std::stod(line.substr(colon + 1));
+  }
+  ADD_FAILURE() << "no \"" << label << "\" in\n" << text;
+  return std::nan("");
+}
+
+// The STEP file holds one solid of the model's volume, in its declared unit; admesh finds the
+// STL closed and consistent.
+void CheckFiles(const PartModel& model) {
+  TempDir dir;
+  const auto step = dir / "model.step";
+  const auto stl = dir / "model.stl";
+  WriteOutputFile(step, model.Step());
+  WriteOutputFile(stl, model.Stl());
+  const double mmPerUnit = model.millimetres() ? 1.0 : 25.4;
+  const double volumeMm3 = model.Volume() * std::pow(mmPerUnit, 3);
+
+  const Ran read =
+      Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_STEP + " '" + step.string() + "' 2>&1");
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(ReportValue(read.out, "solids"), 1) << read.out;
+  EXPECT_NEAR(ReportValue(read.out, "volume"), volumeMm3, volumeMm3 * 0.001) << read.out;
+
+  const Ran mesh = Run("admesh '" + stl.string() + "' 2>&1");
+  ASSERT_EQ(mesh.status, 0) << mesh.out;
+  EXPECT_NE(mesh.out.find("All facets connected."), std::string::npos) << mesh.out;
+  for (const char* label : {"Number of parts"})
+    EXPECT_EQ(ReportValue(mesh.out, label), 1);
+  for (const char* label :
+       {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
+        "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"}) {
+    EXPECT_EQ(ReportValue(mesh.out, label), 0) << label << "\n" << mesh.out;
+  }
+  // The facets lie within a thousandth of an inch of the surface: the volumes agree.
+  const std::size_t volume = mesh.out.find("Volume   :");
+  ASSERT_NE(volume, std::string::npos) << mesh.out;
+  const double meshVolume = std::stod(mesh.out.substr(volume + 10));
+  EXPECT_NEAR(meshVolume, model.Volume(), model.Volume() * 0.01);
+}
+
+void ExpectRange(const Extents& model, int axis, double lo, double hi, double tol,
+                 const std::string& what) {
+  EXPECT_NEAR(model.lo[axis], lo, tol) << what << " low";
+  EXPECT_NEAR(model.hi[axis], hi, tol) << what << " high";
+}
+
+// ---------------------------------------------------------------------------- cylinders
+
+struct CylinderCase {
+  const char* name;
+  const char* part;
+  std::uint8_t strokePos;
+  std::uint8_t midStroke;
+  int units;
+};
+
+// clang-format off
+const CylinderCase kCylinders[] = {
+    {"NoseMount",               "1500D01-02A",    0, 0, 0},
+    {"RearPivot",               "1500D02-02A",    0, 0, 0},
+    {"ThroughRodIn",            "1500D03-02A",    0, 0, 0},
+    {"ThroughRodOut",           "1500D03-02A",    1, 0, 0},
+    {"DoubleNose",              "1500D04-02A",    0, 0, 0},
+    {"FrontBlock",              "1500D05-02A",    0, 0, 0},
+    {"Trunnion",                "1500D06-02A",    0, 0, 0},
+    {"AcetalNoseOut",           "1500DC1-02A",    1, 0, 0},
+    {"AcetalPivot",             "1500DC2-02A",    0, 0, 0},
+    {"AcetalThroughRod",        "1500DC3-02A",    0, 0, 0},
+    {"CushionedNose",           "1500DG1-02A",    0, 0, 0},
+    {"CushionedPivotTurned",    "1500DG2-02A",    0, 0, 0},
+    {"HollowThroughRod",        "1500DH3-02A",    1, 0, 0},
+    {"HexRodNose",              "1500N01-02A",    0, 0, 0},
+    {"HexRodPivotOut",          "1500N02-02A",    1, 0, 0},
+    {"ReverseNoseOut",          "1500R01-02A",    1, 0, 0},
+    {"ReversePivotIn",          "1500R02-02A",    0, 0, 0},
+    {"SpringReturnNose",        "1500S01-02A",    0, 0, 0},
+    {"SpringReturnPivot",       "1500S02-02A",    0, 0, 0},
+    {"VolumeChamber",           "1500V01-02A",    0, 0, 0},
+    {"MultipositionMid",        "1500D1-04A-02A", 1, 1, 0},
+    {"MultipositionFull",       "1500D1-04A-02A", 1, 0, 0},
+    {"SmallBoreNoseMillimetres","0750D01-03H",    1, 0, 1},
+    {"TrunnionMillimetres",     "0750D06-01A",    0, 0, 1},
+    {"PivotMillimetresOut",     "2000D02-01D",    1, 0, 1},
+};
+// clang-format on
+
+class CylinderSolid : public ::testing::TestWithParam<CylinderCase> {};
+
+TEST_P(CylinderSolid, AgreesWithItsDrawing) {
+  const CylinderCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, c.strokePos, c.midStroke, c.units);
+  ASSERT_EQ(d.checkCode, 0) << c.part;
+  const PartModel model(d.ctx(), d.ctx().request);
+  const TopoDS_Shape& shape = model.solid().shape;
+  ASSERT_GT(model.Volume(), 0);
+  const double tol = kAgreeInches * d.u();
+  const rout& r = *d.ctx().CylRout;
+  const rlod& cyl = d.ctx().CylInfo;
+  const auto& side = r.sideOutline;
+  const Extents m = ModelExtents(shape);
+
+  // Side view: along the axis and up and down, as its primary outline reaches.
+  const Extents sideView =
+      OutlineExtents(d.list(), (r.leftX + side.leftX) / 2, (side.rightX + r.rightX) / 2);
+  ASSERT_FALSE(sideView.empty());
+  ExpectRange(m, 0, sideView.lo[0], sideView.hi[0], tol, "side view x");
+  ExpectRange(m, 1, sideView.lo[1], sideView.hi[1], tol, "side view y");
+
+  // End views: seen from the rod end the viewer's right is +z, from the rear it is -z.
+  const Extents front = ShapeExtents(d.ctx(), r.frontViewShape);
+  const Extents rear = ShapeExtents(d.ctx(), r.rearViewShape);
+  ASSERT_FALSE(front.empty()) << r.frontViewShape;
+  ASSERT_FALSE(rear.empty()) << r.rearViewShape;
+  ExpectRange(m, 1, front.lo[1], front.hi[1], tol, "front view y");
+  ExpectRange(m, 2, front.lo[0], front.hi[0], tol, "front view z");
+  ExpectRange(m, 1, rear.lo[1], rear.hi[1], tol, "rear view y");
+  ExpectRange(m, 2, -rear.hi[0], -rear.lo[0], tol, "rear view z");
+
+  // Sections through the middle of the plain rod: a circle of the rod's diameter, or the
+  // hexagon of a non-rotating rod with its corners on that diameter.
+  std::vector<double> rodMiddles;
+  if (cyl.RodDiameter > 0) rodMiddles.push_back((side.leftX + cyl.ThreadLength) / 2);
+  if (cyl.RodDiameter > 0 && c.part[6] == '3') {
+    rodMiddles.push_back((side.rearX + side.rightX - cyl.ThreadLength) / 2);
+  }
+  for (double x : rodMiddles) {
+    const SectionEdges s = SectionAt(shape, x);
+    const double r2 = cyl.RodDiameter / 2;
+    if (c.part[4] == 'N') {
+      EXPECT_EQ(s.lines, 6) << "x " << x;
+      EXPECT_TRUE(s.circleRadii.empty());
+      ExpectRange(s.extents, 1, -r2, r2, tol, "hexagon y");
+      ExpectRange(s.extents, 2, -r2 * std::sqrt(3.0) / 2, r2 * std::sqrt(3.0) / 2, tol,
+                  "hexagon z");
+    } else {
+      EXPECT_EQ(s.lines + s.others + s.otherCircles, 0) << "x " << x;
+      ASSERT_FALSE(s.circleRadii.empty()) << "x " << x;
+      for (double radius : s.circleRadii)
+        EXPECT_NEAR(radius, r2, 1e-7) << "x " << x;
+    }
+  }
+
+  // The pivot hole: its axis meets no material, a line just beside the hole meets the tongue.
+  if (cyl.ClevisWidth > 0 && cyl.PivotHoleDiameter > 0) {
+    const gp_Dir across = c.part[5] == 'G' ? gp_Dir(0, 1, 0) : gp_Dir(0, 0, 1);
+    EXPECT_EQ(Crossings(shape, gp_Pnt(side.rearX, 0, 0), across), 0);
+    const double beside = cyl.PivotHoleDiameter / 2 + 0.01 * d.u();
+    EXPECT_GE(Crossings(shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
+  }
+  CheckFiles(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CylinderSolid, ::testing::ValuesIn(kCylinders),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// --------------------------------------------------------------------------- accessories
+
+struct AccessoryCase {
+  const char* name;
+  const char* part;
+  int units;
+};
+
+// clang-format off
+const AccessoryCase kAccessories[] = {
+    {"NoseMountBracket",       "M117002", 0},
+    {"NoseMountBracketLarge",  "M117009", 1},
+    {"RodClevis",              "M127003", 0},
+    {"RodClevisMillimetres",   "M127007", 1},
+    {"PivotBracketForPin",     "M029002", 0},
+    {"PivotBracketWithPin",    "M129002", 0},
+    {"PivotBracketLarge",      "M229004", 1},
+    {"JamNut",                 "M190104", 0},
+    {"HexNutMillimetres",      "M190206", 1},
+};
+// clang-format on
+
+class AccessorySolid : public ::testing::TestWithParam<AccessoryCase> {};
+
+TEST_P(AccessorySolid, AgreesWithItsDrawing) {
+  const AccessoryCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
+  ASSERT_EQ(d.checkCode, 0) << c.part;
+  const PartModel model(d.ctx(), d.ctx().request);
+  const TopoDS_Shape& shape = model.solid().shape;
+  ASSERT_GT(model.Volume(), 0);
+  const double tol = kAgreeInches * d.u();
+  const tacc& a = *d.ctx().Accessory;
+  const Extents m = ModelExtents(shape);
+
+  // The view at the drawing's origin gives x and y; the view that shows the depth gives z.
+  Extents atOrigin, depthView;
+  int depthAxis = 1;
+  gp_Pnt holeAt;
+  gp_Dir holeAlong(0, 0, 1);
+  if (dynamic_cast<const tnut*>(&a)) {
+    const double flats = d.ctx().CylInfo.NutAcrossFlats;
+    atOrigin = OutlineExtents(d.list(), -0.8 * flats, 1e9);
+    depthView = OutlineExtents(d.list(), -1e9, -0.8 * flats);
+    depthAxis = 0;
+  } else if (dynamic_cast<const tpm*>(&a)) {
+    atOrigin = ShapeExtents(d.ctx(), a.drawKey + "l", true);
+    depthView = ShapeExtents(d.ctx(), a.drawKey + "t", true);
+    holeAt = gp_Pnt(a.dim5 / 2 - a.dim15, a.dim14, 0);
+  } else {
+    atOrigin = ShapeExtents(d.ctx(), a.drawKey + "r");
+    depthView = ShapeExtents(d.ctx(), a.drawKey + "t");
+    if (dynamic_cast<const tnm*>(&a)) holeAt = gp_Pnt(0, a.dim14, 0);
+    if (dynamic_cast<const trc*>(&a)) {
+      holeAt = gp_Pnt(a.dim5 - a.dim8, 0, 0);
+      holeAlong = gp_Dir(0, 1, 0);
+    }
+  }
+  ASSERT_FALSE(atOrigin.empty());
+  ASSERT_FALSE(depthView.empty());
+  ExpectRange(m, 0, atOrigin.lo[0], atOrigin.hi[0], tol, "view x");
+  ExpectRange(m, 1, atOrigin.lo[1], atOrigin.hi[1], tol, "view y");
+  EXPECT_NEAR(m.hi[2] - m.lo[2], depthView.hi[depthAxis] - depthView.lo[depthAxis], tol) << "depth";
+
+  // The hole the drawing dimensions (pin, nose or thread bore) is clear along its axis.
+  EXPECT_EQ(Crossings(shape, holeAt, holeAlong), 0);
+  CheckFiles(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, AccessorySolid, ::testing::ValuesIn(kAccessories),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace pistra::test

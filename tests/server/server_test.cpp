@@ -1,0 +1,851 @@
+// pistra-server as a web page and its users meet it: a server on a free port of 127.0.0.1
+// answers every route, refuses what it must with the right status, draws exactly what
+// pistra-cli draws, keeps serving after a broken data file, and stays whole under many
+// clients at once.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/server.h"
+#include "support/dxfcheck.h"
+#include "support/tempdir.h"
+#include "ui/picture.h"
+
+namespace pistra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using server::Server;
+using server::ServerOptions;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text of error `number` as erLEADER.DAT holds it: the line after "ERRn", between '~'.
+std::string ErrorText(const fs::path& folder, int number) {
+  std::istringstream lines(ReadFile(folder / "erLEADER.DAT"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != "ERR" + std::to_string(number)) continue;
+    std::getline(lines, line);
+    const std::size_t open = line.find('~');
+    return line.substr(open + 1, line.rfind('~') - open - 1);
+  }
+  return "(no text " + std::to_string(number) + ")";
+}
+
+// A server of our own on a free port, run on a thread until the test ends.
+class Running {
+ public:
+  explicit Running(ServerOptions options) {
+    options.host = "127.0.0.1";
+    options.port = 0;
+    server_ = std::make_unique<Server>(std::move(options));
+    EXPECT_TRUE(server_->Bind());
+    thread_ = std::thread([this] { server_->Run(); });
+    for (int i = 0; i < 500 && !server_->Running(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~Running() {
+    server_->Stop();
+    thread_.join();
+  }
+  int port() const { return server_->port(); }
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(std::chrono::seconds(60));
+    return client;
+  }
+  httplib::Result Get(const std::string& path, const httplib::Headers& headers = {}) const {
+    return Client().Get(path.c_str(), headers);
+  }
+
+ private:
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+};
+
+ServerOptions On(const fs::path& data) {
+  ServerOptions options;
+  options.data = data;
+  options.threads = 2;
+  options.catalogueRefresh = std::chrono::milliseconds(0);  // tests change files as they go
+  return options;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  // Pictures are painted on the server's threads; their application object lives on ours.
+  static void SetUpTestSuite() { PreparePictures(); }
+
+  const fs::path catalog = PISTRA_CATALOG_DIR;
+};
+
+// Every route answers with its status, its type and what identifies its content.
+TEST_F(ServerTest, EveryRouteAnswers) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"/healthz", "application/json", "\"status\":\"ok\""},
+      {"/readyz", "application/json", "\"ready\":true"},
+      {"/api/check?pn=1500D01-01A", "application/json",
+       "{\"partNumber\":\"1500D01-01A\",\"kind\":\"cylinder\""},
+      {"/api/check?pn=M127006", "application/json",
+       "{\"partNumber\":\"M127006\",\"kind\":\"accessory\"}"},
+      {"/api/drawing.svg?pn=1500D01-01A", "image/svg+xml", "1500D01-01A"},
+      {"/api/drawing.png?pn=1500D01-01A&size=320x200", "image/png", "\x89PNG"},
+      {"/api/drawing.pdf?pn=1500D01-01A", "application/pdf", "%PDF"},
+      {"/api/drawing.dxf?pn=1500D01-01A", "image/vnd.dxf", "ENTITIES"},
+      {"/api/accessories", "application/json", "{\"partNumber\":\"M127006\""},
+      {"/api/accessories?pn=1500D01-01A", "application/json",
+       "{\"partNumber\":\"1500D01-01A\",\"accessories\":[{"},
+      {"/api/options", "application/json", "{\"item\":8,\"code\":\"1500\""},
+      {"/api/order", "application/json", "{\"lines\":[\"Brevik Actuator\""},
+      {"/metrics", "text/plain", "pistra_http_requests_total{route=\"/healthz\",status=\"200\"} 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_TRUE(res->get_header_value("Content-Type").starts_with(c.type))
+        << res->get_header_value("Content-Type");
+    EXPECT_NE(res->body.find(c.holds), std::string::npos) << res->body.substr(0, 300);
+  }
+}
+
+// The SVG's title is the part number, in the text the picture shows.
+TEST_F(ServerTest, SvgHoldsItsTitleAndNamesItsFile) {
+  Running server(On(catalog));
+  const auto res = server.Get("/api/drawing.svg?pn=1500D01-01A&stroke=full");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find(">1500D01-01A<"), std::string::npos);
+  EXPECT_EQ(res->get_header_value("Content-Disposition"), "inline; filename=\"1500D01-01A.svg\"");
+  const auto dxf = server.Get("/api/drawing.dxf?pn=1500D01-01A");
+  ASSERT_TRUE(dxf);
+  EXPECT_EQ(dxf->get_header_value("Content-Disposition"),
+            "attachment; filename=\"1500D01-01A.dxf\"");
+}
+
+// The DXF of the server is pistra-cli draw's, byte for byte, for every choice of parameters.
+TEST_F(ServerTest, DxfEqualsTheCommandLine) {
+  Running server(On(catalog));
+  TempDir out;
+  struct Case {
+    const char* query;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"pn=1500D01-01A", ""},
+      {"pn=1500D01-01A&stroke=full&units=mm&dims=off", "--stroke full --units mm --dxf-dims off"},
+      {"pn=0750D02-02H-05&stroke=mid&dims=on", "--stroke mid --dxf-dims on"},
+      {"pn=1500D1-04A-02A&stroke=0", "--stroke 0"},
+      {"pn=2000R01-01A&units=in", "--units in"},
+      {"pn=M127006", ""},
+      {"pn=1500D01-01A&format=cad", "--dxf-format cad"},
+      {"pn=1500D01-01A&format=minimal", "--dxf-format minimal"},
+      {"pn=2000R01-01A&units=mm&format=cad&dims=off", "--units mm --dxf-format cad --dxf-dims off"},
+      {"pn=M127006&format=cad", "--dxf-format cad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const std::string pn = std::string(c.query).substr(3, std::string(c.query).find('&') - 3);
+    const fs::path file = out / "cli.dxf";
+    fs::remove(file);
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(catalog.string()) +
+                                " draw " + ShellQuote(pn) + " --dxf " + ShellQuote(file.string()) +
+                                " " + c.options + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto res = server.Get(std::string("/api/drawing.dxf?") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_TRUE(res->body == ReadFile(file)) << "the DXF differs from pistra-cli's";
+  }
+}
+
+// A refused part number carries the number and the text of erLEADER.DAT: 200 from the check,
+// 422 from a drawing or the accessory list.
+TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
+  Running server(On(catalog));
+  struct Case {
+    const char* pn;
+    int number;
+  };
+  const Case cases[] = {{"9999D01-01A", 1},    {"0313D05-01A", 2}, {"1500D01-0ZZ", 3},
+                        {"1500D01-01A-99", 4}, {"1500D01-20A", 9}, {"1500D1-04A-06A", 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pn);
+    const std::string expected = "{\"partNumber\":\"" + std::string(c.pn) +
+                                 "\",\"error\":{\"number\":" + std::to_string(c.number) +
+                                 ",\"text\":\"" + ErrorText(catalog, c.number) + "\"}}";
+    for (const std::string route :
+         {"/api/check", "/api/drawing.svg", "/api/drawing.dxf", "/api/accessories"}) {
+      const auto res = server.Get(route + "?pn=" + c.pn);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, route == "/api/check" ? 200 : 422) << route;
+      EXPECT_EQ(res->body, expected) << route;
+    }
+  }
+}
+
+// An accepted cylinder is spelt out with the builder's labels, lengths in both units.
+TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
+  Running server(On(catalog));
+  struct Case {
+    const char* pn;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"1500D01-01A",
+       "\"bore\":{\"code\":\"1500\",\"label\":\"1 1/2\\\" Bore\"},\"mount\":{\"code\":\"D01\","
+       "\"label\":\"D/A Nose Mount\"},\"options\":[],\"stroke\":{\"code\":\"01A\",\"in\":1,"
+       "\"mm\":25.4}}"},
+      {"1500D01-02I-04",
+       "\"options\":[{\"bit\":1,\"code\":\"01\",\"label\":\"Bumpers\"},{\"bit\":4,\"code\":\"03\","
+       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5}}"},
+      {"1500D1-04A-02A", "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8}"},
+      {"1500D01-01A-1201A00I",
+       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4},\"threadExtension\":{\"code\":"
+       "\"00I\",\"in\":0.5,\"mm\":12.7}}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pn);
+    const auto res = server.Get(std::string("/api/check?pn=") + c.pn);
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->body.find(c.holds), std::string::npos) << res->body;
+  }
+}
+
+// A drawing's ETag comes back as 304; other parameters or another tag draw again.
+TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
+  Running server(On(catalog));
+  const std::string path = "/api/drawing.svg?pn=1500D01-01A&units=mm";
+  const auto first = server.Get(path);
+  ASSERT_TRUE(first);
+  const std::string tag = first->get_header_value("ETag");
+  ASSERT_FALSE(tag.empty());
+
+  struct Case {
+    std::string path, ifNoneMatch;
+    int status;
+  };
+  const Case cases[] = {
+      {path, tag, 304},
+      {path, "W/" + tag, 304},
+      {path, "\"other\", " + tag, 304},
+      {path, "*", 304},
+      {path, "\"other\"", 200},
+      {path, "", 200},
+      {"/api/drawing.svg?pn=1500D01-01A&units=in", tag, 200},
+      {"/api/drawing.svg?pn=1500D01-01A&units=mm&size=800x600", tag, 200},
+      {"/api/drawing.png?pn=1500D01-01A&units=mm", tag, 200},
+      {"/api/drawing.svg?pn=1500D01-02A&units=mm", tag, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " / " + c.ifNoneMatch);
+    const auto res = server.Get(c.path, {{"If-None-Match", c.ifNoneMatch}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    if (c.status == 304) {
+      EXPECT_TRUE(res->body.empty());
+    }
+    // The same drawing keeps its tag; any other parameter gives another.
+    EXPECT_EQ(res->get_header_value("ETag") == tag, c.path == path);
+  }
+}
+
+// The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
+// entities-only file by name is asking for the default one.
+TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
+  Running server(On(catalog));
+  const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
+  const auto cad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad");
+  const auto named = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=minimal");
+  ASSERT_TRUE(plain && cad && named);
+  ASSERT_EQ(cad->status, 200) << cad->body;
+  EXPECT_EQ(cad->body.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n", 0), 0u);
+  EXPECT_EQ(plain->body.rfind("0\r\nSECTION\r\n2\r\nENTITIES\r\n", 0), 0u);
+  EXPECT_EQ(named->body, plain->body);
+  EXPECT_EQ(named->get_header_value("ETag"), plain->get_header_value("ETag"));
+  EXPECT_NE(cad->get_header_value("ETag"), plain->get_header_value("ETag"));
+  const auto again = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad",
+                                {{"If-None-Match", plain->get_header_value("ETag")}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(again->body, cad->body);
+}
+
+// The tag follows the catalogue: a changed data file draws afresh.
+TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
+  TempDir data;
+  fs::copy(catalog, data.path(), fs::copy_options::recursive);
+  Running server(On(data.path()));
+  const std::string path = "/api/drawing.dxf?pn=1500D01-01A";
+  const auto first = server.Get(path);
+  ASSERT_TRUE(first);
+  const std::string tag = first->get_header_value("ETag");
+  std::ofstream(data / "order.dat", std::ios::app) << "One more line.\r\n";
+  const auto again = server.Get(path, {{"If-None-Match", tag}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_NE(again->get_header_value("ETag"), tag);
+}
+
+httplib::Result Send(httplib::Client& client, const std::string& method, const std::string& path) {
+  const char* p = path.c_str();
+  if (method == "POST") return client.Post(p, "x", "text/plain");
+  if (method == "BIGPOST") return client.Post(p, std::string(70000, 'x'), "text/plain");
+  if (method == "PUT") return client.Put(p, "x", "text/plain");
+  if (method == "PATCH") return client.Patch(p, "x", "text/plain");
+  if (method == "DELETE") return client.Delete(p);
+  if (method == "OPTIONS") return client.Options(p);
+  return client.Get(p);
+}
+
+// Bad requests get a clear status and a JSON message naming what was wrong.
+TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
+  Running server(On(catalog));
+  const std::string longQuery = "/api/check?pn=1500D01-01A&x=" + std::string(2100, 'a');
+  struct Case {
+    const char* method;
+    std::string path;
+    int status;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"POST", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
+      {"DELETE", "/api/drawing.svg?pn=1500D01-01A", 405, "only GET and HEAD"},
+      {"PUT", "/nowhere", 405, "only GET and HEAD"},
+      {"PATCH", "/api/options", 405, "only GET and HEAD"},
+      {"OPTIONS", "/api/check?pn=1500D01-01A", 405, "only GET and HEAD"},
+      {"BIGPOST", "/api/check?pn=1500D01-01A", 413, "more than 64 KB"},
+      {"GET", "/nowhere.html", 404, "no such path"},
+      {"GET", "/js/../../catalog/CYLINFO1.DAT", 404, "no such path"},
+      {"GET", "/api/drawing.gif?pn=1500D01-01A", 404, "no such path"},
+      {"GET", "/api/../catalog/CYLINFO1.DAT", 404, "no such path"},
+      {"GET", "/api/check", 400, "\"parameter\":\"pn\",\"text\":\"pn is missing\""},
+      {"GET", "/api/check?pn=", 400, "\"parameter\":\"pn\",\"text\":\"pn is empty\""},
+      {"GET", "/api/check?pn=1500D01-01A&pn=1500D01-02A", 400, "\"parameter\":\"pn\""},
+      {"GET", "/api/check?pn=1500D01-01A&color=red", 400, "\"parameter\":\"color\""},
+      {"GET", "/api/drawing.svg", 400, "\"parameter\":\"pn\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&stroke=half", 400, "\"parameter\":\"stroke\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&units=cm", 400, "\"parameter\":\"units\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&dims=yes", 400, "\"parameter\":\"dims\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&size=15x100", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&size=100x20001", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&size=100", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&size=-100x100", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&size=0100000x100", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/drawing.png?pn=1500D01-01A&size=5000x5000", 400, "\"parameter\":\"size\""},
+      {"GET", "/api/options?all=1", 400, "\"parameter\":\"all\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=r14", 400,
+       "\"parameter\":\"format\",\"text\":\"format takes minimal or cad\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=CAD", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=", 400, "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&format=cad&format=minimal", 400,
+       "\"parameter\":\"format\""},
+      {"GET", "/api/drawing.svg?pn=1500D01-01A&format=cad", 400,
+       "\"parameter\":\"format\",\"text\":\"format unknown parameter\""},
+      {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
+      {"GET", longQuery, 400, "\"parameter\":\"query\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path.substr(0, 80));
+    httplib::Client client = server.Client();
+    const auto res = Send(client, c.method, c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    EXPECT_TRUE(res->get_header_value("Content-Type").starts_with("application/json"));
+    EXPECT_NE(res->body.find(c.holds), std::string::npos) << res->body;
+    if (c.status == 405) {
+      EXPECT_EQ(res->get_header_value("Allow"), "GET, HEAD");
+    }
+  }
+  // A size within the limits of a vector picture is no reason to refuse it.
+  const auto wide = server.Get("/api/drawing.svg?pn=1500D01-01A&size=20000x1000");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->status, 200);
+}
+
+// Part numbers built to hurt: each gets a clear answer, nothing leaks into the JSON unescaped,
+// and the server goes on serving.
+TEST_F(ServerTest, HostilePartNumbersGetClearAnswers) {
+  Running server(On(catalog));
+  struct Case {
+    std::string encoded;  // as it stands in the query
+    int checkStatus;      // of /api/check; a drawing answers 422 where the check gives 200
+  };
+  const Case cases[] = {
+      {"..%2F..%2F..%2Fetc%2Fpasswd", 200},
+      {"%2Fetc%2Fpasswd", 200},
+      {"CYLINFO1.DAT", 200},
+      {"1500D01-01A%00", 400},
+      {"1500D01-01A%0D%0AX-Injected:%20yes", 400},
+      {"%FF%FE%D8", 400},
+      {"1500D01-01A%20", 400},
+      {"%3Cscript%3Ealert(1)%3C%2Fscript%3E", 200},
+      {"%22%5C%22", 200},
+      {"1", 200},
+      {"-", 200},
+      {"1500", 200},
+      {"1500D1-", 200},
+      {"1500D01-", 200},
+      {"1500D01--", 200},
+      {"1500D1--01A-", 200},
+      {"1500D01-01A-12", 200},
+      {"1500D01-01A-12ZZZZZZZZZZ", 200},
+      {"1500D01-01A" + std::string(53, '-'), 200},
+      {"1500D01-01A" + std::string(54, '-'), 400},
+      {std::string(64, '7'), 200},
+      {"%25s%25s%25n%25n", 200},
+      {"1500D01-99P", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoded);
+    const auto check = server.Get("/api/check?pn=" + c.encoded);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, c.checkStatus) << check->body;
+    EXPECT_TRUE(check->get_header_value("X-Injected").empty());
+    for (const char byte : check->body) {
+      EXPECT_FALSE(byte == '<' || byte == '>' || static_cast<unsigned char>(byte) < 0x20)
+          << check->body;
+    }
+    if (c.checkStatus == 200) {
+      EXPECT_NE(check->body.find("\"error\":{\"number\":"), std::string::npos) << check->body;
+    }
+    const auto drawing = server.Get("/api/drawing.svg?pn=" + c.encoded);
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->status, c.checkStatus == 200 ? 422 : 400) << drawing->body;
+  }
+  const auto alive = server.Get("/healthz");
+  ASSERT_TRUE(alive);
+  EXPECT_EQ(alive->status, 200);
+}
+
+// The security headers come with every answer, good or bad; CORS only when asked for.
+TEST_F(ServerTest, EveryAnswerCarriesTheSecurityHeaders) {
+  TempDir data;
+  ServerOptions withCors = On(catalog);
+  withCors.cors = "https://shop.example";
+  for (const bool cors : {false, true}) {
+    SCOPED_TRACE(cors ? "with --cors" : "without --cors");
+    Running server(cors ? withCors : On(catalog));
+    const auto svg = server.Get("/api/drawing.svg?pn=1500D01-01A");
+    ASSERT_TRUE(svg);
+    const std::string tag = svg->get_header_value("ETag");
+    struct Case {
+      const char* path;
+      httplib::Headers headers;
+    };
+    const Case cases[] = {
+        {"/healthz", {}},
+        {"/?pn=1500D01-01A", {}},
+        {"/api/drawing.svg?pn=1500D01-01A", {}},
+        {"/api/drawing.svg?pn=1500D01-01A", {{"If-None-Match", tag}}},
+        {"/api/drawing.svg?pn=9999D01-01A", {}},
+        {"/api/check?size=1", {}},
+        {"/nowhere", {}},
+        {"/%00", {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      const auto res = server.Get(c.path, c.headers);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+      EXPECT_EQ(res->get_header_value("Referrer-Policy"), "no-referrer");
+      const std::string csp = res->get_header_value("Content-Security-Policy");
+      EXPECT_NE(csp.find("default-src 'none'"), std::string::npos);
+      EXPECT_NE(csp.find("script-src 'self'"), std::string::npos);
+      EXPECT_NE(csp.find("frame-ancestors 'none'"), std::string::npos);
+      EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"),
+                cors ? "https://shop.example" : "");
+    }
+  }
+}
+
+// The configurator page: its files at their paths with their types, whatever query the page
+// carries for itself.
+TEST_F(ServerTest, ThePageIsServedAtTheRoot) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"/", "text/html; charset=utf-8", "<script type=\"module\" src=\"/js/main.js\">"},
+      {"/?pn=1500D01-01A&stroke=full&units=mm", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/?anything=at&all", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/index.html", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+      {"/js/main.js", "text/javascript; charset=utf-8", "import "},
+      {"/pistra.css", "text/css; charset=utf-8", "{"},
+      {"/favicon.svg", "image/svg+xml", "<svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+    EXPECT_NE(res->body.find(c.holds), std::string::npos);
+  }
+  // The page asks only for what this server has.
+  const auto page = server.Get("/");
+  ASSERT_TRUE(page);
+  for (const char* path : {"/pistra.css", "/js/main.js", "/favicon.svg"}) {
+    EXPECT_NE(page->body.find(std::string("\"") + path + "\""), std::string::npos) << path;
+  }
+}
+
+// HEAD answers as GET does, without the body.
+TEST_F(ServerTest, HeadAnswersWithoutBody) {
+  Running server(On(catalog));
+  const auto get = server.Get("/api/drawing.dxf?pn=1500D01-01A");
+  const auto head = server.Client().Head("/api/drawing.dxf?pn=1500D01-01A");
+  ASSERT_TRUE(get);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+  EXPECT_EQ(head->get_header_value("ETag"), get->get_header_value("ETag"));
+}
+
+// A broken or missing data file answers 500 with file, line and reason; the server goes on.
+TEST_F(ServerTest, DataErrorAnswersWithItsMessageAndServingGoesOn) {
+  TempDir data;
+  fs::copy(catalog, data.path(), fs::copy_options::recursive);
+  std::ofstream(data / "optcdes.dat", std::ios::trunc) << "01-1\r\n02-x\r\n";
+  Running server(On(data.path()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto res = server.Get("/api/check?pn=1500D01-01A-02");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_NE(res->body.find("\"file\":\"optcdes.dat\",\"line\":2,"), std::string::npos)
+        << res->body;
+  }
+  fs::remove(data / "CYLINFO1.DAT");
+  const auto missing = server.Get("/api/drawing.svg?pn=1500D01-01A");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 500);
+  EXPECT_NE(missing->body.find("CYLINFO1.DAT"), std::string::npos) << missing->body;
+  const auto ready = server.Get("/readyz");
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->status, 503);
+  const auto alive = server.Get("/healthz");
+  ASSERT_TRUE(alive);
+  EXPECT_EQ(alive->status, 200);
+}
+
+// Catalogue texts reach JSON as UTF-8, the diameter sign included.
+TEST_F(ServerTest, CatalogueTextsAreUtf8) {
+  TempDir data;
+  fs::copy(catalog, data.path(), fs::copy_options::recursive);
+  std::ofstream(data / "order.dat", std::ios::binary | std::ios::trunc)
+      << "Tube \xD8 1.500\r\n\x93Quoted\x94 \x80 5\r\n";
+  std::string errors = ReadFile(data / "erLEADER.DAT");
+  const std::size_t at = errors.find("Bore not in the catalogue.");
+  ASSERT_NE(at, std::string::npos);
+  errors.replace(at, 4, "\xD8  ");  // same length, so the counted text still fits
+  std::ofstream(data / "erLEADER.DAT", std::ios::binary | std::ios::trunc) << errors;
+  Running server(On(data.path()));
+
+  const auto order = server.Get("/api/order");
+  ASSERT_TRUE(order);
+  EXPECT_EQ(
+      order->body,
+      "{\"lines\":[\"Tube \xC3\x98 1.500\",\"\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x82\xAC 5\"]}");
+  const auto refused = server.Get("/api/check?pn=9999D01-01A");
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->body.find("\"text\":\"\xC3\x98   not in the catalogue."), std::string::npos)
+      << refused->body;
+}
+
+// Many clients at once get the same bytes as one client alone, in every format.
+TEST_F(ServerTest, ManyConcurrentClientsGetTheSameDrawings) {
+  ServerOptions options = On(catalog);
+  options.threads = 6;  // more pictures painted at once than there are cores
+  Running server(options);
+  const std::vector<std::string> paths = {
+      "/api/drawing.svg?pn=1500D01-01A",
+      "/api/drawing.png?pn=0750D02-02H&size=400x250",
+      "/api/drawing.pdf?pn=1500D1-04A-02A",
+      "/api/drawing.dxf?pn=2000R01-01A&units=mm",
+      "/api/check?pn=1500D01-02I-04",
+      "/api/accessories?pn=1500D01-01A",
+      "/api/drawing.svg?pn=M127006&stroke=full",
+      "/api/check?pn=9999D01-01A",
+  };
+  std::vector<std::string> alone;
+  for (const std::string& path : paths) {
+    const auto res = server.Get(path);
+    ASSERT_TRUE(res);
+    alone.push_back(res->body);
+  }
+  constexpr int kClients = 24;
+  constexpr int kRounds = 4;
+  std::atomic<int> wrong{0}, failed{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      httplib::Client client = server.Client();
+      for (int r = 0; r < kRounds; ++r) {
+        const std::size_t i = static_cast<std::size_t>(c + r) % paths.size();
+        const auto res = client.Get(paths[i].c_str());
+        if (!res || res->status != 200) {
+          ++failed;
+        } else if (res->body != alone[i]) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients)
+    t.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(wrong, 0);
+}
+
+// /metrics counts requests by route and status and the drawings built; a 304 builds none.
+TEST_F(ServerTest, MetricsCountWhatWasServed) {
+  Running server(On(catalog));
+  const auto first = server.Get("/api/drawing.svg?pn=1500D01-01A");
+  ASSERT_TRUE(first);
+  server.Get("/api/drawing.svg?pn=1500D01-01A",
+             {{"If-None-Match", first->get_header_value("ETag")}});
+  server.Get("/api/drawing.svg?pn=1500D01-02A");
+  server.Get("/api/drawing.svg?pn=9999D01-01A");
+  server.Get("/no/such/page");
+  const auto metrics = server.Get("/metrics");
+  ASSERT_TRUE(metrics);
+  for (const char* line :
+       {"pistra_http_requests_total{route=\"/api/drawing.svg\",status=\"200\"} 2\n",
+        "pistra_http_requests_total{route=\"/api/drawing.svg\",status=\"304\"} 1\n",
+        "pistra_http_requests_total{route=\"/api/drawing.svg\",status=\"422\"} 1\n",
+        "pistra_http_requests_total{route=\"other\",status=\"404\"} 1\n",
+        "pistra_drawings_built_total{format=\"svg\"} 2\n",
+        "pistra_drawings_built_total{format=\"png\"} 0\n",
+        "pistra_http_request_duration_seconds_count{route=\"/api/drawing.svg\"} 4\n",
+        "pistra_http_request_duration_seconds_bucket{route=\"/api/drawing.svg\",le=\"+Inf\"} "
+        "4\n"}) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+  }
+}
+
+// --- Connections -----------------------------------------------------------------------------
+
+// A raw connection to the server, for clients that misbehave.
+class Socket {
+ public:
+  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    timeval limit{20, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  ~Socket() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void Send(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+  // Everything until the server closes (or 20 s pass).
+  std::string ReadAll() {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// A client that starts a request and never finishes it is dropped after the read timeout.
+TEST_F(ServerTest, SlowClientsAreTimedOut) {
+  ServerOptions options = On(catalog);
+  options.readTimeout = std::chrono::seconds(1);
+  options.keepAlive = std::chrono::seconds(1);
+  Running server(options);
+  struct Case {
+    const char* sent;
+  };
+  for (const Case c : {Case{""}, Case{"GET /healthz HTTP/1.1\r\n"}, Case{"GET /hea"}}) {
+    SCOPED_TRACE(c.sent);
+    Socket slow(server.port());
+    ASSERT_TRUE(slow.connected());
+    slow.Send(c.sent);
+    const auto start = std::chrono::steady_clock::now();
+    slow.ReadAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  }
+}
+
+// With every connection taken, the next client waits until one is free, and is then served.
+TEST_F(ServerTest, OpenConnectionsAreBounded) {
+  ServerOptions options = On(catalog);
+  options.maxConnections = 2;
+  options.readTimeout = std::chrono::seconds(1);
+  options.keepAlive = std::chrono::seconds(1);
+  Running server(options);
+  Socket idle1(server.port()), idle2(server.port());
+  ASSERT_TRUE(idle1.connected() && idle2.connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  const auto res = server.Get("/metrics");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  // Served only once an idle connection had been dropped, and never more than two open.
+  EXPECT_GE(waited, std::chrono::milliseconds(500));
+  const std::string gauge = "\npistra_connections_open ";
+  const std::size_t at = res->body.find(gauge);
+  ASSERT_NE(at, std::string::npos) << res->body;
+  const int open = std::stoi(res->body.substr(at + gauge.size()));
+  EXPECT_GE(open, 1);
+  EXPECT_LE(open, 2);
+}
+
+// --- The program -----------------------------------------------------------------------------
+
+struct Process {
+  pid_t pid = -1;
+  fs::path err;
+};
+
+Process Start(const std::vector<std::string>& arguments, const fs::path& err) {
+  Process p{::fork(), err};
+  if (p.pid == 0) {
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::dup2(fd, 1);
+    std::vector<char*> argv;
+    std::string program = PISTRA_SERVER;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = arguments;
+    for (std::string& a : copy)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return p;
+}
+
+int Wait(const Process& p) {
+  int status = 0;
+  ::waitpid(p.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+}
+
+// The port the program reports once it listens.
+int PortOf(const Process& p) {
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = ReadFile(p.err);
+    const std::size_t at = text.find("http://127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      return std::stoi(text.substr(at + 17));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+TEST_F(ServerTest, ProgramPrintsItsVersionAndRefusesBadUsage) {
+  TempDir out;
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "pistra-server " PISTRA_VERSION "\n"},
+      {{"--listen", "localhost"}, 64, "--listen takes ADDRESS:PORT"},
+      {{"--listen", "127.0.0.1:70000"}, 64, "--listen takes ADDRESS:PORT"},
+      {{"--threads", "0"}, 64, "--threads"},
+      {{"--bogus"}, 64, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const Process p = Start(c.arguments, out / "err");
+    EXPECT_EQ(Wait(p), c.code);
+    const std::string said = ReadFile(out / "err");
+    if (c.code == 0) {
+      EXPECT_EQ(said, c.says);
+    } else {
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+  }
+}
+
+// SIGTERM and SIGINT: the request in flight is answered, then the program exits 0; each
+// request was logged with time, address, method, path, status and milliseconds.
+TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
+  TempDir out;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const fs::path errFile = out / ("err" + std::to_string(signal));  // a fresh file for each run
+    const Process p = Start({"--data", catalog.string(), "--listen", "127.0.0.1:0"}, errFile);
+    const int port = PortOf(p);
+    ASSERT_GT(port, 0) << ReadFile(errFile);
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(60));
+    ASSERT_TRUE(client.Get("/healthz"));
+    std::unique_ptr<httplib::Result> inFlight;
+    std::thread request([&] {
+      inFlight = std::make_unique<httplib::Result>(
+          client.Get("/api/drawing.png?pn=1500D01-01A&size=4096x4096"));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(p.pid, signal);
+    request.join();
+    EXPECT_EQ(Wait(p), 0);
+    ASSERT_TRUE(inFlight && *inFlight);
+    EXPECT_EQ((*inFlight)->status, 200);
+    EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
+    EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
+    const std::string log = ReadFile(errFile);
+    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The picture was still being drawn when the signal came, and was answered after it.
+    const std::size_t stopping = log.find("pistra-server: stopping");
+    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    ASSERT_NE(answered, std::string::npos) << log;
+    EXPECT_LT(stopping, answered) << log;
+    EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";
+  }
+}
+
+}  // namespace
+}  // namespace pistra::test

@@ -1,0 +1,122 @@
+// The part-number builder's rules, from the tables the server hands out (/api/options):
+// which items each choice disables, which options a cylinder refuses, and how the chosen
+// pieces spell a part number. Nothing here touches the page.
+
+// A length in sixteenths of an inch as its three-character code: two digits of whole inches
+// and a letter A..P for the sixteenths (40 sixteenths are "02I").
+export function lengthCode(sixteenths) {
+  const whole = Math.floor(sixteenths / 16);
+  const rest = sixteenths % 16;
+  return String(whole).padStart(2, "0") + String.fromCharCode(65 + rest);
+}
+
+// Sixteenths of an inch as the builder's read-out: "4.000".
+export function inches(sixteenths) {
+  return (sixteenths / 16).toFixed(3);
+}
+
+// The stroke read-out, with the mid position when the multiposition mount shows it.
+export function strokeReadout(stroke, mid) {
+  const text = inches(stroke);
+  return mid === null ? text : `${text} - Mid Pos: ${inches(mid)}`;
+}
+
+export class Catalogue {
+  constructor(options) {
+    this.bores = options.bores;
+    this.mounts = options.mounts;
+    this.options = options.options;
+    this.optionCodes = options.optionCodes;
+    this.lengths = options.lengths;
+    this.multipositionMount = options.multipositionMount;
+    this.cylinders = new Map();
+    for (const c of options.cylinders) this.cylinders.set(c.bore + c.mount, c);
+  }
+
+  // The mount items that bore item `bore` disables, and the other way round.
+  mountsDisabledBy(bore) {
+    return new Set(this.bores[bore]?.disables ?? []);
+  }
+  boresDisabledBy(mount) {
+    return new Set(this.mounts[mount]?.disables ?? []);
+  }
+
+  // The highest item from the last down to 1 whose text begins with `code`; 0 when none.
+  static findItem(items, code) {
+    if (code === "") return 0;
+    for (let i = items.length - 1; i > 0; --i) {
+      if (items[i].text.startsWith(code)) return i;
+    }
+    return 0;
+  }
+  findBore(code) {
+    return Catalogue.findItem(this.bores, code);
+  }
+  findMount(code) {
+    return Catalogue.findItem(this.mounts, code);
+  }
+
+  cylinder(bore, mount) {
+    if (bore < 1 || mount < 1) return null;
+    return this.cylinders.get(this.bores[bore].code + this.mounts[mount].code) ?? null;
+  }
+
+  // Option bits a cylinder refuses when the options `bits` are chosen: its own refusals and
+  // those of every chosen option.
+  disallowedOptions(cylinder, bits) {
+    if (!cylinder) return 0;
+    let mask = cylinder.disallowedOptions;
+    for (const [bit, refused] of Object.entries(cylinder.disallowedWith)) {
+      if (bits & Number(bit)) mask |= refused;
+    }
+    return mask;
+  }
+
+  // The option boxes to disable: a box is off limits when the cylinder refuses it or when an
+  // option chosen beside it does, so two options that exclude each other are never both
+  // checked.
+  disabledOptionBoxes(cylinder, bits) {
+    let disabled = 0;
+    for (const option of this.options) {
+      const others = bits & ~option.bit;
+      if (this.disallowedOptions(cylinder, others) & option.bit) disabled |= option.bit;
+    }
+    return disabled;
+  }
+
+  // The code of exactly these option bits; empty when optcdes.dat holds none.
+  optionCode(bits) {
+    const entry = this.optionCodes.find((c) => c.bits === bits);
+    return entry ? entry.code : "";
+  }
+
+  static isThroughRod(mountCode) {
+    return mountCode.charAt(2) === "3";
+  }
+
+  // The part number the builder's choices spell; empty until a bore and a mount are chosen.
+  // `choice` = {bore, mount, stroke, mid, bits, rod, thread} with lengths in sixteenths and
+  // rod/thread null when that extension is not asked for.
+  build(choice) {
+    const { bore, mount } = choice;
+    if (bore < 1 || mount < 1) return "";
+    const mountCode = this.mounts[mount].code;
+    let text = this.bores[bore].code + mountCode;
+    if (mount === this.multipositionMount) {
+      text += lengthCode(choice.stroke) + "-" + lengthCode(choice.mid);
+    } else {
+      text += "-" + lengthCode(choice.stroke);
+    }
+    if (choice.bits > 0) text += "-" + this.optionCode(choice.bits);
+    if (!Catalogue.isThroughRod(mountCode)) {
+      if (choice.rod !== null && choice.thread !== null) {
+        text += "-12" + lengthCode(choice.rod) + lengthCode(choice.thread);
+      } else if (choice.rod !== null) {
+        text += "-1A" + lengthCode(choice.rod);
+      } else if (choice.thread !== null) {
+        text += "-2A" + lengthCode(choice.thread);
+      }
+    }
+    return text;
+  }
+}
