@@ -15,6 +15,7 @@
 #include "app/cli_batch.h"
 #include "app/cli_jobs.h"
 #include "data/errors.h"
+#include "data/textfile.h"
 #include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
@@ -70,17 +71,12 @@ StrokeChoice ParseStroke(const std::string& text) {
   throw UsageError("--stroke takes 0, mid or full");
 }
 
-// A positive number without sign, exponent or anything after it.
+// A number as the data files write one (no blanks, no hexadecimal), from the smallest size
+// SETTINGS.DAT can hold (three decimals) to below a million.
 double ParseTextSize(const std::string& text) {
-  std::size_t used = 0;
   double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !(value > 0) || !(value < 1e6)) {
-    throw UsageError("--text-size takes auto or a positive number");
+  if (!ParseNumber(text, value) || !(value >= 0.001) || !(value < 1e6)) {
+    throw UsageError("--text-size takes auto or a number from 0.001 to below 1000000");
   }
   return value;
 }
