@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "jobs/names.h"
+#include "model/model.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "jobs/pictures.h"
 #endif
@@ -204,9 +206,14 @@ std::size_t CountEntries(const fs::path& file, int shard, int shards) {
 
 class Batch {
  public:
+  // Solid models are not drawings: they are built from the drawn cylinder's context.
+  struct Models {
+    bool step = false, stl = false;
+  };
+
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
-        std::vector<const jobs::OutputFormat*> formats)
-      : request_(request), formats_(std::move(formats)) {
+        std::vector<const jobs::OutputFormat*> formats, Models models)
+      : request_(request), formats_(std::move(formats)), models_(models) {
     for (int i = 0; i < request.jobs; ++i) {
       drawers_.push_back(std::make_unique<jobs::Drawer>(catalog));
     }
@@ -261,18 +268,32 @@ class Batch {
         row.kind = checked.drawMode == 'X' ? "accessory" : "cylinder";
         drawer.Build(part, checked, request_.options.stroke);
         const std::string name = jobs::SafeName(part);
-        for (const jobs::OutputFormat* format : formats_) {
-          const std::string file = name + "." + format->extension;
+        const auto write = [&](const std::string& extension, auto make) {
+          const std::string file = name + "." + extension;
           const fs::path path = request_.out / file;
           std::string bytes;
           try {
-            bytes = format->make(drawer.drawing(), drawer.settings(), request_.size);
+            bytes = make();
           } catch (const OutputError& e) {
             throw OutputError(path.string(), e.reason());
           }
           WriteOutputFile(path, bytes);
           if (!row.files.empty()) row.files += ';';
           row.files += file;
+        };
+        for (const jobs::OutputFormat* format : formats_) {
+          write(format->extension,
+                [&] { return format->make(drawer.drawing(), drawer.settings(), request_.size); });
+        }
+        // The solid model is built once for both of its files, from what was just drawn.
+        if (models_.step || models_.stl) {
+          std::optional<PartModel> model;
+          const auto built = [&]() -> const PartModel& {
+            if (!model) model.emplace(drawer.context(), drawer.context().request);
+            return *model;
+          };
+          if (models_.step) write("step", [&] { return built().Step(); });
+          if (models_.stl) write("stl", [&] { return built().Stl(); });
         }
         row.status = "drawn";
       }
@@ -287,6 +308,7 @@ class Batch {
 
   const BatchRequest& request_;
   std::vector<const jobs::OutputFormat*> formats_;
+  Models models_;
   std::vector<std::unique_ptr<jobs::Drawer>> drawers_;
   std::vector<char> done_;
 };
@@ -314,7 +336,12 @@ bool ParseShard(const std::string& text, int& shard, int& shards) {
 int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in,
              std::ostream& err) {
   std::vector<const jobs::OutputFormat*> formats;
+  Batch::Models models;
   for (const std::string& name : request.formats) {
+    if (name == "step" || name == "stl") {
+      (name == "step" ? models.step : models.stl) = true;
+      continue;
+    }
     const jobs::OutputFormat* f = jobs::FindFormat(Formats(), name);
     if (f == nullptr) throw std::invalid_argument("unknown format " + name);
     formats.push_back(f);
@@ -330,7 +357,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
 
   // One catalogue for the whole batch: every drawing of it comes from the same files.
   auto catalog = Catalog::Load(data);
-  Batch batch(catalog, request, formats);
+  Batch batch(catalog, request, formats, models);
   batch.UseSettings(jobs::DrawSettings(DataFolder(catalog), request.options));
 
   std::ifstream file;

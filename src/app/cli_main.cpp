@@ -35,7 +35,7 @@ constexpr const char* kUsageText =
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
     "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
-    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf]\n"
+    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
     "                  [--dxf-format minimal|cad]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
@@ -157,11 +157,13 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   r.formats.clear();
   std::stringstream names(a.formats);
   for (std::string name; std::getline(names, name, ',');) {
-    if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf") {
-      throw UsageError("--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf");
+    if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf" &&
+        name != "step" && name != "stl") {
+      throw UsageError(
+          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl");
     }
 #ifndef PISTRA_WITH_PICTURES
-    if (name != "dxf" && name != "dxf-cad") {
+    if (name == "png" || name == "svg" || name == "pdf") {
       throw UsageError("this pistra-cli was built without pictures");
     }
 #endif

@@ -95,6 +95,33 @@ TEST(CliModel, RefusedTargetExitsTwoAndKeepsWhatWasThere) {
   EXPECT_FALSE(std::filesystem::exists(dir / "x.stl"));
 }
 
+// batch writes the same model files as draw, for cylinders and accessories alike, and lists
+// them in its manifest; a refused part number gets none.
+TEST(CliModel, BatchWritesTheModelsDrawWrites) {
+  TempDir dir;
+  dir.WriteRaw("list.txt", "1500D02-02A\nM127006\n1500X01-02A\n");
+  const auto out = dir / "out";
+  const Ran batch = Cli("batch " + (dir / "list.txt").string() + " --out " + out.string() +
+                        " --formats dxf,step,stl --jobs 2 --quiet");
+  EXPECT_EQ(WEXITSTATUS(batch.status), 1) << batch.out;  // one part number refused
+  for (const char* part : {"1500D02-02A", "M127006"}) {
+    SCOPED_TRACE(part);
+    const auto stl = dir / (std::string(part) + ".stl");
+    ASSERT_EQ(Cli(std::string("draw ") + part + " --stl " + stl.string()).status, 0);
+    const std::string batchStl = ReadAll(out / (std::string(part) + ".stl"));
+    EXPECT_FALSE(StlExtents(batchStl).empty());
+    EXPECT_EQ(batchStl, ReadAll(stl));
+    const std::string step = ReadAll(out / (std::string(part) + ".step"));
+    EXPECT_EQ(step.rfind("ISO-10303-21;", 0), 0u);
+    EXPECT_NE(step.find(part), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(out / (std::string(part) + ".dxf")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(out / "1500X01-02A.stl"));
+  const std::string manifest = ReadAll(out / "manifest.csv");
+  EXPECT_NE(manifest.find("1500D02-02A.dxf;1500D02-02A.step;1500D02-02A.stl"), std::string::npos)
+      << manifest;
+}
+
 }  // namespace
 }  // namespace pistra::test
 
