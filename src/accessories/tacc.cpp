@@ -36,6 +36,7 @@ bool tacc::LoadRecord(Context& ctx) {
   TextFile file = index->Open();
   if (!index->FindKeyLine(partNumber, file)) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   ReadValues(file);
   CheckTextSize(file, dataLine);
   ScaleNineteen(ctx.ItemList.unitFactor);
@@ -53,6 +54,7 @@ bool trc::LoadRecord(Context& ctx) {
   jamNutKey = index->FindRecord(partNumber, file);
   if (jamNutKey.empty()) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   ReadValues(file);
   CheckTextSize(file, dataLine);
   ScaleNineteen(ctx.ItemList.unitFactor);
@@ -66,6 +68,7 @@ bool tnut::LoadRecord(Context& ctx) {
   drawKey = index->FindRecord(partNumber, file);
   if (drawKey.empty()) return false;
   const int dataLine = file.Line();
+  recordLine = dataLine;
   textSize = ReadNumber(file);
   file.SkipLine();
   CheckTextSize(file, dataLine);

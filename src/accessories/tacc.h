@@ -52,6 +52,7 @@ class tacc {
   std::string partNumber;
   std::string jamNutKey;  // rod clevis: NUT.DAT key of its jam nut
   std::string drawKey;    // mounts and clevis: shape name base; nut: its NUT.DAT key
+  int recordLine = 0;     // PACCESS.DAT line of the loaded values, for messages
 
  protected:
   double loadedUnitFactor_ = 0;  // the unit factor the values were loaded with

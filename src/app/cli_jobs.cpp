@@ -46,8 +46,18 @@ Checked Check(Context& ctx, const std::string& partNumber) {
   return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
+// The refusal is printed whole even when its text cannot be had: a missing or broken
+// erLEADER.DAT is reported on a line of its own and the exit code stays "refused".
 int Refuse(const Context& ctx, int code, std::ostream& err) {
-  err << "error " << code << ": " << ErrorMessage(ctx.data, code) << '\n';
+  std::string text, problem;
+  try {
+    text = ErrorMessage(ctx.data, code);
+  } catch (const DataError& e) {
+    problem = e.what();
+  }
+  if (text.empty()) text = "part number refused (erLEADER.DAT has no text for this error)";
+  err << "error " << code << ": " << text << '\n';
+  if (!problem.empty()) err << "pistra-cli: " << problem << '\n';
   return kRefused;
 }
 

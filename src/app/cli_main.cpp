@@ -15,6 +15,7 @@
 #include "app/cli_batch.h"
 #include "app/cli_jobs.h"
 #include "data/errors.h"
+#include "data/textfile.h"
 #include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
@@ -35,6 +36,7 @@ constexpr const char* kUsageText =
     "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
     "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf]\n"
+    "                  [--dxf-format minimal|cad]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
     "                  [--manifest FILE] [--quiet]\n"
@@ -69,17 +71,12 @@ StrokeChoice ParseStroke(const std::string& text) {
   throw UsageError("--stroke takes 0, mid or full");
 }
 
-// A positive number without sign, exponent or anything after it.
+// A number as the data files write one (no blanks, no hexadecimal), from the smallest size
+// SETTINGS.DAT can hold (three decimals) to below a million.
 double ParseTextSize(const std::string& text) {
-  std::size_t used = 0;
   double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !(value > 0) || !(value < 1e6)) {
-    throw UsageError("--text-size takes auto or a positive number");
+  if (!ParseNumber(text, value) || !(value >= 0.001) || !(value < 1e6)) {
+    throw UsageError("--text-size takes auto or a number from 0.001 to below 1000000");
   }
   return value;
 }
@@ -173,6 +170,20 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
     }
   }
   if (r.formats.empty()) throw UsageError("--formats names no format");
+  // --dxf-format cad asks for the CAD-ready file wherever the list says dxf: the format
+  // dxf-cad, written as NAME.cad.dxf.
+  if (!a.dxfFormat.empty()) {
+    const std::optional<DxfFormat> format = DxfFormatByName(a.dxfFormat);
+    if (!format) throw UsageError("--dxf-format takes minimal or cad");
+    const auto dxf = std::find(r.formats.begin(), r.formats.end(), "dxf");
+    if (*format == DxfFormat::Cad && dxf != r.formats.end()) {
+      if (std::find(r.formats.begin(), r.formats.end(), "dxf-cad") == r.formats.end()) {
+        *dxf = "dxf-cad";
+      } else {
+        r.formats.erase(dxf);
+      }
+    }
+  }
   const unsigned cores = std::thread::hardware_concurrency();
   r.jobs = a.jobs ? *a.jobs : static_cast<int>(cores == 0 ? 1 : cores);
   if (r.jobs < 1 || r.jobs > 256) throw UsageError("--jobs takes a number from 1 to 256");
@@ -224,6 +235,10 @@ void Describe(CLI::App& app, Arguments& a) {
   batch->add_option("LIST", a.list, "file of part numbers, one a line; - for standard input");
   batch->add_option("--out", a.out, "folder the files go to");
   batch->add_option("--formats", a.formats, "comma-separated: dxf, dxf-cad, png, svg, pdf");
+  batch
+      ->add_option("--dxf-format", a.dxfFormat,
+                   "minimal (the default) or cad: cad makes dxf the CAD-ready NAME.cad.dxf")
+      ->check(CLI::IsMember({"minimal", "cad"}));
   batch->add_option("--jobs", a.jobs, "drawings built at once (default: the number of cores)");
   batch->add_option("--shard", a.shard, "K/N: every N-th entry starting at the K-th");
   batch->add_option("--stroke", a.stroke, "rod position: 0, mid or full")

@@ -11,9 +11,27 @@
 #include "data/errors.h"
 #include "data/leaders.h"
 #include "drawing/itemlist.h"
+#include "drawing/plausible.h"
 #include "drawing/shapes.h"
 
 namespace pistra {
+
+namespace {
+
+// A drawing at infinite or absurd positions is never shown or written: the list is emptied
+// and the record it was built from is named.
+void RefuseImplausible(Context& ctx, const char* file, int line, const std::string& source) {
+  const std::string bad = ImplausibleValue(ctx.ItemList);
+  if (bad.empty()) return;
+  ClearDrawing(ctx.ItemList);
+  throw DataError(
+      file, line,
+      source + " gives a drawing with " + bad + ", beyond what any real part reaches (" +
+          "the bound is " + std::to_string(static_cast<int>(kDrawingBound)) +
+          " drawing units); a value of the record or of a file it draws on is out " + "of range");
+}
+
+}  // namespace
 
 rout& CreateCylRout(Context& ctx) {
   ctx.CylRout = std::make_unique<rout>(ctx, LoadOptionCodes(ctx.data));
@@ -28,6 +46,8 @@ void Build(Context& ctx, const tcyl& request) {
   ctx.CylInfo.UnitFactor = ctx.ItemList.unitFactor;
   if (request.partKind != 'M') {
     DrawAccessory(ctx);
+    RefuseImplausible(ctx, "PACCESS.DAT", ctx.Accessory ? ctx.Accessory->recordLine : 0,
+                      "accessory " + request.partNumber);
     return;
   }
   rout& cyl = ctx.CylRout ? *ctx.CylRout : CreateCylRout(ctx);
@@ -36,6 +56,8 @@ void Build(Context& ctx, const tcyl& request) {
   cyl.midStroke = request.midStroke;
   cyl.optionFlags = request.optionFlags;
   cyl.BuildCylinder(request);
+  RefuseImplausible(ctx, "CYLINFO1.DAT", ctx.CylInfo.MainLine,
+                    "record " + Chars(request.partNumber, 1, 7) + " of " + request.partNumber);
 }
 
 std::uint8_t InitialStrokePos(std::string_view partNumber) {
@@ -123,7 +145,7 @@ void rout::SetScaleAndText() {
   rlod& cyl = info();
   const double span = cyl.BaseLength + cyl.HeadHeight + cyl.CapHeight;
   if (!(span > 0)) {
-    throw DataError("CYLINFO1.DAT", 0,
+    throw DataError("CYLINFO1.DAT", info().MainLine,
                     "record " + Chars(partNumber, 1, 7) +
                         ": base length, head height and cap height add up to no length");
   }
@@ -139,7 +161,7 @@ void rout::SetScaleAndText() {
 // record or part number never leaves half a drawing or a drawing at an infinite position.
 void rout::CheckDrawable() {
   if (Chars(partNumber, 1, 4) != "2000" && info().StrokePitch == 0) {
-    throw DataError("CYLINFO1.DAT", 0,
+    throw DataError("CYLINFO1.DAT", info().MainLine,
                     "record " + Chars(partNumber, 1, 7) + ": the stroke pitch is 0");
   }
   if (PN(7) == '-') SecondStroke();

@@ -39,7 +39,7 @@ double rout::BodyLength() const {
     return stroke + SpringAllowance(PN(5), stroke / u) * u;
   }
   if (cyl.StrokePitch == 0) {
-    throw DataError("CYLINFO1.DAT", 0,
+    throw DataError("CYLINFO1.DAT", info().MainLine,
                     "record " + Chars(partNumber, 1, 7) + ": the stroke pitch is 0");
   }
   // Every started pitch of stroke costs a pitch length, less what the last pitch leaves out.

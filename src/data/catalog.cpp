@@ -42,15 +42,40 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 
 // Catalogues copied from other systems vary in letter case.
 fs::path ResolveIn(const fs::path& folder, const std::string& name) {
+  // An empty folder name would read the files of the working directory.
+  if (folder.empty()) return {};
   std::error_code ec;
   fs::path exact = folder / name;
-  if (fs::is_regular_file(exact, ec)) return exact;
+  if (fs::exists(exact, ec)) return exact;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (SameNameIgnoringCase(it->path().filename().string(), name) && it->is_regular_file(ec)) {
+    if (SameNameIgnoringCase(it->path().filename().string(), name) && it->exists(ec)) {
       return it->path();
     }
   }
   return {};
+}
+
+// Why a data file cannot be found: most often the folder itself is not there.
+std::string NotFound(const fs::path& folder) {
+  if (folder.empty()) return "no data folder named (the name given is empty)";
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder, ec);
+  if (!fs::exists(st)) return "the data folder " + folder.string() + " does not exist";
+  if (!fs::is_directory(st)) return "the data folder " + folder.string() + " is not a folder";
+  return "file not found in " + folder.string();
+}
+
+// Empty for a regular file; otherwise what stands there instead. Reading a FIFO would wait
+// for a writer for ever, and a folder has no lines.
+std::string NotAFile(const fs::path& file, const fs::path& folder) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                     : S_ISFIFO(info.st_mode)                         ? "a FIFO (named pipe)"
+                     : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                     : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                      : "not a regular file";
+  return std::string("is ") + kind + ", not a data file, in " + folder.string();
 }
 
 FileIdentity IdentityOf(const fs::path& file) {
@@ -104,7 +129,11 @@ std::shared_ptr<const CatalogFile> CatalogFile::Read(const fs::path& folder,
   file->folder_ = folder;
   file->resolved_ = ResolveIn(folder, name);
   if (file->resolved_.empty()) {
-    file->error_ = "file not found in " + folder.string();
+    file->error_ = NotFound(folder);
+    return file;
+  }
+  if (std::string problem = NotAFile(file->resolved_, folder); !problem.empty()) {
+    file->error_ = problem;
     return file;
   }
   // The identity is taken before the bytes: a change while reading shows as a new identity
@@ -150,11 +179,12 @@ void CatalogFile::BuildIndexes() {
 
   f.Reset();
   while (!f.Eof()) {
+    const int lineNo = f.Line();
     const std::string_view line = f.ReadLineView();
     lines_.try_emplace(line, Position{f.Offset(), f.Line()});
     const std::size_t comma = line.find(',');
     if (comma != std::string_view::npos) {
-      commaKeys_.try_emplace(line.substr(0, comma), line.substr(comma + 1));
+      commaKeys_.try_emplace(line.substr(0, comma), CommaLine{line.substr(comma + 1), lineNo});
     }
   }
 }
@@ -202,11 +232,12 @@ bool CatalogFile::FindLine(std::string_view line, TextFile& reader) const {
   return true;
 }
 
-std::optional<std::string_view> CatalogFile::FindCommaKey(std::string_view key) const {
+std::optional<std::string_view> CatalogFile::FindCommaKey(std::string_view key, int* line) const {
   CheckOk();
   auto it = commaKeys_.find(key);
   if (it == commaKeys_.end()) return std::nullopt;
-  return it->second;
+  if (line != nullptr) *line = it->second.line;
+  return it->second.rest;
 }
 
 // ---- the catalogue ----

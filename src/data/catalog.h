@@ -69,7 +69,8 @@ class CatalogFile {
   // placed at the line after it (the shape library's name lines).
   bool FindLine(std::string_view line, TextFile& reader) const;
   // The first line whose text before its first ',' equals `key`: the text after the comma.
-  std::optional<std::string_view> FindCommaKey(std::string_view key) const;
+  // `line`, when given, gets that line's number.
+  std::optional<std::string_view> FindCommaKey(std::string_view key, int* line = nullptr) const;
 
  private:
   CatalogFile() = default;
@@ -101,8 +102,12 @@ class CatalogFile {
   std::vector<std::size_t> prefixOrder_;
   // Whole line -> the position after the first line with that text.
   std::unordered_map<std::string_view, Position, NoCaseHash, NoCaseEqual> lines_;
-  // Text before the first ',' -> text after it, for the first such line.
-  std::unordered_map<std::string_view, std::string_view, NoCaseHash, NoCaseEqual> commaKeys_;
+  // Text before the first ',' -> text after it and its line, for the first such line.
+  struct CommaLine {
+    std::string_view rest;
+    int line = 0;
+  };
+  std::unordered_map<std::string_view, CommaLine, NoCaseHash, NoCaseEqual> commaKeys_;
 };
 
 class Catalog {
@@ -127,8 +132,9 @@ class Catalog {
   std::vector<std::shared_ptr<const CatalogFile>> files_;
 };
 
-// The file `name` in `folder`: exactly that name first, then any spelling of it in letter
-// case. Empty when there is none.
+// What stands under `name` in `folder`: exactly that name first, then any spelling of it in
+// letter case; a folder or FIFO counts too, so that it is reported as what it is. Empty when
+// there is none, or when the folder's name is empty.
 std::filesystem::path ResolveDataFile(const std::filesystem::path& folder, const std::string& name);
 
 // The identity of `name` in `folder` now (absent when it does not exist).

@@ -37,6 +37,7 @@ std::string MainRecord(const CatalogFile& index, TextFile& file, std::string_vie
 }
 
 void ReadMainValues(TextFile& f, rlod& r) {
+  r.MainLine = f.Line();
   for (double* v :
        {&r.TubeDiameter,  &r.TubeInset,   &r.ThreadLength, &r.RodExtension,  &r.WrenchFlats,
         &r.RodDiameter,   &r.VentOffset,  &r.VentDiameter, &r.PivotPin,      &r.MainValue10,

@@ -31,11 +31,14 @@ class DataFolder {
   // A data file by its bare name with its indexes. The name is looked up exactly first and
   // then without regard to letter case (catalogues copied from other systems vary in case).
   // A missing or unreadable file raises DataError naming the file and the folder when it
-  // is opened or searched.
+  // is opened or searched; a folder, FIFO or device standing under the name is reported as
+  // what it is, and a data folder that does not exist, is not a folder or has an empty name
+  // is reported as such.
   std::shared_ptr<const CatalogFile> File(const std::string& name) const;
   TextFile Open(const std::string& name) const { return File(name)->Open(); }
+  // Whether anything stands under the name (Open says when it is not a file).
   bool Exists(const std::string& name) const;
-  // Full path of a file, resolved as Open would; empty when it does not exist.
+  // Full path of the name, resolved as Open would; empty when nothing stands under it.
   std::filesystem::path Resolve(const std::string& name) const;
 
   // Lookups that find nothing (a shape name, a leader key, a nut key, an H/C/D record) are

@@ -17,17 +17,39 @@ int TextCount(std::string_view field) {
   long value = 0;
   if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||
       value > std::numeric_limits<int>::max()) {
-    throw DataError(
-        kErrorFile, 0,
-        "the count of an error text, '" + std::string(field) + "', is not a whole number");
+    throw DataError(kErrorFile, 0,
+                    "the count of an error text, " + Excerpt(field) + ", is not a whole number");
   }
   return static_cast<int>(value);
+}
+
+// The file's line number for a problem found in one of its lines.
+[[noreturn]] void AtLine(const DataError& e, const char* file, int line) {
+  throw DataError(file, line, e.problem());
+}
+
+// Every note number of a list is read before the list is used, so that a bad one is reported
+// at its line rather than wherever the list is taken apart.
+void CheckNoteNumbers(std::string list, int line) {
+  try {
+    int number = 0;
+    std::string text;
+    do {
+      NextNote(list, number, text);
+    } while (number != 99);
+  } catch (const DataError& e) {
+    AtLine(e, kLeaderFile, line);
+  }
 }
 
 }  // namespace
 
 std::string LeaderNotes(const DataFolder& data, std::string_view key) {
-  if (auto notes = data.File(kLeaderFile)->FindCommaKey(key)) return std::string(*notes);
+  int line = 0;
+  if (auto notes = data.File(kLeaderFile)->FindCommaKey(key, &line)) {
+    CheckNoteNumbers(std::string(*notes), line);
+    return std::string(*notes);
+  }
   data.ReportMissing(kLeaderFile, std::string(key));
   return {};
 }
@@ -35,7 +57,18 @@ std::string LeaderNotes(const DataFolder& data, std::string_view key) {
 std::string ErrorText(const DataFolder& data, std::string_view key) {
   const auto index = data.File(kErrorFile);
   TextFile file = index->Open();
-  if (index->FindKeyLine(key, file)) return file.ReadLine();
+  if (index->FindKeyLine(key, file)) {
+    const int lineNo = file.Line();
+    std::string line = file.ReadLine();
+    // The count is read here, where its line is known.
+    try {
+      std::string copy = line, text;
+      CountedText(copy, text);
+    } catch (const DataError& e) {
+      AtLine(e, kErrorFile, lineNo);
+    }
+    return line;
+  }
   data.ReportMissing(kErrorFile, std::string(key));
   return {};
 }

@@ -18,8 +18,7 @@ int NoteNumber(std::string_view field) {
   long value = 0;
   if (!ParseInteger(TrimBlanks(field), value) || value < std::numeric_limits<int>::min() ||
       value > std::numeric_limits<int>::max()) {
-    throw DataError("LEADERS1.DAT", 0,
-                    "note number '" + std::string(field) + "' is not a whole number");
+    throw DataError("LEADERS1.DAT", 0, "note number " + Excerpt(field) + " is not a whole number");
   }
   return static_cast<int>(value);
 }

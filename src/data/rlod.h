@@ -10,42 +10,42 @@
 namespace pistra {
 
 struct rlod {
-  std::string FrontEndCode;  // head outline; its part after the first '-' keys the H record
-  std::string RearEndCode;   // cap outline; its part after the first '-' keys the C record
-  std::string RodEndCode;    // prefix of the rod-thread shape name
-  double FrontTubeStart = 0;  // H 7: front crimp position
-  double RearTubeEnd = 0;     // C 10: rear crimp position, forward from the rear reference
-  double TubeDiameter = 0;    // main 1
-  double TubeInset = 0;       // main 2
-  double ThreadLength = 0;    // main 3
-  double RodExtension = 0;    // main 4
-  double WrenchFlats = 0;     // main 5
-  double RodDiameter = 0;     // main 6
-  double VentOffset = 0;      // main 7: > 0 from the front crimp, else from the rear crimp
-  double VentDiameter = 0;    // main 8
-  double PivotPin = 0;        // main 9: > 0 pin length, 0 plain hole, -1 pivot bushing
-  double MainValue10 = 0;     // main 10
-  double PitchLength = 0;     // main 11: body length per started stroke pitch
-  double StrokePitch = 0;     // main 12
-  double MainValue13 = 0;     // main 13
-  double OptionLength1 = 0;   // main 14: bumpers
-  double OptionLength4 = 0;   // main 15: magnet
-  double OptionLength5 = 0;   // main 16: bumpers and magnet
-  double MainValue17 = 0;     // main 17
-  double MainValue18 = 0;     // main 18
-  double BaseLength = 0;      // main 19: body length at zero stroke, rod extension included
-  double HeadHeight = 0;      // H 1
-  double NoseDiameter = 0;    // H 2
-  double NoseLength = 0;      // H 3: its sign selects how the head is dimensioned
-  double HeadFace = 0;        // H 4
-  double HeadMountOffset = 0; // H 5
-  double HeadMountSize = 0;   // H 6
-  double FrontPortX = 0;      // H 8
-  double RodShapeLength = 0;  // main 20: plain rod inside the rod-end shape
-  double CouplingX = 0;       // D 1
-  double CouplingBack = 0;    // D 2
-  double CouplingLength = 0;  // D 3
-  double CapHeight = 0;       // C 1
+  std::string FrontEndCode;      // head outline; its part after the first '-' keys the H record
+  std::string RearEndCode;       // cap outline; its part after the first '-' keys the C record
+  std::string RodEndCode;        // prefix of the rod-thread shape name
+  double FrontTubeStart = 0;     // H 7: front crimp position
+  double RearTubeEnd = 0;        // C 10: rear crimp position, forward from the rear reference
+  double TubeDiameter = 0;       // main 1
+  double TubeInset = 0;          // main 2
+  double ThreadLength = 0;       // main 3
+  double RodExtension = 0;       // main 4
+  double WrenchFlats = 0;        // main 5
+  double RodDiameter = 0;        // main 6
+  double VentOffset = 0;         // main 7: > 0 from the front crimp, else from the rear crimp
+  double VentDiameter = 0;       // main 8
+  double PivotPin = 0;           // main 9: > 0 pin length, 0 plain hole, -1 pivot bushing
+  double MainValue10 = 0;        // main 10
+  double PitchLength = 0;        // main 11: body length per started stroke pitch
+  double StrokePitch = 0;        // main 12
+  double MainValue13 = 0;        // main 13
+  double OptionLength1 = 0;      // main 14: bumpers
+  double OptionLength4 = 0;      // main 15: magnet
+  double OptionLength5 = 0;      // main 16: bumpers and magnet
+  double MainValue17 = 0;        // main 17
+  double MainValue18 = 0;        // main 18
+  double BaseLength = 0;         // main 19: body length at zero stroke, rod extension included
+  double HeadHeight = 0;         // H 1
+  double NoseDiameter = 0;       // H 2
+  double NoseLength = 0;         // H 3: its sign selects how the head is dimensioned
+  double HeadFace = 0;           // H 4
+  double HeadMountOffset = 0;    // H 5
+  double HeadMountSize = 0;      // H 6
+  double FrontPortX = 0;         // H 8
+  double RodShapeLength = 0;     // main 20: plain rod inside the rod-end shape
+  double CouplingX = 0;          // D 1
+  double CouplingBack = 0;       // D 2
+  double CouplingLength = 0;     // D 3
+  double CapHeight = 0;          // C 1
   double RearPilotDiameter = 0;  // C 2
   double CapValue3 = 0;          // C 3
   double CapLength = 0;          // C 4
@@ -66,6 +66,7 @@ struct rlod {
   std::string NutText;           // rest of the nut's key line: its thread note
   double DimRowGap = 0;          // spacing of dimension rows: three text heights
   double UnitFactor = 1.0;       // copy of the drawing's unit factor
+  int MainLine = 0;              // CYLINFO1.DAT line of the main values, for messages
 };
 
 }  // namespace pistra

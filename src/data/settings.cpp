@@ -1,6 +1,7 @@
 #include "data/settings.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "data/errors.h"
 #include "data/format.h"
@@ -12,15 +13,25 @@ namespace {
 
 constexpr const char* kSettingsFile = "SETTINGS.DAT";
 
-void ExpectMore(const TextFile& file, const char* what) {
+// `file` may be the whole file or one of its lines read on its own.
+void ExpectMore(const TextFile& file, const char* what, const char* unit = "file") {
   if (file.Eof()) {
-    throw DataError(file.name(), file.Line(), std::string("the file ends before ") + what);
+    throw DataError(file.name(), file.Line(), std::string("the ") + unit + " ends before " + what);
   }
 }
 
-bool ReadFlag(TextFile& file, const char* what) {
-  ExpectMore(file, what);
+bool ReadFlag(TextFile& file, const char* what, const char* unit = "file") {
+  ExpectMore(file, what, unit);
   return file.ReadInteger() > 0;
+}
+
+// Empty when the layer name (already cut to 20 characters) is one a CAD program reads.
+std::string LayerNameProblem(const std::string& name, const char* what) {
+  const int bad = UnreadableLayerByte(name);
+  if (bad < 0) return {};
+  return std::string(what) + " " + Excerpt(name) + " holds a character (code " +
+         std::to_string(static_cast<unsigned char>(name[static_cast<std::size_t>(bad)])) +
+         ") that a CAD program cannot read in a layer name";
 }
 
 std::string ReadName(TextFile& file, const char* what) {
@@ -28,14 +39,8 @@ std::string ReadName(TextFile& file, const char* what) {
   const int line = file.Line();
   std::string name = file.ReadLine();
   if (name.size() > kLayerNameLength) name.resize(kLayerNameLength);
-  const int bad = UnreadableLayerByte(name);
-  if (bad >= 0) {
-    throw DataError(
-        file.name(), line,
-        std::string(what) + " \"" + name + "\" holds a character (code " +
-            std::to_string(static_cast<unsigned char>(name[static_cast<std::size_t>(bad)])) +
-            ") that a CAD program cannot read in a layer name");
-  }
+  const std::string problem = LayerNameProblem(name, what);
+  if (!problem.empty()) throw DataError(file.name(), line, problem);
   return name;
 }
 
@@ -81,6 +86,61 @@ Settings ReadSettings(const DataFolder& data) {
     throw DataError(file.name(), unitsLine, "the units must be 0 (inches) or 1 (millimetres)");
   }
   s.units = static_cast<int>(units);
+  return s;
+}
+
+Settings ReadSettingsByLine(const DataFolder& data, std::vector<DataError>& problems) {
+  TextFile file = data.Open(kSettingsFile);
+  Settings s;
+  // Each line is read by the same rules as in ReadSettings, on its own.
+  const auto eachLine = [&](const char* what, auto&& read) {
+    if (file.Eof()) {
+      problems.emplace_back(file.name(), file.Line(),
+                            std::string("the file ends before ") + what + "; the default is used");
+      return;
+    }
+    const int line = file.Line();
+    TextFile one(file.name(), std::make_shared<const std::string>(file.ReadLine()));
+    try {
+      read(one);
+    } catch (const DataError& e) {
+      problems.emplace_back(file.name(), line, e.problem() + "; the default is used");
+    }
+  };
+  eachLine("the flags", [&](TextFile& one) {
+    Settings flags;
+    flags.showDimensions = ReadFlag(one, "the show-dimensions flag", "line");
+    flags.autoText = ReadFlag(one, "the automatic-text-size flag", "line");
+    flags.dxfDims = ReadFlag(one, "the DXF-dimensions flag", "line");
+    s.showDimensions = flags.showDimensions;
+    s.autoText = flags.autoText;
+    s.dxfDims = flags.dxfDims;
+  });
+  eachLine("the manual text size", [&](TextFile& one) {
+    ExpectMore(one, "the manual text size", "line");
+    const double size = one.ReadNumber();
+    if (size < 0) throw DataError(one.name(), 1, "the text size is negative");
+    s.manualTextSize = size;
+  });
+  const char* names[] = {"the primary layer name", "the hidden layer name",
+                         "the dimension layer name"};
+  for (std::size_t i = 0; i < s.layerName.size(); ++i) {
+    eachLine(names[i], [&](TextFile& one) {
+      std::string name = one.ReadLine();
+      if (name.size() > kLayerNameLength) name.resize(kLayerNameLength);
+      const std::string problem = LayerNameProblem(name, names[i]);
+      if (!problem.empty()) throw DataError(one.name(), 1, problem);
+      s.layerName[i] = name;
+    });
+  }
+  eachLine("the units", [&](TextFile& one) {
+    ExpectMore(one, "the units", "line");
+    const long units = one.ReadInteger();
+    if (units != 0 && units != 1) {
+      throw DataError(one.name(), 1, "the units must be 0 (inches) or 1 (millimetres)");
+    }
+    s.units = static_cast<int>(units);
+  });
   return s;
 }
 

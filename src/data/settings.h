@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/datafolder.h"
+#include "data/errors.h"
 
 namespace pistra {
 
@@ -35,6 +37,12 @@ int UnreadableLayerByte(std::string_view name);
 // lines, a token that is not a number, a negative text size, a layer name a CAD program
 // cannot read, or units other than 0 and 1 raise DataError naming the file and the line.
 Settings ReadSettings(const DataFolder& data);
+
+// The desktop program's reading: line by line, so that one bad line costs only its own
+// settings. Each line that is bad, or missing at the end of the file, leaves the defaults of
+// its settings and adds its problem (file and line) to `problems`; every good line is kept.
+// A missing or unreadable file still raises DataError.
+Settings ReadSettingsByLine(const DataFolder& data, std::vector<DataError>& problems);
 
 // The six lines of the file, each ended by CR LF; layer names cut to 20 characters.
 std::string FormatSettings(const Settings& settings);

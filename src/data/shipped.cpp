@@ -30,7 +30,11 @@ fs::path ShippedCatalog(const fs::path& programFolder) {
 fs::path ChooseDataFolder(const std::optional<fs::path>& asked, const fs::path& workingDir,
                           const fs::path& programFolder) {
   if (asked) return *asked;
-  if (DataFolder(workingDir).Exists("CYLINFO1.DAT")) return workingDir;
+  // Only a cylinder file makes the working directory a catalogue, not a folder of that name.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(DataFolder(workingDir).Resolve("CYLINFO1.DAT"), ec)) {
+    return workingDir;
+  }
   return ShippedCatalog(programFolder);
 }
 

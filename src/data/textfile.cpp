@@ -19,10 +19,6 @@ bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string Quote(std::string_view token) {
-  return "'" + std::string(token) + "'";
-}
-
 }  // namespace
 
 TextFile::TextFile(std::string name, std::shared_ptr<const std::string> contents)
@@ -70,9 +66,17 @@ std::string_view TextFile::NextToken() {
     }
   }
   std::size_t start = pos_;
-  while (pos_ < t.size() && !IsBlank(t[pos_]) && pos_ - start < kMaxToken)
+  while (pos_ < t.size() && !IsBlank(t[pos_]))
     ++pos_;
-  return std::string_view(t).substr(start, pos_ - start);
+  const std::string_view token = std::string_view(t).substr(start, pos_ - start);
+  // No number needs so many characters; reading on from the middle of one would shift every
+  // later value of the record by one.
+  if (token.size() > kMaxToken) {
+    throw DataError(name_, line_,
+                    "a value of " + std::to_string(token.size()) + " characters (at most " +
+                        std::to_string(kMaxToken) + " make a number): " + Excerpt(token));
+  }
+  return token;
 }
 
 double TextFile::ReadNumber() {
@@ -80,7 +84,7 @@ double TextFile::ReadNumber() {
   if (token.empty()) return 0.0;
   double value = 0;
   if (!ParseNumber(token, value)) {
-    throw DataError(name_, line_, "expected a number, found " + Quote(token));
+    throw DataError(name_, line_, "expected a number, found " + Excerpt(token));
   }
   return value;
 }
@@ -90,7 +94,7 @@ long TextFile::ReadInteger() {
   if (token.empty()) return 0;
   long value = 0;
   if (!ParseInteger(token, value)) {
-    throw DataError(name_, line_, "expected a whole number, found " + Quote(token));
+    throw DataError(name_, line_, "expected a whole number, found " + Excerpt(token));
   }
   return value;
 }

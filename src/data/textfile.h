@@ -30,8 +30,9 @@ class TextFile {
   void SkipLine();
 
   // Free-format number: skips blanks, tabs and line ends, takes the characters up to the
-  // next one at or below blank (at most 64) and converts them. At the end of the file it
-  // yields 0. A token that is not a number raises DataError with this file and its line.
+  // next one at or below blank and converts them. At the end of the file it yields 0. A token
+  // that is not a number, or is longer than 64 characters, raises DataError with this file
+  // and its line.
   double ReadNumber();
   // The same for an integer (a token such as "2.5" is refused).
   long ReadInteger();

@@ -10,6 +10,7 @@
 #include <Message_PrinterOStream.hxx>
 #include <Poly_Triangulation.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepBasic_Product.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
@@ -79,13 +80,22 @@ std::string StepBytes(const TopoDS_Shape& shape, const std::string& part, double
   STEPControl_Writer writer;
   Interface_Static::SetCVal("write.step.schema", "AP214IS");
   Interface_Static::SetCVal("write.step.unit", inches ? "INCH" : "MM");
-  Interface_Static::SetCVal("write.step.product.name", part.c_str());
   Handle(StepData_StepModel) model = writer.Model(true);
   // The shape is in drawing units: the translator writes its numbers as they are.
   model->SetLocalLengthUnit(millimetres);
   model->SetWriteLengthUnit(millimetres);
   if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone) {
     throw OutputError(part, "solid model: the STEP translator refused it");
+  }
+  // The translator numbers its products through the life of the process; the part number
+  // alone names this one, so the same part gives the same file in any process.
+  const Handle(TCollection_HAsciiString) name = new TCollection_HAsciiString(part.c_str());
+  for (Standard_Integer i = 1; i <= writer.Model()->NbEntities(); ++i) {
+    const Handle(StepBasic_Product) product =
+        Handle(StepBasic_Product)::DownCast(writer.Model()->Value(i));
+    if (product.IsNull()) continue;
+    product->SetId(name);
+    product->SetName(name);
   }
   APIHeaderSection_MakeHeader header(writer.Model());
   header.SetName(new TCollection_HAsciiString(part.c_str()));

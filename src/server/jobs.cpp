@@ -20,7 +20,9 @@
 #include "data/leaders.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
-#include "ui/picture.h"
+#include "jobs/drawjob.h"
+#include "jobs/pictures.h"
+#include "model/model.h"
 
 namespace pistra::server {
 
@@ -55,47 +57,37 @@ bool Holds(const Catalog& catalog, const char* name) {
   return file != nullptr && (*file)->ok();
 }
 
-Settings DrawSettings(const Catalog& catalog, const DataFolder& data, const DrawingParams& params) {
-  Settings settings = Holds(catalog, "SETTINGS.DAT") ? ReadSettings(data) : Settings{};
-  if (params.units) settings.units = *params.units;
-  if (params.dims) {
-    settings.dxfDims = *params.dims;
-    settings.showDimensions = *params.dims;
-  }
-  return settings;
-}
-
-void SetStroke(tcyl& request, Stroke choice) {
+pistra::jobs::StrokeChoice JobStroke(Stroke choice) {
   switch (choice) {
-    case Stroke::Initial:
-      request.strokePos = InitialStrokePos(request.partNumber);
-      break;
     case Stroke::Retracted:
-      request.strokePos = 0;
-      break;
+      return pistra::jobs::StrokeChoice::Retracted;
     case Stroke::Mid:
-      request.strokePos = 1;
-      request.midStroke = 1;
-      break;
+      return pistra::jobs::StrokeChoice::Mid;
     case Stroke::Full:
-      request.strokePos = 1;
-      request.midStroke = 0;
+      return pistra::jobs::StrokeChoice::Full;
+    case Stroke::Initial:
       break;
   }
+  return pistra::jobs::StrokeChoice::Initial;
 }
 
-std::string Bytes(const itemlist& list, const DrawingParams& params, bool showDimensions) {
-  if (params.format == Format::Dxf) {
-    std::ostringstream text;
-    WriteDxf(list, text, params.dxfFormat);
-    return std::move(text).str();
+// The drawing job's name of the file kind asked for.
+std::string FormatName(const DrawingParams& params) {
+  switch (params.format) {
+    case Format::Dxf:
+      return params.dxfFormat == DxfFormat::Cad ? "dxf-cad" : "dxf";
+    case Format::Svg:
+      return "svg";
+    case Format::Png:
+      return "png";
+    case Format::Step:
+      return "step";
+    case Format::Stl:
+      return "stl";
+    case Format::Pdf:
+      break;
   }
-  const PictureFormat format = params.format == Format::Svg   ? PictureFormat::Svg
-                               : params.format == Format::Png ? PictureFormat::Png
-                                                              : PictureFormat::Pdf;
-  std::string bytes = RenderPicture(list, format, params.width, params.height, showDimensions);
-  if (bytes.empty()) throw OutputError("picture", "the picture could not be drawn");
-  return bytes;
+  return "pdf";
 }
 
 // A PDF records when it was made. The server's drawings depend on the catalogue alone, so
@@ -195,30 +187,37 @@ CheckResult Jobs::Check(std::string_view partNumber) const {
 // The desktop program's Part Number sequence, as `pistra-cli draw` runs it: settings, check,
 // fill the request, empty the drawing, build; then the output.
 DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) const {
-  Context ctx(snapshot.catalog);
+  pistra::jobs::Drawer drawer(snapshot.catalog);
   LogNotifier notifier;
-  ctx.SetNotifier(&notifier);
-  const Settings settings = DrawSettings(*snapshot.catalog, ctx.data, params);
-  ApplySettings(settings, ctx.ItemList);
-  const OptionCodes optionList = LoadOptionCodes(ctx.data);
+  drawer.context().SetNotifier(&notifier);
+  pistra::jobs::DrawOptions options;
+  options.units = params.units;
+  options.dxfDims = params.dims;
+  Settings settings = pistra::jobs::DrawSettings(drawer.context().data, options);
+  if (params.dims) settings.showDimensions = *params.dims;
+  drawer.UseSettings(settings);
+
   DrawingResult result;
   result.check.partNumber = params.partNumber;
-  const Checked checked = CheckIn(ctx, optionList, params.partNumber);
+  const TypedCheck checked = drawer.Check(params.partNumber);
   if (checked.code != 0) {
-    result.check.refusal = RefusalOf(ctx, checked.code);
+    result.check.refusal = Refusal{checked.code, drawer.ErrorText(checked.code)};
     return result;
   }
   result.check.accessory = checked.drawMode == 'X';
+  drawer.Build(params.partNumber, checked, JobStroke(params.stroke));
 
-  tcyl& job = ctx.request;
-  job.partNumber = params.partNumber;
-  job.title = params.partNumber;
-  job.partKind = checked.drawMode;
-  job.optionFlags = checked.optionFlags;
-  SetStroke(job, params.stroke);
-  ClearDrawing(ctx.ItemList);
-  Build(ctx, job);
-  result.bytes = Bytes(ctx.ItemList, params, settings.showDimensions);
+  if (params.format == Format::Step || params.format == Format::Stl) {
+    Context& ctx = drawer.context();
+    const PartModel model(ctx, ctx.request);
+    result.bytes = params.format == Format::Step ? model.Step() : model.Stl();
+    return result;
+  }
+  static const std::vector<pistra::jobs::OutputFormat> formats = pistra::jobs::AllFormats();
+  const pistra::jobs::OutputFormat* format = pistra::jobs::FindFormat(formats, FormatName(params));
+  if (format == nullptr) throw OutputError("drawing", "no such format");
+  result.bytes = format->make(drawer.drawing(), settings, {params.width, params.height});
+  if (result.bytes.empty()) throw OutputError("drawing", "the drawing could not be made");
   if (params.format == Format::Pdf) {
     DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
   }

@@ -26,7 +26,8 @@ class CatalogSource;
 
 namespace pistra::server {
 
-enum class Format { Dxf, Svg, Png, Pdf };
+// Drawings as DXF or pictures; solid models as STEP or STL.
+enum class Format { Dxf, Svg, Png, Pdf, Step, Stl };
 // The rod's place: as the desktop program chooses for a new part number, or as asked.
 enum class Stroke { Initial, Retracted, Mid, Full };
 
@@ -86,7 +87,8 @@ class Jobs {
 
   // The part-number dialog's check, as `pistra-cli check` runs it.
   CheckResult Check(std::string_view partNumber) const;
-  // The drawing of `pistra-cli draw`: the same DXF bytes, the same pictures.
+  // The drawing of `pistra-cli draw`: the same DXF bytes, the same pictures, the same solid
+  // models.
   DrawingResult Draw(const Snapshot& snapshot, const DrawingParams& params) const;
   // "This Cylinder" for a part number, else every accessory.
   AccessoriesResult Accessories(const std::optional<std::string>& partNumber) const;

@@ -54,9 +54,9 @@ std::string Metrics::Text() const {
         << "pistra_http_request_duration_seconds_sum{" << label << "} " << Seconds(l.sum) << '\n'
         << "pistra_http_request_duration_seconds_count{" << label << "} " << l.count << '\n';
   }
-  out << "# HELP pistra_drawings_built_total Drawings built, by format.\n"
+  out << "# HELP pistra_drawings_built_total Drawings and solid models built, by format.\n"
          "# TYPE pistra_drawings_built_total counter\n";
-  for (const char* format : {"dxf", "svg", "png", "pdf"}) {
+  for (const char* format : {"dxf", "svg", "png", "pdf", "step", "stl"}) {
     const auto it = drawings_.find(format);
     out << "pistra_drawings_built_total{format=\"" << format << "\"} "
         << (it == drawings_.end() ? 0 : it->second) << '\n';
@@ -65,6 +65,10 @@ std::string Metrics::Text() const {
          "# TYPE pistra_connections_open gauge\n"
          "pistra_connections_open "
       << connections_.load() << '\n';
+  out << "# HELP pistra_builds_in_progress Requests whose drawing or check is being built.\n"
+         "# TYPE pistra_builds_in_progress gauge\n"
+         "pistra_builds_in_progress "
+      << building_.load() << '\n';
   return out.str();
 }
 

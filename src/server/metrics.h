@@ -1,7 +1,7 @@
 #pragma once
 // What /metrics reports, in Prometheus' text format: requests by route and status, their
-// latency as a histogram per route, drawings built by format, connections being served.
-// Routes are the server's own names (unknown paths count as "other"), so the number of
+// latency as a histogram per route, drawings built by format, connections being served, builds in
+// progress. Routes are the server's own names (unknown paths count as "other"), so the number of
 // series stays fixed whatever clients send.
 
 #include <array>
@@ -23,6 +23,9 @@ class Metrics {
   void CountDrawing(const std::string& format);
   void ConnectionOpened() { ++connections_; }
   void ConnectionClosed() { --connections_; }
+  // A request whose drawing or check is being built right now.
+  void BuildStarted() { ++building_; }
+  void BuildFinished() { --building_; }
 
   std::string Text() const;
 
@@ -37,6 +40,7 @@ class Metrics {
   std::map<std::string, Latency> latency_;
   std::map<std::string, unsigned long long> drawings_;
   std::atomic<long> connections_{0};
+  std::atomic<long> building_{0};
 };
 
 }  // namespace pistra::server

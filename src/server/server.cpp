@@ -156,9 +156,12 @@ void ParseSize(const std::string& text, Format format, int& width, int& height) 
 
 DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
+  // A solid model has neither dimensions nor a picture size.
+  const bool model = format == Format::Step || format == Format::Stl;
   const Query query = format == Format::Dxf
                           ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
-                          : Query(req, {"pn", "stroke", "units", "dims", "size"});
+                      : model ? Query(req, {"pn", "stroke", "units"})
+                              : Query(req, {"pn", "stroke", "units", "dims", "size"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -184,13 +187,16 @@ struct FormatInfo {
   Format format;
   const char* extension;
   const char* contentType;
-  const char* disposition;  // pictures show in the page, a DXF file is saved
+  const char* disposition;  // pictures show in the page, a DXF file or a model is saved
+  const char* route;        // "/api/drawing." or "/api/model." followed by the extension
 };
 constexpr FormatInfo kFormats[] = {
-    {Format::Dxf, "dxf", "image/vnd.dxf", "attachment"},
-    {Format::Svg, "svg", "image/svg+xml", "inline"},
-    {Format::Png, "png", "image/png", "inline"},
-    {Format::Pdf, "pdf", "application/pdf", "inline"},
+    {Format::Dxf, "dxf", "image/vnd.dxf", "attachment", "/api/drawing."},
+    {Format::Svg, "svg", "image/svg+xml", "inline", "/api/drawing."},
+    {Format::Png, "png", "image/png", "inline", "/api/drawing."},
+    {Format::Pdf, "pdf", "application/pdf", "inline", "/api/drawing."},
+    {Format::Step, "step", "model/step", "attachment", "/api/model."},
+    {Format::Stl, "stl", "model/stl", "attachment", "/api/model."},
 };
 
 std::string Hex(std::uint64_t value) {
@@ -381,7 +387,7 @@ std::string RouteOf(const std::string& path) {
     if (path == r) return r;
   }
   for (const FormatInfo& f : kFormats) {
-    if (path == std::string("/api/drawing.") + f.extension) return path;
+    if (path == std::string(f.route) + f.extension) return path;
   }
   return "other";
 }
@@ -453,7 +459,14 @@ struct Server::Impl {
                                                           httplib::Response& res) {
       try {
         if (usesCore) {
-          builders.Run([&] { handler(req, res); });
+          builders.Run([&] {
+            metrics.BuildStarted();
+            const struct Finished {
+              Metrics& m;
+              ~Finished() { m.BuildFinished(); }
+            } finished{metrics};
+            handler(req, res);
+          });
         } else {
           handler(req, res);
         }
@@ -682,7 +695,9 @@ struct Server::Impl {
   void Routes() {
     http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, true));
     for (const FormatInfo& f : kFormats) {
-      http.Get(std::string("/api/drawing\\.") + f.extension,
+      std::string pattern = f.route;  // its final '.' matched as itself
+      pattern.insert(pattern.size() - 1, "\\");
+      http.Get(pattern + f.extension,
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, true));
     }
     http.Get("/api/accessories",

@@ -184,7 +184,16 @@ void TSettingsDlg::LoadSettings(const DataFolder& folder, itemlist& list) {
   SetSettingsFile(folder);
   Settings settings;
   try {
-    settings = ReadSettings(folder);
+    std::vector<DataError> problems;
+    settings = ReadSettingsByLine(folder, problems);
+    if (!problems.empty() && showMessage_) {
+      QString message = QStringLiteral(
+          "Some lines of the settings file could not be read; they keep the default "
+          "settings, every other line is used:");
+      for (const DataError& p : problems)
+        message += QStringLiteral("\n") + FromCp1252(p.what());
+      showMessage_(message);
+    }
   } catch (const DataError& error) {
     settings = Settings{};
     if (showMessage_) {

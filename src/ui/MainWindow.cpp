@@ -68,7 +68,17 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::ReadStartSettings() {
   try {
-    startSettings_ = ReadSettings(ctx_.data);
+    std::vector<DataError> problems;
+    startSettings_ = ReadSettingsByLine(ctx_.data, problems);
+    // One bad line costs only its own settings; the user hears of every such line at once.
+    if (!problems.empty()) {
+      QString message = QStringLiteral(
+          "Some lines of the settings file could not be read; they keep the standard "
+          "settings, every other line is used:");
+      for (const DataError& p : problems)
+        message += QStringLiteral("\n") + FromCp1252(p.what());
+      startupProblems_ << message;
+    }
   } catch (const DataError& e) {
     // Without the file the program starts with the usual preferences: dimensions shown,
     // automatic text size, dimensions in DXF files, the standard layer names, inches.

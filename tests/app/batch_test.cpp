@@ -194,6 +194,47 @@ TEST(Batch, DrawsExactlyWhatDrawDraws) {
   }
 }
 
+// --dxf-format cad turns the dxf of --formats into the CAD-ready file, the one draw writes
+// with the same option; minimal is the default.
+TEST(Batch, DxfFormatChoosesTheDxfFile) {
+  TempDir dir;
+  WriteList(dir, {"1500D01-01A", "M127006"});
+  const std::string list = ShellQuote((dir / "list.txt").string());
+  const fs::path drawn = dir / "drawn.cad.dxf";
+  const std::string draw = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(PISTRA_CATALOG_DIR) +
+                           " draw 1500D01-01A --dxf-format cad --dxf " +
+                           ShellQuote(drawn.string()) + " >/dev/null";
+  ASSERT_EQ(std::system(draw.c_str()), 0);
+  struct Case {
+    const char* options;
+    std::set<std::string> files;
+    bool cad;  // 1500D01-01A's DXF is the CAD-ready one
+  };
+  const Case cases[] = {
+      {"--dxf-format minimal", {"1500D01-01A.dxf", "M127006.dxf"}, false},
+      {"--dxf-format cad", {"1500D01-01A.cad.dxf", "M127006.cad.dxf"}, true},
+      {"--dxf-format cad --formats dxf,dxf-cad", {"1500D01-01A.cad.dxf", "M127006.cad.dxf"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path out = dir / "out";
+    fs::remove_all(out);
+    ASSERT_EQ(Batch(list + " --out " + ShellQuote(out.string()) + " --quiet " + c.options), 0);
+    std::set<std::string> files;
+    for (const auto& [name, bytes] : FilesIn(out)) {
+      if (name != "manifest.csv") files.insert(name);
+    }
+    EXPECT_EQ(files, c.files);
+    const std::string bytes = Slurp(out / (c.cad ? "1500D01-01A.cad.dxf" : "1500D01-01A.dxf"));
+    if (c.cad) {
+      EXPECT_EQ(bytes, Slurp(drawn));
+    } else {
+      EXPECT_EQ(bytes, Slurp(fs::path(PISTRA_SOURCE_DIR) / "tests/app/golden/1500D01-01A.dxf"));
+    }
+  }
+  EXPECT_EQ(Batch(list + " --out " + ShellQuote((dir / "x").string()) + " --dxf-format r12"), 64);
+}
+
 TEST(Batch, ExitCodes) {
   TempDir dir;
   dir.WriteLines("good.txt", {"1500D01-01A", "M117008"});

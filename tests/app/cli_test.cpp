@@ -298,9 +298,10 @@ TEST_F(Cli, FailedFilesExitTwoNamingFileAndLine) {
 
   const Result missing = Run("--data " + ShellQuote(Out("empty")) + " check 1500D01-02A");
   EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.err.find("optcdes.dat"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("empty does not exist"), std::string::npos) << missing.err;
 }
 
+#ifdef PISTRA_WITH_PICTURES
 // Every output is checked before any is written: one target that cannot be written (a
 // missing folder, something that is not a file, a read-only file) leaves the others unwritten
 // and itself as it was.
@@ -354,6 +355,106 @@ TEST_F(Cli, DrawChecksEveryOutputBeforeWritingAny) {
     EXPECT_TRUE(std::filesystem::is_character_file(outs / "null.svg"));
   }
 }
+#endif
+
+// A refusal is printed whole with its number even when erLEADER.DAT cannot give its text;
+// a broken or missing file is reported on a line of its own and the exit code stays 1.
+TEST_F(Cli, ARefusalWithoutItsTextKeepsItsNumberAndExitCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> errors;  // erLEADER.DAT; empty: no file at all
+    const char* fileLine;             // the start of the second line; empty: none
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"missing file",  {},                                 "pistra-cli: erLEADER.DAT: file not found"},
+      {"broken count",  {"ERR2", "x~Mount not with bore~"}, "pistra-cli: erLEADER.DAT, line 2: "},
+      {"count of 0",    {"ERR2", "0~Mount not with bore~"}, ""},
+      {"negative",      {"ERR2", "-3~Mount not with bore~"}, ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    catalogue.errors = c.errors;
+    Write();
+    if (c.errors.empty()) std::filesystem::remove(dir / "erLEADER.DAT");
+    for (const char* command : {" check 1500D09-02A", " accessories 1500D09-02A"}) {
+      const Result r = Run(Data() + command);
+      EXPECT_EQ(r.code, 1) << r.err;
+      const std::string first = r.err.substr(0, r.err.find('\n') + 1);
+      EXPECT_EQ(first, "error 2: part number refused (erLEADER.DAT has no text for this error)\n");
+      EXPECT_EQ(r.err.substr(first.size()).rfind(c.fileLine, 0), 0u) << r.err;
+      if (*c.fileLine == '\0') {
+        EXPECT_EQ(r.err, first);
+      }
+    }
+  }
+}
+
+// What stands where the data should be is named for what it is.
+TEST_F(Cli, DataFolderAndFileProblemsSayWhatIsWrong) {
+  runs.WriteRaw("plain-file", "x");
+  std::filesystem::remove(dir / "NUT.DAT");
+  std::filesystem::create_directory(dir / "NUT.DAT");
+  std::filesystem::remove(dir / "optcdes.dat");
+  ASSERT_EQ(::mkfifo((dir / "optcdes.dat").c_str(), 0666), 0);
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--data " + ShellQuote(Out("no-such-folder")) + " check 1500D01-02A",
+       "the data folder " + Out("no-such-folder") + " does not exist"},
+      {"--data " + ShellQuote(Out("plain-file")) + " check 1500D01-02A",
+       "the data folder " + Out("plain-file") + " is not a folder"},
+      {"--data '' check 1500D01-02A", "no data folder named (the name given is empty)"},
+      {Data() + " check 1500D01-02A", "optcdes.dat: is a FIFO (named pipe), not a data file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run(c.arguments);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // A folder named SETTINGS.DAT is not taken for no settings, nor NUT.DAT for a missing nut.
+  std::filesystem::remove(dir / "optcdes.dat");
+  Write();
+  std::filesystem::remove(dir / "NUT.DAT");
+  std::filesystem::create_directory(dir / "NUT.DAT");
+  std::filesystem::create_directory(dir / "SETTINGS.DAT");
+  const Result settings = Run(Data() + " draw 1500D01-02A --dxf " + ShellQuote(Out("c.dxf")));
+  EXPECT_EQ(settings.code, 2);
+  EXPECT_NE(settings.err.find("SETTINGS.DAT: is a folder, not a data file"), std::string::npos)
+      << settings.err;
+  std::filesystem::remove(dir / "SETTINGS.DAT");
+  const Result nut = Run(Data() + " draw M190008 --dxf " + ShellQuote(Out("c.dxf")));
+  EXPECT_EQ(nut.code, 2);
+  EXPECT_NE(nut.err.find("NUT.DAT: is a folder, not a data file"), std::string::npos) << nut.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("c.dxf")));
+}
+
+// A nut 1000000 units wide makes no drawing: refused at the accessory's record.
+TEST_F(Cli, AnAbsurdNutIsADataErrorNamingTheAccessory) {
+  catalogue.nuts = {"N8 1/2-13 Hex Nut", "-1000000 0.5 0.4 0.5"};
+  Write();
+  const Result r = Run(Data() + " draw M190008 --dxf " + ShellQuote(Out("nut.dxf")));
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("PACCESS.DAT, line 2: accessory M190008 gives a drawing"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("nut.dxf")));
+}
+
+#ifdef PISTRA_WITH_PICTURES
+// A note whose characters the first font lacks sends Qt to the system's font fallback, whose
+// caches the sanitizer build must not report as our leaks (the suppression file does that).
+TEST_F(Cli, APictureOfCharactersTheFontLacksDrawsCleanly) {
+  catalogue.leaders = {"1500D01,0,1/4 \x80\x81 NPT,7,\x81\x80 Rear Port"};
+  Write();
+  const Result r = Run(Data() + " draw 1500D01-02A --png " + ShellQuote(Out("c.png")));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(Out("c.png")));
+}
+#endif
 
 TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   // clang-format off
@@ -374,6 +475,11 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
       "draw 1500D01-02A --dxf a.dxf --text-size 0",
       "draw 1500D01-02A --dxf a.dxf --size 100",
       "draw 1500D01-02A --dxf a.dxf --size 0x100",
+      // The text size is read as the data files write numbers, from 0.001 on.
+      "draw 1500D01-02A --dxf a.dxf --text-size 1e-300",
+      "draw 1500D01-02A --dxf a.dxf --text-size 0x10",
+      "draw 1500D01-02A --dxf a.dxf --text-size ' 5'",
+      "draw 1500D01-02A --dxf a.dxf --text-size 0.0009",
   };
   // clang-format on
   for (const char* args : cases) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/errors.h"
 #include "fixture.h"
 
@@ -173,7 +175,7 @@ TEST(BuildDriver, RefusesWhatItCannotDrawBeforeDrawingAnything) {
   };
   // clang-format off
   const Case cases[] = {
-      {"stroke pitch 0",                 "1500D01-02A",    0, "CYLINFO1.DAT: record 1500D01: the stroke pitch is 0"},
+      {"stroke pitch 0",                 "1500D01-02A",    0, "CYLINFO1.DAT, line 2: record 1500D01: the stroke pitch is 0"},
       {"stroke not a length code",       "1500D01-0XA",    1, "\"0XA\" is not a length code"},
       {"mid position not digits",        "1500D1-02A-AB",  1, "mid position \"AB\" is not a length code"},
       {"mid position missing",           "1500D1-02A",     1, "mid position \"\" is not a length code"},
@@ -194,6 +196,57 @@ TEST(BuildDriver, RefusesWhatItCannotDrawBeforeDrawingAnything) {
     }
     EXPECT_TRUE(d.list().empty());
   }
+}
+
+// Values that make no usable drawing (infinite positions, positions far beyond any real
+// cylinder, texts a DXF file writes with height 0) are refused as a fault of the record the
+// drawing was built from, naming file, line, record and part number; nothing is left drawn.
+TEST(BuildDriver, RefusesADrawingNoCadProgramCouldUse) {
+  struct Case {
+    const char* name;
+    std::function<void(Catalogue&)> damage;
+    double manualTextHeight;  // 0: automatic
+    const char* inMessage;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"denormal stroke pitch",  [](Catalogue& c) { c.main().v[kStrokePitch] = 1e-320; }, 0, "= inf"},
+      {"tiny stroke pitch",      [](Catalogue& c) { c.main().v[kStrokePitch] = 1e-9; },   0, "beyond"},
+      {"cap height 1e308",       [](Catalogue& c) { c.record("CCD1").v[kCapHeight] = 1e308; }, 0, "beyond"},
+      {"rear crimp at -1e308",   [](Catalogue& c) { c.record("CCD1").v[kRearTubeEnd] = -1e308; }, 0, "beyond"},
+      {"shape at 2^31",          [](Catalogue& c) {
+                                   c.shapes = {"M1HD1", "1 0 0 2147483648 1 0", "0 0 0"}; }, 0, "2.14748e+09"},
+      {"text height rounds to 0", [](Catalogue&) {}, 1e-300, "Text height = 1e-300"},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalogue c;
+    k.damage(c);
+    Drawing d(c, "1500D01-02A");
+    if (k.manualTextHeight > 0) {
+      d.list().autoText = 0;
+      d.list().textHeight = k.manualTextHeight;
+    }
+    try {
+      d.Build();
+      ADD_FAILURE() << "no DataError";
+    } catch (const DataError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(
+          what.rfind("CYLINFO1.DAT, line 2: record 1500D01 of 1500D01-02A gives a drawing", 0), 0u)
+          << what;
+      EXPECT_NE(what.find(k.inMessage), std::string::npos) << what;
+    }
+    EXPECT_TRUE(d.list().empty());
+  }
+  // The undamaged record draws, also with the smallest text a user may ask for.
+  Catalogue c;
+  Drawing d(c, "1500D01-02A");
+  d.list().autoText = 0;
+  d.list().textHeight = 0.001;
+  EXPECT_NO_THROW(d.Build());
+  EXPECT_FALSE(d.list().empty());
 }
 
 TEST(BuildDriver, BoreTwoThousandNeedsNoStrokePitch) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,10 +86,20 @@ struct Record {
   std::vector<double> v;
 };
 
+// Six decimals, as the catalogue writes; a value that they cannot show (a damaged file's
+// 1e-320 or -1e308) in exponent form, as such a file would hold it.
 inline std::string Numbers(const std::vector<double>& values) {
   std::string line;
-  for (double v : values)
-    line += (line.empty() ? "" : " ") + FormatPicture(v, true, 0, 6);
+  for (double v : values) {
+    const double size = std::fabs(v);
+    std::string text = FormatPicture(v, true, 0, 6);
+    if (size >= 1e15 || (v != 0 && size < 5e-7)) {
+      char exact[32];
+      std::snprintf(exact, sizeof exact, "%.17g", v);
+      text = exact;
+    }
+    line += (line.empty() ? "" : " ") + text;
+  }
   return line;
 }
 

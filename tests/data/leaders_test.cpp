@@ -157,6 +157,48 @@ TEST_F(LeaderFiles, ErrorMessageShowsTheCountedText) {
     EXPECT_EQ(ErrorMessage(data, c.number), c.message) << c.number;
 }
 
+// A bad note number or error-text count is reported at its file and line, with only a short
+// piece of the offending text quoted, and control bytes escaped.
+TEST(LeaderFilesBroken, BadNumbersNameFileAndLine) {
+  test::TempDir dir;
+  const std::string huge(1000000, '9');
+  dir.WriteLines("LEADERS1.DAT", {"0313D01,0,1/8 NPT", "1500D01,0,1/8 NPT,x3,Rod End",
+                                  "1500D02,0,1/8 NPT," + huge + "z,Rod End",
+                                  std::string("1500D03,\x1B[2J,Rod End")});
+  dir.WriteLines("erLEADER.DAT", {"ERR1", "1~Bore~", "ERR2", "two~Mount not with bore~", "ERR4",
+                                  huge + "~Option~", "ERR7", std::string("\0~Length~", 9)});
+  DataFolder data(dir.path());
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+    const char* file;
+    int line;
+  };
+  const Case cases[] = {
+      {"note number", [&] { LeaderNotes(data, "1500D01"); }, "LEADERS1.DAT", 2},
+      {"huge note number", [&] { LeaderNotes(data, "1500D02"); }, "LEADERS1.DAT", 3},
+      {"escape sequence", [&] { LeaderNotes(data, "1500D03"); }, "LEADERS1.DAT", 4},
+      {"count", [&] { ErrorMessage(data, 2); }, "erLEADER.DAT", 4},
+      {"huge count", [&] { ErrorMessage(data, 4); }, "erLEADER.DAT", 6},
+      {"NUL count", [&] { ErrorMessage(data, 7); }, "erLEADER.DAT", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read();
+      ADD_FAILURE() << "no error raised";
+    } catch (const DataError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(e.file(), c.file);
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_LT(what.size(), 200u);
+      EXPECT_EQ(what.find_first_of(std::string("\0\x1B\r\n", 4)), std::string::npos) << what;
+    }
+  }
+  EXPECT_EQ(LeaderNotes(data, "0313D01"), "0,1/8 NPT");
+  EXPECT_EQ(ErrorMessage(data, 1), "Bore");
+}
+
 TEST_F(LeaderFiles, LoadNutTakesTheFirstKeyLineThatBeginsWithTheKey) {
   struct Case {
     const char* key;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/errors.h"
 #include "support/tempdir.h"
@@ -79,6 +80,66 @@ TEST(ReadSettings, AMalformedFileNamesItsLine) {
   }
   test::TempDir empty;
   EXPECT_THROW(ReadSettings(DataFolder(empty.path())), DataError);
+}
+
+// The desktop program keeps every good line of a damaged settings file: only the bad line
+// (or the missing last one) takes its defaults, and each problem names file and line.
+TEST(ReadSettingsByLine, KeepsEveryGoodLine) {
+  const std::string good[] = {"0 0 0", "2.5", "OUT", "HID", "DIM", "1"};
+  struct Case {
+    const char* name;
+    int line;  // 1-6: the line replaced by `bad`; 7: the last line left out
+    std::string bad;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"no damage",                0, ""},
+      {"a flag not a number",      1, "0 x 0"},
+      {"two flags only",           1, "0 0"},
+      {"size not a number",        2, "."},
+      {"negative size",            2, "-3"},
+      {"layer name with ';'",      3, "OUT;LINE"},
+      {"layer name with a NUL",    4, std::string("HI\0D", 4)},
+      {"units of 2",               6, "2"},
+      {"value too long",           6, std::string(100, '0') + "1"},
+      {"missing last line",        7, ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 6; ++i) {
+      if (i == 6 && c.line == 7) break;
+      text += (i == c.line ? c.bad : good[i - 1]) + "\r\n";
+    }
+    dir.WriteRaw("SETTINGS.DAT", text);
+    std::vector<DataError> problems;
+    const Settings s = ReadSettingsByLine(DataFolder(dir.path()), problems);
+
+    // What each line gives when good, and what it leaves when bad.
+    const Settings defaults;
+    const auto lineGood = [&](int line) { return c.line != line && !(line == 6 && c.line == 7); };
+    EXPECT_EQ(s.showDimensions, lineGood(1) ? false : defaults.showDimensions);
+    EXPECT_EQ(s.autoText, lineGood(1) ? false : defaults.autoText);
+    EXPECT_EQ(s.dxfDims, lineGood(1) ? false : defaults.dxfDims);
+    EXPECT_EQ(s.manualTextSize, lineGood(2) ? 2.5 : defaults.manualTextSize);
+    EXPECT_EQ(s.layerName[0], lineGood(3) ? "OUT" : defaults.layerName[0]);
+    EXPECT_EQ(s.layerName[1], lineGood(4) ? "HID" : defaults.layerName[1]);
+    EXPECT_EQ(s.layerName[2], lineGood(5) ? "DIM" : defaults.layerName[2]);
+    EXPECT_EQ(s.units, lineGood(6) ? 1 : defaults.units);
+
+    if (c.line == 0) {
+      EXPECT_TRUE(problems.empty());
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].file(), "SETTINGS.DAT");
+    EXPECT_EQ(problems[0].line(), c.line == 7 ? 6 : c.line);
+    EXPECT_EQ(std::string(problems[0].what()).find('\0'), std::string::npos);
+    // The strict reading of the command line refuses the same file.
+    EXPECT_THROW(ReadSettings(DataFolder(dir.path())), DataError);
+  }
 }
 
 TEST(UnreadableLayerByte, RefusesWhatACadProgramCannotReadInALayerName) {

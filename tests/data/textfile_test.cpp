@@ -42,11 +42,50 @@ TEST(TextFile, ANonNumberNamesFileLineAndToken) {
   }
 }
 
-TEST(TextFile, ATokenIsCutAfterSixtyFourCharacters) {
-  std::string digits(70, '1');
-  TextFile f = Text(digits + "\r\n");
-  EXPECT_EQ(f.ReadNumber(), std::stod(std::string(64, '1')));
-  EXPECT_EQ(f.ReadNumber(), 111111);
+// A token of more than 64 characters is no number: reading on from its middle would shift
+// every later value of the record by one. It is refused at its line, quoted short.
+TEST(TextFile, ATokenLongerThanSixtyFourCharactersIsADataError) {
+  const std::string zeros64(64, '0');
+  TextFile ok = Text("1\r\n" + std::string(63, '0') + "3 2\r\n");
+  EXPECT_EQ(ok.ReadNumber(), 1);
+  EXPECT_EQ(ok.ReadNumber(), 3);
+  EXPECT_EQ(ok.ReadNumber(), 2);
+  for (const std::string& token : {zeros64 + "3.75", std::string(100000, '7')}) {
+    SCOPED_TRACE(token.size());
+    TextFile f = Text("1\r\n2 " + token + " 5\r\n");
+    f.ReadNumber();
+    f.ReadNumber();
+    try {
+      f.ReadNumber();
+      ADD_FAILURE() << "no error raised";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.file(), "T.DAT");
+      EXPECT_EQ(e.line(), 2);
+      EXPECT_LT(std::string(e.what()).size(), 200u) << "the token is quoted short";
+    }
+  }
+}
+
+TEST(Excerpt, QuotesAShortPieceWithControlBytesEscaped) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"abc",                         "'abc'"},
+      {"",                            "''"},
+      {std::string("a\0b\r\n\x1B[2J", 9), "'a\\x00b\\x0D\\x0A\\x1B[2J'"},
+      {"\xD8 12.5\x7F",               "'\xD8 12.5\\x7F'"},
+      {std::string(1000000, 'x'),     "'" + std::string(32, 'x') + "'..."},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(Excerpt(c.text), c.quoted);
+  }
+  // A message never carries a raw control byte, wherever it came from.
+  const DataError e("F.DAT", 3, std::string("bad \0 value\r\n", 13));
+  EXPECT_EQ(std::string(e.what()), "F.DAT, line 3: bad \\x00 value\\x0D\\x0A");
 }
 
 TEST(TextFile, LinesAfterANumberGiveTheRestOfTheLine) {

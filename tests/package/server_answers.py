@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starts pistra-server from a folder that holds no catalogue, without --data, on a free
-loopback port; checks that it serves the expected catalogue and answers a part number from
-it, then stops it with SIGTERM and expects a clean exit.
+loopback port; checks that it serves the expected catalogue, answers a part number from it
+and serves its page (built into the program), then stops it with SIGTERM and expects a clean
+exit.
 
 Usage: server_answers.py SERVER EXPECTED_CATALOG_FOLDER
 """
@@ -17,7 +18,7 @@ import urllib.request
 
 
 def main() -> int:
-    server, expected = sys.argv[1], sys.argv[2]
+    server, expected = os.path.abspath(sys.argv[1]), sys.argv[2]
     with tempfile.TemporaryDirectory() as here:
         process = subprocess.Popen([server, "--listen", "127.0.0.1:0"], cwd=here,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -39,6 +40,10 @@ def main() -> int:
                     body = json.load(answer)
                 if body.get("kind") != "cylinder":
                     problems.append(f"check of 1500D01-01A answered {body}")
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=60) as page:
+                    kind = page.headers.get("Content-Type", "")
+                    if not kind.startswith("text/html") or b"<html" not in page.read().lower():
+                        problems.append(f"/ is not the page ({kind})")
         finally:
             process.send_signal(signal.SIGTERM)
             rest = process.stderr.read()

@@ -192,6 +192,52 @@ TEST_F(ServerTest, DxfEqualsTheCommandLine) {
   }
 }
 
+// The solid models are pistra-cli's: the same STL bytes, the same STEP file but for the time
+// of writing in its header; each names its file for saving.
+TEST_F(ServerTest, ModelsEqualTheCommandLine) {
+  Running server(On(catalog));
+  TempDir out;
+  struct Case {
+    const char* query;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"pn=1500D02-02A", ""},
+      {"pn=1500D01-01A&stroke=full&units=mm", "--stroke full --units mm"},
+      {"pn=1500D1-04A-02A&stroke=mid", "--stroke mid"},
+      {"pn=M127006&units=in", "--units in"},
+  };
+  // The header's time stamp is the one line that may differ.
+  const auto withoutTime = [](std::string step) {
+    const std::size_t name = step.find("FILE_NAME(");
+    const std::size_t stamp = step.find("','", name);
+    if (name != std::string::npos && stamp != std::string::npos) step.erase(stamp, 22);
+    return step;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const std::string pn = std::string(c.query).substr(3, std::string(c.query).find('&') - 3);
+    const fs::path step = out / "cli.step", stl = out / "cli.stl";
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(catalog.string()) +
+                                " draw " + ShellQuote(pn) + " --step " + ShellQuote(step.string()) +
+                                " --stl " + ShellQuote(stl.string()) + " " + c.options +
+                                " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto stlRes = server.Get(std::string("/api/model.stl?") + c.query);
+    ASSERT_TRUE(stlRes);
+    ASSERT_EQ(stlRes->status, 200) << stlRes->body;
+    EXPECT_TRUE(stlRes->body == ReadFile(stl)) << "the STL differs from pistra-cli's";
+    EXPECT_EQ(stlRes->get_header_value("Content-Type"), "model/stl");
+    EXPECT_EQ(stlRes->get_header_value("Content-Disposition"),
+              "attachment; filename=\"" + pn + ".stl\"");
+    const auto stepRes = server.Get(std::string("/api/model.step?") + c.query);
+    ASSERT_TRUE(stepRes);
+    ASSERT_EQ(stepRes->status, 200) << stepRes->body;
+    EXPECT_EQ(stepRes->get_header_value("Content-Type"), "model/step");
+    EXPECT_EQ(withoutTime(stepRes->body), withoutTime(ReadFile(step)));
+  }
+}
+
 // A refused part number carries the number and the text of erLEADER.DAT: 200 from the check,
 // 422 from a drawing or the accessory list.
 TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
@@ -207,8 +253,8 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
     const std::string expected = "{\"partNumber\":\"" + std::string(c.pn) +
                                  "\",\"error\":{\"number\":" + std::to_string(c.number) +
                                  ",\"text\":\"" + ErrorText(catalog, c.number) + "\"}}";
-    for (const std::string route :
-         {"/api/check", "/api/drawing.svg", "/api/drawing.dxf", "/api/accessories"}) {
+    for (const std::string route : {"/api/check", "/api/drawing.svg", "/api/drawing.dxf",
+                                    "/api/model.step", "/api/model.stl", "/api/accessories"}) {
       const auto res = server.Get(route + "?pn=" + c.pn);
       ASSERT_TRUE(res);
       EXPECT_EQ(res->status, route == "/api/check" ? 200 : 422) << route;
@@ -375,6 +421,13 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
        "\"parameter\":\"format\""},
       {"GET", "/api/drawing.svg?pn=1500D01-01A&format=cad", 400,
        "\"parameter\":\"format\",\"text\":\"format unknown parameter\""},
+      {"GET", "/api/model.step", 400, "\"parameter\":\"pn\""},
+      {"GET", "/api/model.stl?pn=1500D01-01A&stroke=half", 400, "\"parameter\":\"stroke\""},
+      {"GET", "/api/model.step?pn=1500D01-01A&units=cm", 400, "\"parameter\":\"units\""},
+      {"GET", "/api/model.stl?pn=1500D01-01A&size=320x200", 400,
+       "\"parameter\":\"size\",\"text\":\"size unknown parameter\""},
+      {"GET", "/api/model.step?pn=1500D01-01A&dims=on", 400, "\"parameter\":\"dims\""},
+      {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
       {"GET", longQuery, 400, "\"parameter\":\"query\""},
   };
@@ -828,7 +881,17 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
       inFlight = std::make_unique<httplib::Result>(
           client.Get("/api/drawing.png?pn=1500D01-01A&size=4096x4096"));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The signal must come while the picture is being drawn, not before the server has read
+    // the request: wait until /metrics shows a build in progress.
+    httplib::Client watcher("127.0.0.1", port);
+    bool building = false;
+    for (int i = 0; i < 600 && !building; ++i) {
+      const auto metrics = watcher.Get("/metrics");
+      building =
+          metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
+      if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(building) << "the picture's request never reached the builders";
     ::kill(p.pid, signal);
     request.join();
     EXPECT_EQ(Wait(p), 0);

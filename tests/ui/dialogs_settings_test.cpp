@@ -96,21 +96,36 @@ TEST_F(SettingsDialog, ManualSizeAndMillimetresAtStartUp) {
   EXPECT_TRUE(dlg.Millimeters->isChecked());
 }
 
-TEST_F(SettingsDialog, MissingOrBrokenFileStartsWithDefaultsAndSaysSoOnce) {
-  for (const char* units : {"", "7"}) {  // no file at all, then units that do not exist
-    if (*units != 0) WriteFile("0 0 0", "1", units);
-    messages.clear();
-    list.units = 1;
-    Load();
-    ASSERT_EQ(messages.size(), 1U) << units;
-    EXPECT_NE(messages[0].find("SETTINGS.DAT"), std::string::npos) << messages[0];
-    EXPECT_EQ(list.units, 0);
-    EXPECT_EQ(list.autoText, 1);
-    EXPECT_EQ(list.dxfDims, 1);
-    EXPECT_EQ(list.layerName, (std::array<std::string, 3>{"PRIMARY", "HIDDEN", "DIMS"}));
-    EXPECT_TRUE(dlg.ShowDimensionsAtStart());
-    EXPECT_TRUE(dlg.AutoTextSize->isChecked());
-  }
+TEST_F(SettingsDialog, MissingFileStartsWithDefaultsAndSaysSoOnce) {
+  list.units = 1;
+  Load();
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("SETTINGS.DAT"), std::string::npos) << messages[0];
+  EXPECT_EQ(list.units, 0);
+  EXPECT_EQ(list.autoText, 1);
+  EXPECT_EQ(list.dxfDims, 1);
+  EXPECT_EQ(list.layerName, (std::array<std::string, 3>{"PRIMARY", "HIDDEN", "DIMS"}));
+  EXPECT_TRUE(dlg.ShowDimensionsAtStart());
+  EXPECT_TRUE(dlg.AutoTextSize->isChecked());
+}
+
+// A bad line costs only its own settings: the units of 7 fall back to inches while the
+// flags, the manual size and the layer names of the good lines are kept, and one message
+// names the file and the line.
+TEST_F(SettingsDialog, ABadLineKeepsTheGoodOnesAndSaysWhichLine) {
+  dir.WriteLines("SETTINGS.DAT", {"0 0 0", "1.5", "OUT", "HID;DEN", "DIM", "7"});
+  list.units = 1;
+  Load();
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_NE(messages[0].find("SETTINGS.DAT, line 4: "), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("SETTINGS.DAT, line 6: "), std::string::npos) << messages[0];
+  EXPECT_EQ(list.units, 0);
+  EXPECT_EQ(list.autoText, 0);
+  EXPECT_EQ(list.dxfDims, 0);
+  EXPECT_EQ(list.textHeight, 1.5);
+  EXPECT_EQ(list.layerName, (std::array<std::string, 3>{"OUT", "HIDDEN", "DIM"}));
+  EXPECT_FALSE(dlg.ShowDimensionsAtStart());
+  EXPECT_FALSE(dlg.AutoTextSize->isChecked());
 }
 
 TEST_F(SettingsDialog, SaveWithoutAFileWritesOneThatReadsBack) {

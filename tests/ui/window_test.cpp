@@ -290,6 +290,26 @@ TEST_F(WindowTest, MessagesShowCatalogueTextsInTheirOwnCodePage) {
   EXPECT_EQ(messages[0], QString::fromUtf8("1.500\u00D8 Rod"));
 }
 
+// One bad line of the settings file costs only its own settings; one message says which.
+TEST_F(WindowTest, ABadSettingsLineKeepsTheOthers) {
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
+    fs::copy(entry.path(), dir.path() / entry.path().filename());
+  }
+  std::ofstream(dir.path() / "SETTINGS.DAT", std::ios::binary)
+      << "0 0 0\r\n2\r\nOUT\r\nHIDDEN\r\nDIMS\r\n2\r\n";
+  Open(dir.path());
+  window->ReportStartupProblems();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("SETTINGS.DAT, line 6: ")) << messages[0].toStdString();
+  EXPECT_FALSE(window->ShowDimensions());
+  EXPECT_EQ(List().autoText, 0);
+  EXPECT_EQ(List().dxfDims, 0);
+  EXPECT_EQ(List().textHeight, 2);
+  EXPECT_EQ(List().layerName[0], "OUT");
+  EXPECT_EQ(List().units, 0);  // the bad line's default
+}
+
 TEST_F(WindowTest, PartNumberSequenceDrawsAtTheExtentsAndNamesTheWindow) {
   Open();
   Draw("1500D01-01A");
