@@ -4,11 +4,82 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace pistra {
 
+namespace {
+
+constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Rounds |value| to `maxDecimals` decimals in binary and writes the picture's text straight
+// into `out`. The digit-by-digit form rounds the shortest decimal text that reads back as the
+// value, half away from zero; that text lies within a fraction of a unit in the last place of
+// the value, so the binary product |value| * 10^n rounds the same way unless it is that close
+// to a half. Those values, the huge ones and the ones that are not finite are refused (false)
+// and go the digit-by-digit way.
+bool AppendPictureFast(std::string& out, double value, bool leadingZero, int minDecimals,
+                       int maxDecimals) {
+  if (maxDecimals < 0 || maxDecimals > 9 || minDecimals < 0 || minDecimals > maxDecimals)
+    return false;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e9)) return false;  // also NaN and infinity
+  const auto scale = kPowersOfTen[maxDecimals];
+  const double scaled = magnitude * static_cast<double>(scale);
+  if (!(scaled < 1e15)) return false;  // whole numbers and their halves stay exact below this
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  if (std::fabs(fraction - 0.5) <= scaled * 1e-14 + 1e-9) return false;
+  const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+
+  if (value < 0 && units != 0) out += '-';
+  const std::uint64_t integer = units / scale;
+  std::uint64_t decimals = units % scale;
+  if (integer != 0 || leadingZero) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+    out.append(digits, end);
+  }
+  int count = maxDecimals;
+  while (count > minDecimals && decimals % 10 == 0) {
+    decimals /= 10;
+    --count;
+  }
+  if (count > 0) {
+    char digits[16];
+    digits[0] = '.';
+    for (int i = count; i > 0; --i) {
+      digits[i] = static_cast<char>('0' + decimals % 10);
+      decimals /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(count) + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FormatFixed(double value, int decimals) {
+  std::string out;
+  if (AppendPictureFast(out, value, true, decimals, decimals)) return out;
+  return detail::FormatFixedByDigits(value, decimals);
+}
+
+std::string FormatPicture(double value, bool leadingZero, int minDecimals, int maxDecimals) {
+  std::string out;
+  if (AppendPictureFast(out, value, leadingZero, minDecimals, maxDecimals)) return out;
+  return detail::FormatPictureByDigits(value, leadingZero, minDecimals, maxDecimals);
+}
+
+void AppendPicture(std::string& out, double value, bool leadingZero, int minDecimals,
+                   int maxDecimals) {
+  if (AppendPictureFast(out, value, leadingZero, minDecimals, maxDecimals)) return;
+  out += detail::FormatPictureByDigits(value, leadingZero, minDecimals, maxDecimals);
+}
+
+std::string detail::FormatFixedByDigits(double value, int decimals) {
   // Round the shortest decimal text that reads back as `value`, half away from zero, so that
   // 0.0625 gives 0.063 as a user reading the number expects (binary rounding would give 0.062).
   // The digits are worked on in place: a drawing formats thousands of numbers.
@@ -58,8 +129,9 @@ std::string FormatFixed(double value, int decimals) {
   return out;
 }
 
-std::string FormatPicture(double value, bool leadingZero, int minDecimals, int maxDecimals) {
-  std::string s = FormatFixed(std::fabs(value), maxDecimals);
+std::string detail::FormatPictureByDigits(double value, bool leadingZero, int minDecimals,
+                                          int maxDecimals) {
+  std::string s = FormatFixedByDigits(std::fabs(value), maxDecimals);
   std::size_t point = 0;
   while (point < s.size() && s[point] != '.')
     ++point;

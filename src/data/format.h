@@ -3,6 +3,7 @@
 // point as decimal separator whatever the locale.
 
 #include <string>
+#include <string_view>
 
 namespace pistra {
 
@@ -15,13 +16,37 @@ std::string FormatFixed(double value, int decimals);
 // zero carries no minus sign. With "#." pictures zero comes out as the empty text.
 std::string FormatPicture(double value, bool leadingZero, int minDecimals, int maxDecimals);
 
+// Appends FormatPicture's text to `out` without a temporary string: the DXF writer formats
+// every coordinate of a drawing this way.
+void AppendPicture(std::string& out, double value, bool leadingZero, int minDecimals,
+                   int maxDecimals);
+inline void AppendDxf(std::string& out, double v) {
+  AppendPicture(out, v, true, 0, 6);
+}
+
 // The common pictures by name.
-inline std::string FormatDxf(double v) { return FormatPicture(v, true, 0, 6); }          // "0.######"
-inline std::string FormatDecimalsPicture(double v, int n) { return FormatPicture(v, false, 0, n); }  // "#.##.."
-inline std::string FormatHashThreeZeros(double v) { return FormatPicture(v, false, 3, 3); }  // "#.000"
-inline std::string FormatZeroThree(double v) { return FormatPicture(v, true, 3, 3); }        // "0.000"
+inline std::string FormatDxf(double v) {
+  return FormatPicture(v, true, 0, 6);
+}  // "0.######"
+inline std::string FormatDecimalsPicture(double v, int n) {
+  return FormatPicture(v, false, 0, n);
+}  // "#.##.."
+inline std::string FormatHashThreeZeros(double v) {
+  return FormatPicture(v, false, 3, 3);
+}  // "#.000"
+inline std::string FormatZeroThree(double v) {
+  return FormatPicture(v, true, 3, 3);
+}  // "0.000"
 
 // C-style "%*.*f" (width padded with blanks on the left).
 std::string FormatWidth(double value, int width, int decimals);
+
+namespace detail {
+// The digit-by-digit forms: shortest text that reads back, then rounded on its digits. The
+// fast forms above give the same text; these remain for the values they hand over (huge,
+// not finite, or too close to a rounding half to decide in binary) and as their reference.
+std::string FormatFixedByDigits(double value, int decimals);
+std::string FormatPictureByDigits(double value, bool leadingZero, int minDecimals, int maxDecimals);
+}  // namespace detail
 
 }  // namespace pistra

@@ -27,14 +27,16 @@ class GroupWriter {
   explicit GroupWriter(std::string& out) : out_(out) {}
 
   void Text(int code, std::string_view value) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
-    out_.append(digits, end);
-    out_ += "\r\n";
+    Code(code);
     out_ += value;
     out_ += "\r\n";
   }
-  void Number(int code, double value) { Text(code, FormatDxf(value)); }
+  // The number's digits go straight into the text, no string of its own.
+  void Number(int code, double value) {
+    Code(code);
+    AppendDxf(out_, value);
+    out_ += "\r\n";
+  }
   // A point with its z coordinate, which is always the literal 0.
   void Point(int code, double x, double y) {
     Number(code, x);
@@ -47,6 +49,13 @@ class GroupWriter {
   }
 
  private:
+  void Code(int code) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+    out_.append(digits, end);
+    out_ += "\r\n";
+  }
+
   std::string& out_;
 };
 
