@@ -15,6 +15,7 @@
 #include "app/cli_catalog.h"
 #include "app/cli_jobs.h"
 #include "data/catalog.h"
+#include "data/cp1252.h"
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "jobs/names.h"
@@ -61,28 +62,13 @@ class StopSignals {
   }, oldTerm_{};
 };
 
-// The characters of a Windows-1252 byte string as UTF-8, for the manifest.
+// The characters of a Windows-1252 byte string as UTF-8, for the manifest; a byte the code
+// page leaves undefined becomes the replacement character.
 std::string Utf8(std::string_view bytes) {
-  // 0x80 to 0x9F; 0 where Windows-1252 leaves the byte undefined.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    unsigned cp = b;
-    if (b >= 0x80 && b < 0xA0) cp = kHigh[b - 0x80] ? kHigh[b - 0x80] : 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    const std::uint32_t cp = Cp1252CodePoint(static_cast<unsigned char>(ch));
+    AppendUtf8(out, Cp1252Undefined(cp) ? 0xFFFD : cp);
   }
   return out;
 }
@@ -112,15 +98,6 @@ std::string CsvRow(const Row& r) {
   return CsvField(r.partNumber) + ',' + r.kind + ',' + r.status + ',' + r.errorNumber + ',' +
          CsvField(r.errorText) + ',' + CsvField(r.files) + ',' + std::to_string(r.milliseconds) +
          "\r\n";
-}
-
-const std::vector<jobs::OutputFormat>& Formats() {
-#ifdef PISTRA_WITH_PICTURES
-  static const std::vector<jobs::OutputFormat> formats = jobs::AllFormats();
-#else
-  static const std::vector<jobs::OutputFormat> formats = jobs::CoreFormats();
-#endif
-  return formats;
 }
 
 // The entries of the list, one at a time: blank lines and lines starting with '#' skipped,
@@ -342,7 +319,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
       (name == "step" ? models.step : models.stl) = true;
       continue;
     }
-    const jobs::OutputFormat* f = jobs::FindFormat(Formats(), name);
+    const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), name);
     if (f == nullptr) throw std::invalid_argument("unknown format " + name);
     formats.push_back(f);
   }

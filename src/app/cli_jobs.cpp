@@ -71,16 +71,6 @@ jobs::DrawOptions OptionsOf(const DrawRequest& request) {
   return options;
 }
 
-// The output formats this program can write.
-const std::vector<jobs::OutputFormat>& Formats() {
-#ifdef PISTRA_WITH_PICTURES
-  static const std::vector<jobs::OutputFormat> formats = jobs::AllFormats();
-#else
-  static const std::vector<jobs::OutputFormat> formats = jobs::CoreFormats();
-#endif
-  return formats;
-}
-
 struct Output {
   std::filesystem::path file;
   std::string bytes;
@@ -101,7 +91,7 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
   std::vector<Output> outputs;
   for (const auto& k : kinds) {
     if (k.file.empty()) continue;
-    const jobs::OutputFormat* format = jobs::FindFormat(Formats(), k.format);
+    const jobs::OutputFormat* format = jobs::FindFormat(OutputFormats(), k.format);
     if (format == nullptr) throw OutputError(k.file.string(), "this program cannot write it");
     try {
       outputs.push_back({k.file, format->make(list, settings, size)});
@@ -128,6 +118,15 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
 }
 
 }  // namespace
+
+const std::vector<jobs::OutputFormat>& OutputFormats() {
+#ifdef PISTRA_WITH_PICTURES
+  static const std::vector<jobs::OutputFormat> formats = jobs::AllFormats();
+#else
+  static const std::vector<jobs::OutputFormat> formats = jobs::CoreFormats();
+#endif
+  return formats;
+}
 
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked) {
   if (asked) return pistra::ChooseDataFolder(std::filesystem::path(*asked));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
@@ -21,6 +22,9 @@ inline constexpr int kUsage = 64;
 // The data folder: the one asked for, else the working directory when it holds the cylinder
 // file, else the catalogue that ships with the program.
 std::filesystem::path ChooseDataFolder(const std::optional<std::string>& asked);
+
+// The output formats this program can write: pictures too when it was built with them.
+const std::vector<jobs::OutputFormat>& OutputFormats();
 
 using jobs::StrokeChoice;
 

@@ -4,38 +4,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "data/cp1252.h"
+
 namespace pistra::server {
 
 namespace {
-
-// Code points of bytes 0x80 to 0x9F; the rest of the code page equals Latin-1.
-constexpr std::uint16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::uint32_t CodePoint(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
-}
 
 void AppendEscaped(std::string& out, std::string_view cp1252) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char c : cp1252) {
-    const std::uint32_t cp = CodePoint(static_cast<unsigned char>(c));
+    const std::uint32_t cp = Cp1252CodePoint(static_cast<unsigned char>(c));
     switch (cp) {
       case '"':
         out += "\\\"";
@@ -77,7 +56,7 @@ std::string Utf8FromCp1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   for (const char c : bytes)
-    AppendUtf8(out, CodePoint(static_cast<unsigned char>(c)));
+    AppendUtf8(out, Cp1252CodePoint(static_cast<unsigned char>(c)));
   return out;
 }
 
