@@ -102,7 +102,8 @@ std::vector<double> Values() {
       }
     }
   }
-  // Drawing-sized numbers: millimetres and inches with up to ten decimals, fixed seed.
+  // Coordinates as drawings hold them: millimetres and inches with up to ten decimals, the same
+  // numbers on every run.
   std::mt19937_64 random(20261215);
   std::uniform_real_distribution<double> size(-2000.0, 2000.0);
   std::uniform_int_distribution<int> digits(0, 10);
