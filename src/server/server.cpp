@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+
 #include "data/errors.h"
 #include "partnum/offered.h"
 #include "server/jobs.h"
@@ -451,6 +453,12 @@ struct Server::Impl {
   Builders builders;  // drawings and checks built at once
   httplib::Server http;
   std::mutex logMutex;
+  socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
+
+  // The kernel's own limit (net.core.somaxconn) caps what is asked for here.
+  bool WidenBacklog() const {
+    return listenSocket != INVALID_SOCKET && ::listen(listenSocket, SOMAXCONN) == 0;
+  }
 
   // The one policy around every route: the core's work runs on the builders, a bad parameter
   // answers 400, a data file that fails answers 500 with its message and the server goes on.
@@ -775,6 +783,14 @@ struct Server::Impl {
     // request on the connection starts where it should; a larger body ends the connection.
     http.set_payload_max_length(kMaxBody);
     http.set_tcp_nodelay(true);
+    // The library listens with a backlog of 5: a burst of new clients (a load balancer
+    // opening its pool, a page's parallel requests) would have the kernel drop their
+    // connection attempts and the clients retry a second or more later. Bind() widens the
+    // backlog on the socket seen here.
+    http.set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      listenSocket = sock;
+    });
     const std::size_t workers = static_cast<std::size_t>(std::max(1, options.maxConnections));
     http.new_task_queue = [this, workers] { return new BoundedPool(workers, metrics); };
   }
@@ -792,9 +808,10 @@ bool Server::Bind() {
     const int port = impl_->http.bind_to_any_port(impl_->options.host);
     if (port <= 0) return false;
     impl_->options.port = port;
-    return true;
+    return impl_->WidenBacklog();
   }
-  return impl_->http.bind_to_port(impl_->options.host, impl_->options.port);
+  return impl_->http.bind_to_port(impl_->options.host, impl_->options.port) &&
+         impl_->WidenBacklog();
 }
 
 int Server::port() const {

@@ -9,11 +9,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -789,6 +792,52 @@ TEST_F(ServerTest, OpenConnectionsAreBounded) {
   const int open = std::stoi(res->body.substr(at + gauge.size()));
   EXPECT_GE(open, 1);
   EXPECT_LE(open, 2);
+}
+
+// A burst of new clients while every worker is busy waits in the kernel's queue: their
+// connections are made at once and served in turn, not dropped for the client to retry a
+// second or more later.
+TEST_F(ServerTest, ABurstOfNewClientsIsQueuedNotDropped) {
+  ServerOptions options = On(catalog);
+  options.maxConnections = 1;
+  Running server(options);
+  Socket busy(server.port());
+  ASSERT_TRUE(busy.connected());
+  constexpr int kBurst = 40;
+  std::vector<int> fds;
+  const struct Closer {
+    std::vector<int>& fds;
+    ~Closer() {
+      for (const int fd : fds)
+        ::close(fd);
+    }
+  } closer{fds};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    const int made = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ASSERT_TRUE(made == 0 || errno == EINPROGRESS);
+  }
+  // A dropped attempt would only be retried by the kernel after a second: give the queued
+  // ones well under that, and no retry can make up for a short queue.
+  int made = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  for (const int fd : fds) {
+    pollfd p{fd, POLLOUT, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) != 1) continue;
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    made += error == 0;
+  }
+  EXPECT_EQ(made, kBurst);
 }
 
 // --- The program -----------------------------------------------------------------------------
