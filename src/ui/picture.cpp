@@ -8,18 +8,19 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "drawing/view.h"
 #include "ui/canvas_painter.h"
+#include "ui/canvas_svg.h"
 #include "ui/render.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace pistra {
@@ -81,32 +82,45 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions)
   return bytes;
 }
 
+// SVG is written by a canvas of its own rather than through a paint device: the page asks
+// for one on every change of a part number, and writing the text directly costs a fraction of
+// going through a generic painter.
 QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QSvgGenerator svg;
-  svg.setOutputDevice(&buffer);
-  svg.setSize(QSize(width, height));
-  svg.setViewBox(QRect(0, 0, width, height));
-  svg.setResolution(kScreenDpi);
-  svg.setTitle(QStringLiteral("Pistra drawing"));
+  std::string svg;
+  svg.reserve(64 * 1024);
+  // The size on paper is the pixel size at the resolution the picture is laid out at.
+  const auto millimetres = [&svg](int pixels) {
+    AppendSvgNumber(svg, pixels * 25.4 / kScreenDpi);
+    svg += "mm";
+  };
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<svg width=\"";
+  millimetres(width);
+  svg += "\" height=\"";
+  millimetres(height);
+  svg +=
+      "\" viewBox=\"0 0 " + std::to_string(width) + ' ' + std::to_string(height) +
+      "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">\n<title>Pistra drawing</title>\n";
   // The view in the description lets a page that shows the picture read the drawing's
   // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
   const View view = ExtentsView(list, width, height);
-  svg.setDescription(
-      QStringLiteral("pistra-view scale=%1 xoff=%2 yoff=%3 height=%4 units=%5 dims=%6")
-          .arg(view.scale, 0, 'g', 17)
-          .arg(view.xOff)
-          .arg(view.yOff)
-          .arg(height)
-          .arg(list.units == 0 ? QStringLiteral("in") : QStringLiteral("mm"))
-          .arg(showDimensions ? QStringLiteral("on") : QStringLiteral("off")));
-  QPainter painter(&svg);
-  painter.fillRect(QRect(0, 0, width, height), Qt::black);
-  Draw(painter, list, view, width, height, true, RenderOptions{false, showDimensions});
-  painter.end();
-  return bytes;
+  char scale[32];
+  std::snprintf(scale, sizeof scale, "%.17g", view.scale);
+  svg += std::string("<desc>pistra-view scale=") + scale + " xoff=" + std::to_string(view.xOff) +
+         " yoff=" + std::to_string(view.yOff) + " height=" + std::to_string(height) +
+         " units=" + (list.units == 0 ? "in" : "mm") + " dims=" + (showDimensions ? "on" : "off") +
+         "</desc>\n";
+  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
+         std::to_string(height) + "\" fill=\"#000000\"/>\n";
+  // Arial, as on the desktop: systems without it map the name to a face with the same widths.
+  // One name only, since some SVG readers (Qt's among them) take a list for one odd name.
+  svg +=
+      "<g font-family=\"Arial\" font-weight=\"400\" "
+      "font-style=\"normal\">\n";
+  SvgCanvas canvas(svg, width, height);
+  Render(list, view, canvas, RenderOptions{false, showDimensions});
+  canvas.Finish();
+  svg += "</g>\n</svg>\n";
+  return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
 // Laid out like a printed page: the picture's window onto the drawing is fitted onto the
