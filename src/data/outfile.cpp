@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -155,16 +156,28 @@ bool ReadAll(const fs::path& file, std::string& contents) {
   return ok;
 }
 
+// A random part for a temporary name, from the kernel. (Making a std::random_device for each
+// file probed the processor every time, which in a virtual machine cost more than writing a
+// small file.) O_EXCL keeps names unique whatever comes back; randomness only makes a clash
+// with a stranger's file unlikely.
+std::uint32_t RandomPart() {
+  std::uint32_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) {
+    return value;
+  }
+  return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                    ::getpid());
+}
+
 enum class Outcome { Written, NoTemporary };
 
 // Temporary file plus rename. NoTemporary when the folder lets no temporary file be made
 // or the temporary cannot carry the old file's group; the caller then writes in place.
 Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view bytes) {
-  std::random_device rd;
   fs::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = TemporaryName(t, rd());
+    tmp = TemporaryName(t, RandomPart());
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -207,6 +220,34 @@ Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view b
     ::unlink(tmp.c_str());
     FailErrno(asked, err);
   }
+  return Outcome::Written;
+}
+
+// A new file is written without a name in its folder and given its name only once it is
+// whole: no one sees it half written, and nothing is left behind should the program die
+// meanwhile. Linking a name costs the folder less than a rename, which lets several writers
+// fill one folder at once (the renames of a batch took turns). NoTemporary when the file
+// system makes no nameless files or the name was taken meanwhile: the rename way follows.
+Outcome WriteNew(const fs::path& asked, const Target& t, std::string_view bytes) {
+  const int fd = ::open(t.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return Outcome::NoTemporary;
+  int err = WriteAll(fd, bytes);
+  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (err != 0) {
+    ::close(fd);  // the nameless file goes with its last descriptor
+    FailErrno(asked, err);
+  }
+  // Linking the descriptor itself needs a privilege; its name under /proc does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, t.file.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    err = errno;
+    ::close(fd);
+    if (err == EEXIST || err == ENOENT || err == EPERM || err == EACCES || err == EXDEV) {
+      return Outcome::NoTemporary;
+    }
+    FailErrno(asked, err);
+  }
+  if (::close(fd) != 0) FailErrno(asked, errno);
   return Outcome::Written;
 }
 
@@ -261,7 +302,9 @@ void WriteOutputFile(const fs::path& path, std::string_view bytes) {
   const Target t = Inspect(path);
   // A rename would hand another user's file to us, or split it from its other names.
   const bool ours = !t.exists || (t.st.st_uid == ::geteuid() && t.st.st_nlink == 1);
-  if (ours && MayWrite(t.folder, W_OK | X_OK)) {
+  // (For a new name the check has just found the folder writable.)
+  if (ours && (!t.exists || MayWrite(t.folder, W_OK | X_OK))) {
+    if (!t.exists && WriteNew(path, t, bytes) == Outcome::Written) return;
     if (WriteByRename(path, t, bytes) == Outcome::Written) return;
   }
   if (!t.exists) FailErrno(path, EACCES);

@@ -22,9 +22,10 @@ void CheckOutputTarget(const std::filesystem::path& path);
 // refuses at once or goes ahead with all of them. Raises OutputError for the first bad one.
 void CheckOutputTargets(const std::vector<std::filesystem::path>& paths);
 
-// Writes `bytes` safely. Where the folder takes a new file and the file is ours, the bytes go
-// to a temporary file beside the target that is renamed over it, so a failure leaves the
-// target as it was and no temporary file behind. Otherwise (a file of another owner, a file
+// Writes `bytes` safely. A new file is written without a name and named once it is whole.
+// Where the folder takes a new file and an existing file is ours, the bytes go to a temporary
+// file beside the target that is renamed over it. Either way a failure leaves the target as
+// it was and no temporary file behind. Otherwise (a file of another owner, a file
 // with other hard links, a folder that takes no new file) the file is rewritten in place;
 // a failure there puts the old contents back when they could be read, but a crash in the
 // middle of such a write can leave the file cut short. Raises OutputError.

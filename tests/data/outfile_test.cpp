@@ -119,15 +119,21 @@ TEST(OutputFile, WritesExactlyWhatAPlainOverwriteByThisUserWould) {
 
 // A write that fails half way (here: past the file size limit) leaves the old contents,
 // whether the file is replaced by a rename or rewritten in place (a file with a second name
-// is always rewritten in place, so that both names keep showing the same file).
+// is always rewritten in place, so that both names keep showing the same file); a new name
+// written without a name until whole leaves nothing at all.
 TEST(OutputFile, AFailedWriteLeavesTheOldContentsAndNoTemporaryFile) {
   test::TempDir dir;
   const std::string big(4096, 'x');
-  for (const bool linked : {false, true}) {
-    SCOPED_TRACE(linked ? "rewritten in place" : "replaced by rename");
-    const fs::path file = dir / (linked ? "linked.dxf" : "single.dxf");
-    test::TempDir::WriteFile(file, "old drawing");
-    if (linked) fs::create_hard_link(file, dir / "other-name.dxf");
+  enum class Kind { Renamed, Linked, New };
+  for (const Kind kind : {Kind::Renamed, Kind::Linked, Kind::New}) {
+    SCOPED_TRACE(kind == Kind::Linked ? "rewritten in place"
+                 : kind == Kind::New  ? "a new name"
+                                      : "replaced by rename");
+    const fs::path file = dir / (kind == Kind::Linked ? "linked.dxf"
+                                 : kind == Kind::New  ? "new.dxf"
+                                                      : "single.dxf");
+    if (kind != Kind::New) test::TempDir::WriteFile(file, "old drawing");
+    if (kind == Kind::Linked) fs::create_hard_link(file, dir / "other-name.dxf");
     const auto before = Listing(dir.path());
     std::string outcome;
     {
@@ -135,7 +141,9 @@ TEST(OutputFile, AFailedWriteLeavesTheOldContentsAndNoTemporaryFile) {
       outcome = TryWrite(file, big);
     }
     EXPECT_EQ(outcome, "refused: File too large");
-    EXPECT_EQ(test::TempDir::ReadFile(file), "old drawing");
+    if (kind != Kind::New) {
+      EXPECT_EQ(test::TempDir::ReadFile(file), "old drawing");
+    }
     EXPECT_EQ(Listing(dir.path()), before);
   }
   // The same file written in place without failing: both names show the new contents.
