@@ -342,7 +342,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::optional<std::size_t> total;
   std::vector<std::string> offered;
   if (request.offered) {
-    offered = OfferedPartNumbers(data);
+    offered = OfferedPartNumbers(catalog);
     total = (offered.size() + static_cast<std::size_t>(request.shards) -
              static_cast<std::size_t>(request.shard)) /
             static_cast<std::size_t>(request.shards);
@@ -362,7 +362,9 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::string csv = "\xEF\xBB\xBFpart_number,kind,status,error,error_text,files,milliseconds\r\n";
   bool refused = false, failed = false;
   std::size_t done = 0;
-  const std::size_t chunk = static_cast<std::size_t>(request.jobs) * 32;
+  // Entries are drawn a chunk at a time, rows kept in order; a chunk large enough that the
+  // wait for its last drawing is a small share of it keeps every job busy.
+  const std::size_t chunk = static_cast<std::size_t>(request.jobs) * 256;
   std::vector<std::string> parts;
   std::string entry;
   bool more = true;

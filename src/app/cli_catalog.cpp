@@ -121,8 +121,8 @@ class AskedAccessories : public CylinderListener {
 class CatalogCheck {
  public:
   // The whole check reads one catalogue, loaded once.
-  explicit CatalogCheck(const std::filesystem::path& folder)
-      : ctx_(Catalog::Load(folder)),
+  explicit CatalogCheck(std::shared_ptr<const Catalog> catalog)
+      : ctx_(std::move(catalog)),
         asked_(*this),
         options_(LoadOptionCodes(ctx_.data)),
         all_(LoadAccessoryList(ctx_.data, "ALL")) {
@@ -206,7 +206,7 @@ class CatalogCheck {
     if (Accepted(shortest, bits)) {
       Draw(shortest, bits, 0, 0);
       Draw(shortest, bits, 1, 0);
-      CheckAgreement(shortest, bits);
+      if (drawCylinders) CheckAgreement(shortest, bits);
     }
     const std::string pn = PartNumber(key, longest, longestMid, code, "");
     Draw(pn, bits, 1, 0);
@@ -248,6 +248,7 @@ class CatalogCheck {
   }
 
   void Draw(const std::string& pn, int bits, std::uint8_t strokePos, std::uint8_t mid) {
+    if (!drawCylinders) return;
     current_ =
         pn + (strokePos == 0 ? " at 0 stroke" : (mid ? " at mid stroke" : " at full stroke"));
     tcyl request;
@@ -444,6 +445,10 @@ class CatalogCheck {
  public:
   // Told each part number the check accepts or draws as an accessory, once.
   std::function<void(const std::string&)> covered;
+  // A cylinder is covered once its part number is accepted, so its drawings decide no
+  // coverage: a caller that wants only the covered part numbers leaves them out. Accessories
+  // are still built, since one is covered only when its drawing can be built.
+  bool drawCylinders = true;
 
  private:
   std::set<std::string> covered_;
@@ -466,14 +471,21 @@ void AskedAccessories::RebuildCylinderList(const std::string& partNumber, const 
 }  // namespace
 
 int RunCatalogCheck(const std::filesystem::path& dataFolder, std::ostream& out) {
-  CatalogCheck check(dataFolder);
+  CatalogCheck check(Catalog::Load(dataFolder));
   return check.Run(out);
 }
 
-std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder) {
+std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder,
+                                            bool withCylinderDrawings) {
+  return OfferedPartNumbers(Catalog::Load(dataFolder), withCylinderDrawings);
+}
+
+std::vector<std::string> OfferedPartNumbers(std::shared_ptr<const Catalog> catalog,
+                                            bool withCylinderDrawings) {
   std::vector<std::string> parts;
-  CatalogCheck check(dataFolder);
+  CatalogCheck check(std::move(catalog));
   check.covered = [&parts](const std::string& pn) { parts.push_back(pn); };
+  check.drawCylinders = withCylinderDrawings;
   std::ostringstream findings;
   check.Run(findings);
   return parts;

@@ -8,17 +8,27 @@
 // together with records whose numbers would make an outline disagree with its dimensions.
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace pistra {
+class Catalog;
+}
 
 namespace pistra::cli {
 
 // Prints the findings to `out`; returns 0 when nothing is missing or wrong, 1 otherwise.
 int RunCatalogCheck(const std::filesystem::path& dataFolder, std::ostream& out);
 
-// Every part number the check accepts and draws, cylinders then accessories, each once, in
-// the order the check meets them.
-std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder);
+// Every part number the check covers (cylinders it accepts, accessories it can draw), each
+// once, in the order the check meets them. A cylinder's drawings decide nothing here, so they
+// are left out unless asked for; the list is the same either way.
+std::vector<std::string> OfferedPartNumbers(const std::filesystem::path& dataFolder,
+                                            bool withCylinderDrawings = false);
+// The same from a catalogue already loaded.
+std::vector<std::string> OfferedPartNumbers(std::shared_ptr<const Catalog> catalog,
+                                            bool withCylinderDrawings = false);
 
 }  // namespace pistra::cli
