@@ -56,7 +56,7 @@ deb="$build/pistra_${version}_${arch}.deb"
 # The dependencies are what dpkg-shlibdeps found for the linked libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
   grep -qxF "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
 done
 echo "ok: $(basename "$deb"), Depends: $depends"
