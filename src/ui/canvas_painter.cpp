@@ -6,6 +6,7 @@
 #include <QPolygon>
 #include <QVector>
 #include <array>
+#include <mutex>
 
 namespace pistra {
 
@@ -27,9 +28,13 @@ QPen Hairline(const QColor& colour) {
 }  // namespace
 
 QFont DrawingFont() {
-  // Registering the same substitutes again changes nothing, so every canvas may do it.
-  QFont::insertSubstitutions(QStringLiteral("ARIAL"),
-                             {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  // Qt keeps substitutes in one table without a lock, and pictures are drawn on several
+  // threads at once: they are registered once, by whichever canvas comes first.
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    QFont::insertSubstitutions(QStringLiteral("ARIAL"),
+                               {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  });
   QFont font(QStringLiteral("ARIAL"));
   font.setStyleHint(QFont::SansSerif);
   return font;
