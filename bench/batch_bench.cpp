@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -96,6 +97,10 @@ void BatchOfferedTwoApart(benchmark::State& state) {
     std::thread second(run, std::cref(requests[1]));
     run(requests[0]);
     second.join();
+    // Each batch puts back the Ctrl-C handler it found, and the two overlap: the one left
+    // may be a batch's own. The benchmark's Ctrl-C stops it again.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     if (failed) {
       state.SkipWithError("a batch did not draw everything");
       break;
