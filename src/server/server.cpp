@@ -455,9 +455,10 @@ struct Server::Impl {
   std::mutex logMutex;
   socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
 
-  // The kernel's own limit (net.core.somaxconn) caps what is asked for here.
-  bool WidenBacklog() const {
-    return listenSocket != INVALID_SOCKET && ::listen(listenSocket, SOMAXCONN) == 0;
+  // The kernel's own limit (net.core.somaxconn) caps what is asked for here. Should it fail,
+  // the server still serves, with the library's short queue.
+  void WidenBacklog() const {
+    if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
   // The one policy around every route: the core's work runs on the builders, a bad parameter
@@ -808,10 +809,12 @@ bool Server::Bind() {
     const int port = impl_->http.bind_to_any_port(impl_->options.host);
     if (port <= 0) return false;
     impl_->options.port = port;
-    return impl_->WidenBacklog();
+    impl_->WidenBacklog();
+    return true;
   }
-  return impl_->http.bind_to_port(impl_->options.host, impl_->options.port) &&
-         impl_->WidenBacklog();
+  if (!impl_->http.bind_to_port(impl_->options.host, impl_->options.port)) return false;
+  impl_->WidenBacklog();
+  return true;
 }
 
 int Server::port() const {
