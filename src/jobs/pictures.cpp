@@ -1,7 +1,7 @@
 #include "jobs/pictures.h"
 
 #include "data/errors.h"
-#include "ui/picture.h"
+#include "render/picture.h"
 
 namespace pistra::jobs {
 

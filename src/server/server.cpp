@@ -20,7 +20,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
-#include "ui/picture.h"
+#include "render/picture.h"
 #include "webpage/webpage.h"
 
 namespace pistra::server {

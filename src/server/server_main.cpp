@@ -19,7 +19,7 @@
 #include "data/shipped.h"
 #include "pistra_version.h"
 #include "server/server.h"
-#include "ui/picture.h"
+#include "render/picture.h"
 
 namespace {
 

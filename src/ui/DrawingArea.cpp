@@ -9,8 +9,8 @@
 
 #include "data/format.h"
 #include "ui/MainWindow.h"
-#include "ui/canvas_painter.h"
-#include "ui/render.h"
+#include "render/canvas_painter.h"
+#include "render/render.h"
 
 namespace pistra {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/canvas_text.h"
+#include "render/canvas_text.h"
 
 class QLabel;
 class QPushButton;

@@ -21,8 +21,8 @@
 #include "drawing/view.h"
 #include "partnum/partnum.h"
 #include "ui/DrawingArea.h"
-#include "ui/canvas_painter.h"
-#include "ui/render.h"
+#include "render/canvas_painter.h"
+#include "render/render.h"
 
 namespace pistra {
 

@@ -30,7 +30,7 @@
 #include "server/server.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
-#include "ui/picture.h"
+#include "render/picture.h"
 
 namespace pistra::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/canvas_painter.h"
+#include "render/canvas_painter.h"
 
 #include <QFontMetrics>
 #include <QPen>

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QPainter>
 
-#include "ui/canvas.h"
-#include "ui/canvas_text.h"
+#include "render/canvas.h"
+#include "render/canvas_text.h"
 
 namespace pistra {
 

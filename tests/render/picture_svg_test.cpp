@@ -10,8 +10,8 @@
 #include <string>
 
 #include "render_support.h"
-#include "ui/canvas_svg.h"
-#include "ui/picture.h"
+#include "render/canvas_svg.h"
+#include "render/picture.h"
 
 namespace pistra {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/render.h"
-#include "ui/render_clip.h"
+#include "render/render.h"
+#include "render/render_clip.h"
 
 namespace pistra {
 

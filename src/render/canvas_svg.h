@@ -11,7 +11,7 @@
 #include <QImage>
 #include <string>
 
-#include "ui/canvas.h"
+#include "render/canvas.h"
 
 namespace pistra {
 

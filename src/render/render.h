@@ -10,7 +10,7 @@
 
 #include "drawing/itemlist.h"
 #include "drawing/view.h"
-#include "ui/canvas.h"
+#include "render/canvas.h"
 
 namespace pistra {
 

@@ -1,7 +1,7 @@
 // Pictures of a drawing: PNG and SVG look like the window, PDF like a printed page; all are
 // written whole or not at all.
 
-#include "ui/picture.h"
+#include "render/picture.h"
 
 #include <gtest/gtest.h>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ui/canvas_text.h"
+#include "render/canvas_text.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ui/picture.h"
+#include "render/picture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,9 +12,9 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "drawing/view.h"
-#include "ui/canvas_painter.h"
-#include "ui/canvas_svg.h"
-#include "ui/render.h"
+#include "render/canvas_painter.h"
+#include "render/canvas_svg.h"
+#include "render/render.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ui/render_clip.h"
+#include "render/render_clip.h"
 
 #include <algorithm>
 #include <cmath>

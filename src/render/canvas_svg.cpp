@@ -1,12 +1,12 @@
-#include "ui/canvas_svg.h"
+#include "render/canvas_svg.h"
 
 #include <QFontMetrics>
 #include <charconv>
 #include <cmath>
 
 #include "data/cp1252.h"
-#include "ui/canvas_painter.h"
-#include "ui/canvas_text.h"
+#include "render/canvas_painter.h"
+#include "render/canvas_text.h"
 
 namespace pistra {
 

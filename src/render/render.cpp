@@ -1,10 +1,10 @@
-#include "ui/render.h"
+#include "render/render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "ui/render_clip.h"
+#include "render/render_clip.h"
 
 namespace pistra {
 

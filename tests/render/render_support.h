@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/canvas.h"
-#include "ui/canvas_painter.h"
-#include "ui/render.h"
+#include "render/canvas.h"
+#include "render/canvas_painter.h"
+#include "render/render.h"
 
 namespace pistra::test {
 
