@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ui/render.h"
+#include "render/render.h"
 
 namespace pistra {
 namespace {
