@@ -265,7 +265,7 @@ class Connections : public httplib::TaskQueue {
       }
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
       lock.unlock();
-      (void)::poll(fds.data(), fds.size(), static_cast<int>(wait.count() + 1));
+      (void)::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait.count()) + 1));
       lock.lock();
       char drained[64];
       while (::read(wake_[0], drained, sizeof drained) > 0) {
