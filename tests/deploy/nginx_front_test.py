@@ -13,6 +13,7 @@ import gzip
 import http.client
 import json
 import os
+import random
 import re
 import shutil
 import socket
@@ -62,13 +63,15 @@ def replica_get(index, path):
         conn.close()
 
 
-def replica_counter(index, name):
-    """The sum of a counter over its labels in one replica's /metrics."""
+def replica_counter(index, name, leave_out=()):
+    """The sum of a counter over its labels in one replica's /metrics, but for lines that
+    hold any text of `leave_out`."""
     _, text = replica_get(index, "/metrics")
     total = 0
     for line in text.decode().splitlines():
         if line.startswith(name + "{") or line.startswith(name + " "):
-            total += int(float(line.rsplit(" ", 1)[1]))
+            if not any(text in line for text in leave_out):
+                total += int(float(line.rsplit(" ", 1)[1]))
     return total
 
 
@@ -241,15 +244,20 @@ class NginxFront(unittest.TestCase):
         stop = threading.Event()
         counter = iter(range(10**6))
 
-        def client(number):
+        def client(number, painter):
             conn = connect(timeout=60)
+            choose = random.Random(number)
             # About 8 requests a second per client; half are drawings, each a new entry of
             # the cache (a picture size no one asked for), so every one reaches a replica,
-            # and the four clients stay under one client address's drawing rate.
+            # and the clients stay under one client address's drawing rate. Painters ask
+            # for large PNG pictures only, which keep a replica busy for a while: the kill
+            # comes while one is being painted.
             while not stop.is_set():
                 began = time.monotonic()
                 n = next(counter)
-                if n % 2:
+                if painter:
+                    path = f"/api/drawing.png?pn=1500D01-01A&size=2400x{1500 + n}"
+                elif choose.random() < 0.5:
                     path = f"/api/drawing.svg?pn=1500D01-01A&size={200 + n}x{100 + number}"
                 else:
                     path = f"/api/check?pn=1500D{(n % 9) + 1:02d}-01A"
@@ -267,11 +275,19 @@ class NginxFront(unittest.TestCase):
                 time.sleep(max(0.0, 0.125 - (time.monotonic() - began)))
             conn.close()
 
-        clients = [threading.Thread(target=client, args=(i,)) for i in range(4)]
+        clients = [threading.Thread(target=client, args=(i, i >= 4)) for i in range(6)]
         for c in clients:
             c.start()
         try:
             time.sleep(2)
+            # Replica 1 busy with a request for a while (seen twice, 50 ms apart: a check
+            # is over in a millisecond or two, a picture takes far longer).
+            deadline = time.monotonic() + 30
+            busy = 0
+            while time.monotonic() < deadline and busy < 2:
+                busy = busy + 1 if replica_counter(1, "pistra_builds_in_progress") else 0
+                time.sleep(0.05)
+            self.assertEqual(busy, 2, "replica 1 was never seen building")
             before_kill = served[0]
             run_local("kill", "1")
             time.sleep(2)
@@ -279,20 +295,26 @@ class NginxFront(unittest.TestCase):
             run_local("revive", "1")
             revived_at = served[0]
             # nginx tries the revived replica again once its fail_timeout (5 s) is over;
-            # the load goes on until the new process has drawn some of it (30 s at most).
+            # the load goes on until the new process has answered some of it (30 s at most;
+            # the test's own questions to it are left out).
+            own = ('route="/metrics"', 'route="/readyz"')
             deadline = time.monotonic() + 30
             while (time.monotonic() < deadline
-                   and replica_counter(1, "pistra_drawings_built_total") < 5):
+                   and replica_counter(1, "pistra_http_requests_total", own) < 5):
                 time.sleep(0.5)
-            taken_back = replica_counter(1, "pistra_drawings_built_total")
+            taken_back = replica_counter(1, "pistra_http_requests_total", own)
         finally:
             stop.set()
             for c in clients:
                 c.join()
+        with open(os.path.join(FRONT["dir"], "error.log"), encoding="utf-8") as f:
+            cut_off = sum("while reading response header from upstream" in line for line in f)
         print(f"load: {served[0]} answered, {len(failures)} failed; {during_outage} answered "
               f"while replica 1 was down, {served[0] - revived_at} after it came back "
-              f"(replica 1 drew {taken_back} of them)")
+              f"(replica 1 answered {taken_back} of them); {cut_off} lost their connection to "
+              f"a replica and went to the other")
         self.assertEqual(failures, [])
+        self.assertGreater(cut_off, 0)
         self.assertGreater(before_kill, 0)
         self.assertGreater(during_outage, 0)
         self.assertGreaterEqual(taken_back, 5)
