@@ -69,9 +69,8 @@ cpu_ms() {
   awk -v tick="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1000 / tick }' "/proc/$1/stat" \
     2>/dev/null || echo 0
 }
-# (n/a where a replica was replaced during the run: its counter started again.)
-per_request() { awk -v c="$1" -v r="$2" 'BEGIN { if (c < 0) print "n/a"; else printf "%.3f", c / r }'; }
-measure() {  # NAME FORMAT FIXED
+per_request() { awk -v c="$1" -v r="$2" 'BEGIN { printf "%.3f", c / r }'; }
+measure() {  # NAME FORMAT FIXED [replaced: a replica is replaced during the run]
   local nginx0 replicas0 out requests errors
   nginx0=$(nginx_cpu_ms) replicas0=$(replicas_cpu_ms)
   out=$(FORMAT=$2 FIXED=$3 wrk --latency -t 2 -c "$connections" -d "${duration}s" --timeout 10s -s "$lua" "$url")
@@ -81,7 +80,8 @@ measure() {  # NAME FORMAT FIXED
     "$1" "$(awk '/Requests\/sec/ { printf "%d", $2 }' <<<"$out")" \
     "$(awk '/ 50%/ { print $2 }' <<<"$out")" "$(awk '/ 99%/ { print $2 }' <<<"$out")" \
     "$(per_request $(($(nginx_cpu_ms) - nginx0)) "$requests")" \
-    "$(per_request $(($(replicas_cpu_ms) - replicas0)) "$requests")" "${errors:-none}"
+    "$([ -n "${4:-}" ] && echo "n/a" || per_request $(($(replicas_cpu_ms) - replicas0)) "$requests")" \
+    "${errors:-none}"
 }
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 measure "DXF, to the replicas" dxf 0
@@ -91,6 +91,6 @@ measure "SVG, from the cache" svg 1
 # Replica 1 killed a third into the run and started again at two thirds.
 ( sleep $((duration / 3)); deploy/run-local.sh kill 1 --dir "$run"
   sleep $((duration / 3)); deploy/run-local.sh revive 1 --dir "$run" ) &
-measure "SVG, replica 1 killed" svg 0
+measure "SVG, replica 1 killed" svg 0 replaced
 wait
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
