@@ -32,6 +32,11 @@ ARGS = None
 DOCS = []  # every object of every manifest
 
 
+def desired(obj):
+    """An object's desired state, the field Kubernetes gives every object it manages."""
+    return obj["spec"]
+
+
 def objects(kind):
     return [d for d in DOCS if d.get("kind") == kind]
 
@@ -87,7 +92,7 @@ def project(configmap, folder, version):
 
 
 def container_of(workload):
-    containers = workload["spec"]["template"]["spec"]["containers"]
+    containers = desired(desired(workload)["template"])["containers"]
     assert len(containers) == 1
     return containers[0]
 
@@ -150,8 +155,8 @@ class Manifests(unittest.TestCase):
 
     def test_objects_name_each_other(self):
         deployment = one("Deployment")
-        pod_labels = deployment["spec"]["template"]["metadata"]["labels"]
-        self.assertLessEqual(deployment["spec"]["selector"]["matchLabels"].items(),
+        pod_labels = desired(deployment)["template"]["metadata"]["labels"]
+        self.assertLessEqual(desired(deployment)["selector"]["matchLabels"].items(),
                              pod_labels.items())
         container = container_of(deployment)
         ports = {p["name"]: p["containerPort"] for p in container["ports"]}
@@ -164,39 +169,39 @@ class Manifests(unittest.TestCase):
         self.assertEqual(container["readinessProbe"]["httpGet"]["path"], "/readyz")
         self.assertEqual(container["livenessProbe"]["httpGet"]["path"], "/healthz")
         # --data is where the catalogue's ConfigMap is mounted.
-        volumes = {v["name"]: v for v in deployment["spec"]["template"]["spec"]["volumes"]}
+        volumes = {v["name"]: v for v in desired(desired(deployment)["template"])["volumes"]}
         catalogue = next(n for n, v in volumes.items() if "configMap" in v)
         self.assertEqual(args[args.index("--data") + 1], mount_path(deployment, catalogue))
         configmap_name = volumes[catalogue]["configMap"]["name"]
         self.assertEqual(make_configmap(ARGS.data)["metadata"]["name"], configmap_name)
 
         service = one("Service")
-        self.assertLessEqual(service["spec"]["selector"].items(), pod_labels.items())
-        for port in service["spec"]["ports"]:
+        self.assertLessEqual(desired(service)["selector"].items(), pod_labels.items())
+        for port in desired(service)["ports"]:
             self.assertIn(port["targetPort"], ports)
 
         hpa = one("HorizontalPodAutoscaler")
-        self.assertEqual((hpa["spec"]["scaleTargetRef"]["kind"],
-                          hpa["spec"]["scaleTargetRef"]["name"]),
+        self.assertEqual((desired(hpa)["scaleTargetRef"]["kind"],
+                          desired(hpa)["scaleTargetRef"]["name"]),
                          ("Deployment", deployment["metadata"]["name"]))
         self.assertIn("cpu", container["resources"]["requests"])  # what utilisation is of
         pdb = one("PodDisruptionBudget")
-        self.assertLessEqual(pdb["spec"]["selector"]["matchLabels"].items(), pod_labels.items())
+        self.assertLessEqual(desired(pdb)["selector"]["matchLabels"].items(), pod_labels.items())
         # A node can be drained while the autoscaler keeps its fewest replicas.
-        self.assertLess(pdb["spec"]["minAvailable"], hpa["spec"]["minReplicas"])
+        self.assertLess(desired(pdb)["minAvailable"], desired(hpa)["minReplicas"])
 
         job = one("Job")
-        self.assertEqual(job["spec"]["completionMode"], "Indexed")
+        self.assertEqual(desired(job)["completionMode"], "Indexed")
         env = {e["name"]: e.get("value") for e in container_of(job)["env"]}
-        self.assertEqual(int(env["SHARDS"]), job["spec"]["completions"])
-        job_volumes = {v["name"]: v for v in job["spec"]["template"]["spec"]["volumes"]}
+        self.assertEqual(int(env["SHARDS"]), desired(job)["completions"])
+        job_volumes = {v["name"]: v for v in desired(desired(job)["template"])["volumes"]}
         claims = [v["persistentVolumeClaim"]["claimName"] for v in job_volumes.values()
                   if "persistentVolumeClaim" in v]
         self.assertEqual(claims, [one("PersistentVolumeClaim")["metadata"]["name"]])
         self.assertIn(configmap_name, [v["configMap"]["name"] for v in job_volumes.values()
                                        if "configMap" in v])
         for workload in (deployment, job):
-            names = {v["name"] for v in workload["spec"]["template"]["spec"]["volumes"]}
+            names = {v["name"] for v in desired(desired(workload)["template"])["volumes"]}
             for mount in container_of(workload)["volumeMounts"]:
                 self.assertIn(mount["name"], names)
 
