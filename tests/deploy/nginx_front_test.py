@@ -16,6 +16,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
@@ -256,7 +257,7 @@ class NginxFront(unittest.TestCase):
                 began = time.monotonic()
                 n = next(counter)
                 if painter:
-                    path = f"/api/drawing.png?pn=1500D01-01A&size=2400x{1500 + n}"
+                    path = f"/api/drawing.png?pn=1500D01-01A&size=3600x{3600 + n % 400}"
                 elif choose.random() < 0.5:
                     path = f"/api/drawing.svg?pn=1500D01-01A&size={200 + n}x{100 + number}"
                 else:
@@ -289,8 +290,14 @@ class NginxFront(unittest.TestCase):
                 time.sleep(0.05)
             self.assertEqual(busy, 2, "replica 1 was never seen building")
             before_kill = served[0]
-            run_local("kill", "1")
+            # At once, as `run-local.sh kill 1` would: the picture is still being painted.
+            with open(os.path.join(FRONT["dir"], "replica-1.pid"), encoding="ascii") as f:
+                os.kill(int(f.read()), signal.SIGKILL)
+            # Two seconds down, and until the other replica has answered something.
             time.sleep(2)
+            deadline = time.monotonic() + 30
+            while served[0] == before_kill and time.monotonic() < deadline:
+                time.sleep(0.1)
             during_outage = served[0] - before_kill
             run_local("revive", "1")
             revived_at = served[0]
