@@ -204,7 +204,7 @@ while [ $# -gt 0 ]; do
     --rate) rate=$2; shift 2 ;;
     --burst) burst=$2; shift 2 ;;
     --dir) run=$2; shift 2 ;;
-    *) sed -n '2,17p' "$0" >&2; exit 64 ;;
+    *) sed -n '2,16p' "$0" >&2; exit 64 ;;
   esac
 done
 
