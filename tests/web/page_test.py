@@ -156,15 +156,17 @@ MODEL_PIXELS = """
     }
     return [drawn, c.width * c.height];"""
 
-# The world-space centre, along the model's length, of its node named like the rod.
+# The world-space centre of the model's node named as its rod ("<part number> rod", blanks
+# made underscores by the loader), and the model's largest extent.
 ROD_CENTRE = """
     const view = document.getElementById('model').modelView;
+    const THREE = view.three.THREE;
     let rod = null;
-    view.model.traverse((node) => { if (!rod && /rod/i.test(node.name)) rod = node; });
+    view.model.traverse((node) => { if (!rod && /(^|[\\s_])rod($|[\\s_])/i.test(node.name)) rod = node; });
     if (!rod) return null;
-    const box = new view.three.THREE.Box3().setFromObject(rod);
-    const c = box.getCenter(new view.three.THREE.Vector3());
-    return [c.x, c.y, c.z];"""
+    const c = new THREE.Box3().setFromObject(rod).getCenter(new THREE.Vector3());
+    const size = new THREE.Box3().setFromObject(view.model).getSize(new THREE.Vector3());
+    return [[c.x, c.y, c.z], Math.max(size.x, size.y, size.z)];"""
 
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vendor", "axe-core", "axe.min.js")
 
@@ -402,6 +404,13 @@ class PageTest(unittest.TestCase):
                          "04A = 4.000 in (101.60 mm) - Mid Pos: 02A = 2.000 in (50.80 mm)")
         self.assertEqual(self.element("#built-pn").text, "1500D1-04A-02A-1201A00I")
         self.wait_for_drawing_of("1500D1-04A-02A-1201A00I")
+        # The mid position can be typed too, in the units shown.
+        box = self.element("#mid-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("1.5", Keys.TAB)
+        self.assertEqual(self.element("#built-pn").text, "1500D1-04A-01I-1201A00I")
+        self.assertIn("01I = 1.500 in (38.10 mm)", self.element("#stroke-note").text)
+        self.wait_for_drawing_of("1500D1-04A-01I-1201A00I")
         self.assertTrue(self.element("#stroke-mid").is_enabled())
         # A through rod takes no extension.
         mount.select_by_visible_text("D03 - Double Acting Through Rod")
@@ -477,7 +486,7 @@ class PageTest(unittest.TestCase):
         shown = self.element("#pn-detail")
         self.assertTrue(shown.is_displayed())
         text = detail if isinstance(detail, str) else detail.get("text", "")
-        self.assertEqual(shown.text, text.strip())
+        self.assertEqual(shown.get_attribute("textContent"), text)
         # The next keystroke clears it.
         self.element("#pn").send_keys(Keys.BACKSPACE)
         self.assertFalse(self.element("#pn-detail").is_displayed())
@@ -594,7 +603,7 @@ class PageTest(unittest.TestCase):
                 ext = url.path.rsplit(".", 1)[1]
                 self.assertTrue(body.startswith(magic[ext]), body[:40])
                 name = self.element("#" + link).get_attribute("download")
-                self.assertTrue(name.startswith("1500D01-01A") and name.endswith("_mm." + ext),
+                self.assertTrue(name.startswith("1500D01-01A_mm") and name.endswith("." + ext),
                                 name)
 
     def test_nothing_of_another_part_number_can_be_downloaded(self):
@@ -682,8 +691,9 @@ class PageTest(unittest.TestCase):
         self.element("input[name='stroke'][value='full']").click()
         self.wait_for(loaded("stroke=full"), "the model at full stroke")
         extended = self.driver.execute_script(ROD_CENTRE)
-        moved = max(abs(a - b) for a, b in zip(retracted, extended))
-        self.assertGreater(moved, 0.5 * 0.9, "the rod did not move with the stroke")
+        moved = max(abs(a - b) for a, b in zip(retracted[0], extended[0]))
+        # A 4-inch stroke moves the rod by a good part of the whole cylinder's length.
+        self.assertGreater(moved, 0.2 * retracted[1], "the rod did not move with the stroke")
         # Fit brings the whole model back into view after a turn.
         self.element("#model-fit").click()
         drawn, total = self.driver.execute_script(MODEL_PIXELS)

@@ -96,6 +96,8 @@ const descriptions = new Map(); // accessory part number -> its description
 let orderAddress = null; // the ordering text's e-mail link
 // Routes and parameters of the server this page learns by asking (an older server lacks them).
 const features = { glb: false, datasheet: false, background: false, papers: [] };
+let featuresKnown = false;
+let detecting = null; // the first asking, which the first drawing waits for
 
 // --- Server reachability ---------------------------------------------------------------------
 
@@ -349,7 +351,8 @@ const DOWNLOADS = [
     ext: "pdf",
     suffix: "_datasheet",
     needs: "datasheet",
-    url: (s) => api.datasheetUrl({ pn: s.pn, units: s.params.units }),
+    url: (s) =>
+      api.datasheetUrl({ ...s.params, paper: features.papers.length ? ui.paper.value : null }),
   },
   { id: "dl-png", ext: "png", url: (s) => api.drawingUrl("png", pictureParams(s)) },
   { id: "dl-svg", ext: "svg", url: (s) => api.drawingUrl("svg", pictureParams(s)) },
@@ -376,7 +379,7 @@ function setDownloads(source) {
     }
     const units = source.units === "mm" ? "_mm" : "";
     link.href = d.url(source);
-    link.download = `${source.pn.replace(/[^A-Za-z0-9._-]/g, "_")}${d.suffix ?? ""}${units}.${d.ext}`;
+    link.download = `${source.pn.replace(/[^A-Za-z0-9._-]/g, "_")}${units}${d.suffix ?? ""}.${d.ext}`;
     link.removeAttribute("aria-disabled");
   }
   ui.paperChoice.hidden = features.papers.length === 0;
@@ -405,7 +408,7 @@ async function detectFeatures() {
   // A part number the catalogue refuses at once: a known route and parameter answer with the
   // refusal (422), an unknown route 404, an unknown parameter 400.
   const known = async (path) => [200, 422].includes(await api.status(path));
-  const papers = ["letter", "a4", "a3"];
+  const papers = ["letter", "a4", "a3", "tabloid"];
   const [glb, datasheet, background, ...paperKnown] = await Promise.all([
     known("/api/model.glb?pn=0"),
     known("/api/datasheet.pdf?pn=0"),
@@ -415,12 +418,14 @@ async function detectFeatures() {
   Object.assign(features, { glb, datasheet, background });
   showModel(false);
   features.papers = papers.filter((_, i) => paperKnown[i]);
+  featuresKnown = true;
   const chosen = ui.paper.value;
+  const names = { "": "Fitting the drawing", letter: "Letter", tabloid: "Tabloid" };
   ui.paper.replaceChildren(
-    ...features.papers.map((paper) => {
+    ...["", ...features.papers].map((paper) => {
       const option = document.createElement("option");
       option.value = paper;
-      option.textContent = paper === "letter" ? "Letter" : paper.toUpperCase();
+      option.textContent = names[paper] ?? paper.toUpperCase();
       return option;
     }),
   );
@@ -433,7 +438,12 @@ async function draw(keepView) {
   if (!state.pn) return;
   const serial = ++drawSerial;
   pictureSize = viewer.pictureSize();
-  const params = { ...drawingParams(), size: `${pictureSize.width}x${pictureSize.height}` };
+  const asked = drawingParams();
+  const params = { ...asked, size: `${pictureSize.width}x${pictureSize.height}` };
+  // The screen shows the drawing on black, as the desktop does; downloads are on white.
+  if (!featuresKnown) await detecting;
+  if (serial !== drawSerial) return;
+  if (features.background) params.background = "black";
   ui.view.setAttribute("aria-busy", "true");
   updateFreshness();
   try {
@@ -445,7 +455,7 @@ async function draw(keepView) {
       pn: state.pn,
       kind: state.kind,
       units: viewer.view?.units ?? state.units,
-      params: drawingParams(),
+      params: asked,
       size: params.size,
     };
     fillPrintTitle();
@@ -898,6 +908,10 @@ function start() {
     showLengths();
     scheduleCheck();
   });
+  // Typed and left (a phone's keyboard closed): the drawing it checked comes into view.
+  ui.pn.addEventListener("change", () => {
+    if (viewer.svg && shown && ui.pn.value.trim() === shown.pn) revealDrawing();
+  });
   ui.form.addEventListener("submit", (event) => {
     event.preventDefault();
     check(true, null, true);
@@ -963,7 +977,7 @@ function start() {
   updateDrawingControls();
   loadCatalogue();
   loadLists();
-  detectFeatures();
+  detecting = detectFeatures();
   applyAddress();
 }
 
