@@ -946,6 +946,7 @@ class PageTest(unittest.TestCase):
             self.type_part_number("1500D1-04A-02A")
             self.element("#pn").send_keys(Keys.ENTER)
             self.wait_for_drawing_of("1500D1-04A-02A")
+            time.sleep(1)  # the page's own smooth scroll to the drawing ends first
             self.driver.execute_script(
                 "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
             time.sleep(0.3)
