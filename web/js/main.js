@@ -420,7 +420,7 @@ async function detectFeatures() {
   features.papers = papers.filter((_, i) => paperKnown[i]);
   featuresKnown = true;
   const chosen = ui.paper.value;
-  const names = { "": "Fitting the drawing", letter: "Letter", tabloid: "Tabloid" };
+  const names = { "": "Paper chosen by the server", letter: "Letter", tabloid: "Tabloid" };
   ui.paper.replaceChildren(
     ...["", ...features.papers].map((paper) => {
       const option = document.createElement("option");
