@@ -192,7 +192,11 @@ int RunAccessories(const std::filesystem::path& data, const std::optional<std::s
     }
     LoadCylinder(ctx.data, ctx.CylInfo, *partNumber, checked.optionFlags, &lists);
   }
+  // The desktop's list ends with an entry that reloads the cylinder itself: a command of its
+  // dialog, not an accessory, so a list meant for people leaves it out.
+  const std::string reload = partNumber ? *partNumber + " - Reload Cylinder" : std::string();
   for (const std::string& entry : partNumber ? lists.thisCylinder() : lists.all()) {
+    if (partNumber && entry == reload) continue;
     out << entry << '\n';
   }
   return kDone;

@@ -547,7 +547,9 @@ TEST_F(Cli, AccessoryLists) {
   EXPECT_EQ(all.out, "M190008 Hex Nut 1/2-13\nM127006 Rod Clevis\n");
   const Result mine = Run(Data() + " accessories 1500D01-02A");
   EXPECT_EQ(mine.code, 0) << mine.err;
-  EXPECT_NE(mine.out.find("1500D01-02A - Reload Cylinder\n"), std::string::npos) << mine.out;
+  // The desktop dialog's entry that reloads the cylinder is no accessory.
+  EXPECT_EQ(mine.out.find("Reload Cylinder"), std::string::npos) << mine.out;
+  EXPECT_NE(mine.out.find("M127006 Rod Clevis\n"), std::string::npos) << mine.out;
   const Result refused = Run(Data() + " accessories 1500D09-02A");
   EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(refused.err, "error 2: Mount not with bore\n");

@@ -15,7 +15,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import base64
 import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -33,11 +37,12 @@ WAIT = 30  # seconds for anything the page does (the sanitizer build is slow)
 class Server:
     """pistra-server on a free port of 127.0.0.1, ended by stop()."""
 
-    def __init__(self):
+    def __init__(self, port=0):
         # The request log goes to a file: a pipe nobody reads would stop the server once full.
         self.log = tempfile.NamedTemporaryFile(prefix="pistra-server-", suffix=".log")
         self.process = subprocess.Popen(
-            [ARGS.server, "--data", ARGS.catalog, "--listen", "127.0.0.1:0", "--threads", "2"],
+            [ARGS.server, "--data", ARGS.catalog, "--listen", f"127.0.0.1:{port}", "--threads",
+             "2"],
             stdout=subprocess.DEVNULL, stderr=self.log)
         deadline = time.monotonic() + WAIT
         self.address = None
@@ -83,11 +88,95 @@ def title_in_dxf(pn, units):
     raise RuntimeError(f"no title {pn} in the DXF")
 
 
+def fetch(address, path):
+    """Status and bytes of a GET the test makes itself."""
+    try:
+        with urllib.request.urlopen(address + path, timeout=WAIT) as answer:
+            return answer.status, answer.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read()
+
+
+def pdf_pages(data):
+    with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+        f.write(data)
+        f.flush()
+        info = subprocess.run(["pdfinfo", f.name], capture_output=True, check=True, timeout=60)
+    return int(re.search(rb"Pages:\s+(\d+)", info.stdout).group(1))
+
+
+# The page asks the server once which routes and parameters it has, with a part number it
+# refuses at once; the browser reports the refusals and the unknown ones as failed loads.
+PROBE = re.compile(r"/api/(model\.glb|datasheet\.pdf|drawing\.(pdf|png))\?pn=0(&\S*)? - "
+                   r"Failed to load resource: the server responded with a status of (400|404|422)")
+
+def box_glb():
+    """A GLB of two boxes, "body" and "rod": the least a model viewer must show."""
+    import struct
+    corners = [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
+    faces = [(0, 1, 3), (0, 3, 2), (4, 6, 7), (4, 7, 5), (0, 4, 5), (0, 5, 1),
+             (2, 3, 7), (2, 7, 6), (0, 2, 6), (0, 6, 4), (1, 5, 7), (1, 7, 3)]
+    points = b"".join(struct.pack("<3f", *c) for c in corners)
+    indices = b"".join(struct.pack("<3H", *f) for f in faces)
+    binary = points + indices
+    gltf = {
+        "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1]}],
+        "nodes": [{"name": "body", "mesh": 0, "scale": [2, 1, 1]},
+                  {"name": "rod", "mesh": 0, "translation": [3, 0, 0], "scale": [1, 0.3, 0.3]}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1,
+                                    "material": 0}]}],
+        "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.1, 0.3, 0.8, 1]}}],
+        "buffers": [{"byteLength": len(binary)}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(points)},
+                        {"buffer": 0, "byteOffset": len(points), "byteLength": len(indices)}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3",
+                       "min": [-1, -1, -1], "max": [1, 1, 1]},
+                      {"bufferView": 1, "componentType": 5123, "count": 36, "type": "SCALAR"}],
+    }
+    text = json.dumps(gltf).encode()
+    text += b" " * (-len(text) % 4)
+    binary += b"\0" * (-len(binary) % 4)
+    chunks = (struct.pack("<I4s", len(text), b"JSON") + text +
+              struct.pack("<I4s", len(binary), b"BIN\0") + binary)
+    return struct.pack("<4sII", b"glTF", 2, 12 + len(chunks)) + chunks
+
+
+# Pixels of the 3-D view's canvas that are not its background, and all of its pixels.
+MODEL_PIXELS = """
+    const c = document.querySelector('#model canvas');
+    const probe = document.createElement('canvas');
+    probe.width = c.width;
+    probe.height = c.height;
+    const g = probe.getContext('2d');
+    g.drawImage(c, 0, 0);
+    const data = g.getImageData(0, 0, c.width, c.height).data;
+    let drawn = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (Math.abs(data[i] - 0xf4) + Math.abs(data[i + 1] - 0xf6) + Math.abs(data[i + 2] - 0xf8) > 30) ++drawn;
+    }
+    return [drawn, c.width * c.height];"""
+
+# The world-space centre of the model's node named as its rod ("<part number> rod", blanks
+# made underscores by the loader), and the model's largest extent.
+ROD_CENTRE = """
+    const view = document.getElementById('model').modelView;
+    const THREE = view.three.THREE;
+    let rod = null;
+    view.model.traverse((node) => { if (!rod && /(^|[\\s_])rod($|[\\s_])/i.test(node.name)) rod = node; });
+    if (!rod) return null;
+    const c = new THREE.Box3().setFromObject(rod).getCenter(new THREE.Vector3());
+    const size = new THREE.Box3().setFromObject(view.model).getSize(new THREE.Vector3());
+    return [[c.x, c.y, c.z], Math.max(size.x, size.y, size.z)];"""
+
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vendor", "axe-core", "axe.min.js")
+
+
 def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     profile = tempfile.mkdtemp(prefix="pistra-chromium-")
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+    for flag in ("--headless", "--no-sandbox", "--use-angle=swiftshader",
+                 "--enable-unsafe-swiftshader", "--disable-quic",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
                  "--window-size=1280,900", f"--user-data-dir={profile}"):
@@ -133,7 +222,8 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")  # start each test with an empty console
 
     def tearDown(self):
-        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        errors = [e for e in self.driver.get_log("browser")
+                  if e["level"] == "SEVERE" and not PROBE.search(e["message"])]
         self.assertEqual(errors, [], "the browser console shows errors")
 
     # --- helpers ---
@@ -173,6 +263,44 @@ class PageTest(unittest.TestCase):
         box = self.driver.execute_script(
             "return document.querySelector('#view svg').getAttribute('viewBox')")
         return [float(v) for v in box.split()]
+
+    def downloads_live(self):
+        """The downloads that can be pressed now, by id, with their addresses."""
+        return self.driver.execute_script("""
+            return Object.fromEntries([...document.querySelectorAll('.downloads a.download')]
+                .filter((a) => !a.hidden && a.getAttribute('aria-disabled') !== 'true' &&
+                               a.getAttribute('href'))
+                .map((a) => [a.id, a.getAttribute('href')]));""")
+
+    def downloads_shown(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('.downloads a.download')]"
+            ".filter((a) => !a.hidden).map((a) => a.id)")
+
+    def axe_violations(self):
+        with open(AXE, encoding="utf-8") as f:
+            self.driver.execute_script(f.read())
+        found = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document).then((r) => done(r.violations.map((v) =>"
+            " v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),"
+            " (e) => done(['axe failed: ' + e]));")
+        return found
+
+    def empty_downloads(self):
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+
+    def downloaded(self, ext):
+        """The one finished download ending in `ext`."""
+        def done(_):
+            names = os.listdir(self.downloads)
+            finished = [n for n in names if n.endswith(ext)]
+            if len(finished) == 1 and not any(n.endswith(".crdownload") for n in names):
+                path = os.path.join(self.downloads, finished[0])
+                return path if os.path.getsize(path) > 0 else None
+            return None
+        return self.wait_for(done, f"the {ext} download")
 
     def query(self):
         return dict(re.findall(r"([a-z]+)=([^&]*)", self.driver.execute_script(
@@ -250,9 +378,13 @@ class PageTest(unittest.TestCase):
         self.open()
         bore, mount = Select(self.element("#bore")), Select(self.element("#mount"))
         bore.select_by_visible_text('1500 - 1 1/2" Bore')
-        mount.select_by_visible_text("D01 - D/A Nose Mount")
+        self.assertEqual(self.element("#builder-next").text, "Choose a mount")
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
+        self.assertFalse(self.element("#builder-next").is_displayed())
+        # The first build is a one-inch stroke, not none at all.
+        self.assertEqual(self.element("#built-pn").text, "1500D01-01A")
         self.set_range("#stroke-bar", 40)
-        self.assertEqual(self.element("#stroke-readout").text, "2.500")
+        self.assertEqual(self.element("#stroke-readout").text, "02I = 2.500 in (63.50 mm)")
         self.assertEqual(self.element("#built-pn").text, "1500D01-02I")
         self.assertEqual(self.element("#pn").get_attribute("value"), "1500D01-02I")
         self.wait_for_drawing_of("1500D01-02I")
@@ -268,22 +400,96 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.element("#mid-bar").is_displayed())
         self.set_range("#stroke-bar", 64)
         self.set_range("#mid-bar", 32)
-        self.assertEqual(self.element("#stroke-readout").text, "4.000 - Mid Pos: 2.000")
+        self.assertEqual(self.element("#stroke-readout").text,
+                         "04A = 4.000 in (101.60 mm) - Mid Pos: 02A = 2.000 in (50.80 mm)")
         self.assertEqual(self.element("#built-pn").text, "1500D1-04A-02A-1201A00I")
         self.wait_for_drawing_of("1500D1-04A-02A-1201A00I")
+        # The mid position can be typed too, in the units shown.
+        box = self.element("#mid-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("1.5", Keys.TAB)
+        self.assertEqual(self.element("#built-pn").text, "1500D1-04A-01I-1201A00I")
+        self.assertIn("01I = 1.500 in (38.10 mm)", self.element("#stroke-note").text)
+        self.wait_for_drawing_of("1500D1-04A-01I-1201A00I")
         self.assertTrue(self.element("#stroke-mid").is_enabled())
         # A through rod takes no extension.
-        mount.select_by_visible_text("D03 - D/A Through Rod")
+        mount.select_by_visible_text("D03 - Double Acting Through Rod")
         self.assertFalse(self.element("#rod-ext").is_enabled())
         self.assertFalse(self.element("#rod-ext").is_selected())
         self.assertNotIn("-1", self.element("#built-pn").text[8:])
         # Options that exclude each other: with Viton chosen, Bumpers cannot be.
-        mount.select_by_visible_text("D01 - D/A Nose Mount")
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
         viton = self.element("#option-boxes input[value='2']")
         bumpers = self.element("#option-boxes input[value='1']")
         viton.click()
         self.assertFalse(bumpers.is_enabled())
         self.assertRegex(self.element("#built-pn").text, r"^1500D01-\d\d[A-P]-02$")
+
+    def test_stroke_typed_in_the_chosen_units(self):
+        self.open("?units=mm")
+        options = json.loads(fetch(self.server.address, "/api/options")[1])
+        longest = next(c["maxStroke"] for c in options["cylinders"]
+                       if c["bore"] == "1500" and c["mount"] == "D01")
+        mount_texts = [o.text for o in Select(self.element("#mount")).options]
+        for short in ("D/A", "S/A", "R/A"):
+            self.assertFalse([t for t in mount_texts if short in t], f"{short} not in words")
+        Select(self.element("#bore")).select_by_visible_text('1500 - 1 1/2" Bore')
+        Select(self.element("#mount")).select_by_visible_text("D01 - Double Acting Nose Mount")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke in mm")
+        self.assertIn(f"{longest:02d}A = {longest:.3f} in ({longest * 25.4:.2f} mm)",
+                      self.element("#stroke-max").text)
+
+        def code_of(inches):
+            # The catalogue's rule: whole inches, then a letter for the nearest sixteenth.
+            whole = int(inches)
+            return f"{whole:02d}" + chr(ord("A") + round((inches - whole) * 16))
+
+        for typed, inches, exact in (("150", 150 / 25.4, False), ("50.8", 2.0, True),
+                                     ("2 1/2", None, None), ("3 in", 3.0, True)):
+            with self.subTest(typed=typed):
+                box = self.element("#stroke-len")
+                box.send_keys(Keys.CONTROL, "a")
+                box.send_keys(typed, Keys.TAB)
+                note = self.element("#stroke-note").text
+                if inches is None:
+                    self.assertIn("Type the stroke in mm", note)
+                    continue
+                code = code_of(inches)
+                sixteenths = (int(code[:2]) * 16 + ord(code[2]) - ord("A"))
+                both = f"{sixteenths / 16:.3f} in ({sixteenths / 16 * 25.4:.2f} mm)"
+                self.assertEqual(self.element("#built-pn").text, "1500D01-" + code)
+                self.assertIn(f"{code} = {both}", note)
+                self.assertIn("is length code" if exact else "not a length code", note)
+                self.assertIn(f"{code} = {both}", self.element("#stroke-readout").text)
+                self.wait_for_drawing_of("1500D01-" + code)
+        self.assertEqual(code_of(150 / 25.4), "05O")
+        # More than the cylinder takes is its longest stroke, and said so.
+        box = self.element("#stroke-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("99999", Keys.TAB)
+        self.assertEqual(self.element("#built-pn").text, f"1500D01-{longest:02d}A")
+        self.assertIn("the longest is", self.element("#stroke-note").text)
+
+    def test_refusal_says_which_characters_are_wrong(self):
+        self.open()
+        pn = "1500D01-0XA"
+        status, body = fetch(self.server.address, "/api/check?pn=" + pn)
+        answer = json.loads(body)
+        detail = answer.get("error", {}).get("detail", answer.get("detail"))
+        self.type_part_number(pn)
+        self.wait_for(lambda d: self.element("#pn-status").get_attribute("data-kind") == "error",
+                      "the refusal")
+        if detail is None:
+            self.assertFalse(self.element("#pn-detail").is_displayed())
+            self.skipTest("this server's refusals carry no detail")
+        shown = self.element("#pn-detail")
+        self.assertTrue(shown.is_displayed())
+        text = detail if isinstance(detail, str) else detail.get("text", "")
+        self.assertEqual(shown.get_attribute("textContent"), text)
+        # The next keystroke clears it.
+        self.element("#pn").send_keys(Keys.BACKSPACE)
+        self.assertFalse(self.element("#pn-detail").is_displayed())
 
     # --- the drawing ---
 
@@ -358,26 +564,140 @@ class PageTest(unittest.TestCase):
     def test_downloads_are_what_is_shown(self):
         self.open("?pn=1500D01-01A&stroke=full&units=mm")
         self.wait_for_drawing_of("1500D01-01A")
-        for name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, name))
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+        # Both kinds of DXF are the bytes draw writes for the same choices.
+        for link, dxf_format in (("#dl-dxf", "cad"), ("#dl-dxf-r12", "minimal")):
+            with self.subTest(dxf=dxf_format):
+                self.empty_downloads()
+                self.element(link).click()
+                target = self.downloaded(".dxf")
+                self.assertTrue(os.path.basename(target).startswith("1500D01-01A"), target)
+                with tempfile.TemporaryDirectory() as folder:
+                    expected = os.path.join(folder, "expected.dxf")
+                    made = cli("draw", "1500D01-01A", "--dxf", expected, "--stroke", "full",
+                               "--units", "mm", "--dxf-format", dxf_format)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                    with open(expected, "rb") as a, open(target, "rb") as b:
+                        self.assertEqual(b.read(), a.read(),
+                                         f"the downloaded {dxf_format} DXF differs from draw's")
+        # Every other download is the API's answer for the state shown, in its own format.
+        magic = {"dxf": b"", "step": b"ISO-10303", "stl": b"", "glb": b"glTF", "pdf": b"%PDF",
+                 "png": b"\x89PNG", "svg": b"<"}
+        live = self.downloads_live()
+        self.assertEqual(sorted(live), sorted(self.downloads_shown()))
+        for expected_id in ("dl-step", "dl-stl", "dl-dxf", "dl-dxf-r12", "dl-pdf", "dl-png",
+                            "dl-svg"):
+            self.assertIn(expected_id, live)
+        for link, href in live.items():
+            with self.subTest(link=link):
+                url = urllib.parse.urlsplit(href)
+                params = dict(urllib.parse.parse_qsl(url.query))
+                self.assertEqual(params.get("pn"), "1500D01-01A")
+                if url.path.startswith("/api/drawing.") or url.path.startswith("/api/model."):
+                    self.assertEqual(params.get("stroke"), "full")
+                    self.assertEqual(params.get("units"), "mm")
+                if url.path.startswith("/api/drawing.") and url.path != "/api/drawing.dxf":
+                    self.assertNotIn("dims", params)  # the catalogue's own choice, as shown
+                status, body = fetch(self.server.address, href)
+                self.assertEqual(status, 200, body[:200])
+                ext = url.path.rsplit(".", 1)[1]
+                self.assertTrue(body.startswith(magic[ext]), body[:40])
+                name = self.element("#" + link).get_attribute("download")
+                self.assertTrue(name.startswith("1500D01-01A_mm") and name.endswith("." + ext),
+                                name)
+
+    def test_nothing_of_another_part_number_can_be_downloaded(self):
+        self.open("?pn=1500D01-03A")
+        self.wait_for_drawing_of("1500D01-03A")
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+        self.assertFalse(self.element("#stale-note").is_displayed())
+        # A refused part number: the old drawing is dimmed, named, and nothing downloads;
+        # the builder shows the typed bore and mount but builds nothing from the old stroke.
+        self.type_part_number("2000D02-01X")
+        self.wait_for(lambda d: self.element("#pn-status").get_attribute("data-kind") == "error",
+                      "the refusal")
+        self.assertIn("view", self.element("#view").get_attribute("class"))
+        self.assertIn("stale", self.element("#view").get_attribute("class").split())
+        note = self.element("#stale-note")
+        self.assertTrue(note.is_displayed())
+        self.assertIn("1500D01-03A", note.text)
+        self.assertEqual(self.downloads_live(), {})
+        self.assertFalse(self.element("#print").is_enabled())
+        self.assertEqual(Select(self.element("#bore")).first_selected_option.text[:4], "2000")
+        self.assertNotIn("03A", self.element("#built-pn").text)
+        # Pressing a download now goes nowhere.
+        self.empty_downloads()
         self.element("#dl-dxf").click()
-        target = os.path.join(self.downloads, "1500D01-01A.dxf")
-        self.wait_for(lambda d: os.path.exists(target) and os.path.getsize(target) > 0,
-                      "the DXF download")
-        with tempfile.TemporaryDirectory() as folder:
-            expected = os.path.join(folder, "expected.dxf")
-            made = cli("draw", "1500D01-01A", "--dxf", expected, "--stroke", "full",
-                       "--units", "mm")
-            self.assertEqual(made.returncode, 0, made.stderr)
-            with open(expected, "rb") as a, open(target, "rb") as b:
-                self.assertEqual(b.read(), a.read(), "the downloaded DXF differs from draw's")
-        # The pictures are those of the same drawing and choices.
-        for fmt in ("pdf", "png", "svg"):
-            href = self.element(f"#dl-{fmt}").get_attribute("href")
-            with self.subTest(fmt=fmt):
-                self.assertIn("pn=1500D01-01A", href)
-                self.assertIn("stroke=full", href)
-                self.assertIn("units=mm", href)
+        time.sleep(1)
+        self.assertEqual(os.listdir(self.downloads), [])
+        # An edit that is not yet checked is just as much not the drawing.
+        self.type_part_number("1500D01-03A")
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "the drawn number again")
+        self.element("#pn").send_keys(Keys.BACKSPACE)
+        self.assertEqual(self.downloads_live(), {})
+        # The next good check draws and gives the downloads back, for that part number.
+        self.type_part_number("2000D02-02A")
+        self.wait_for_drawing_of("2000D02-02A")
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on again")
+        self.assertFalse(self.element("#stale-note").is_displayed())
+        self.assertNotIn("stale", self.element("#view").get_attribute("class").split())
+        for href in self.downloads_live().values():
+            self.assertIn("pn=2000D02-02A", href)
+        self.assertEqual(self.element("#built-pn").text, "2000D02-02A")
+
+    def test_model_view_draws_with_the_vendored_three(self):
+        # The view itself, whatever the server makes: a model of two boxes, shown and fitted.
+        self.open("?pn=1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.driver.execute_script("document.getElementById('model-box').hidden = false")
+        # three.js loads and compiles its shaders in software here: slow on a busy machine.
+        self.driver.set_script_timeout(4 * WAIT)
+        self.addCleanup(self.driver.set_script_timeout, WAIT)
+        answer = self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const view = document.getElementById('model').modelView;
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const pixels = () => {""" + MODEL_PIXELS + """};
+            (async () => {
+              await view.init();
+              const gltf = await view.three.loader.parseAsync(bytes.buffer, '');
+              view.present(gltf, 'boxes', false);
+              done([...pixels(), view.model.children.map((n) => n.name)]);
+            })().catch((e) => done(String(e)));""", base64.b64encode(box_glb()).decode())
+        self.assertIsInstance(answer, list, answer)
+        drawn, total, names = answer
+        self.assertEqual(names, ["body", "rod"])
+        self.assertGreater(drawn, total * 0.02, "the 3-D view is blank")
+        self.assertLess(drawn, total, "the 3-D view has no background")
+
+    def test_model_follows_the_stroke(self):
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D01-04A")
+        if status == 404:
+            self.skipTest("this server makes no GLB models")
+        self.open("?pn=1500D01-04A&stroke=0")
+        self.wait_for_drawing_of("1500D01-04A")
+
+        def loaded(url_part):
+            return lambda d: d.execute_script(
+                "const v = document.getElementById('model').modelView;"
+                "return Boolean(v.model && v.url && v.url.includes(arguments[0]) &&"
+                " !document.getElementById('model').hasAttribute('aria-busy'));", url_part)
+
+        self.wait_for(loaded("stroke=0"), "the model at 0 stroke")
+        drawn, total = self.driver.execute_script(MODEL_PIXELS)
+        self.assertGreater(drawn, total * 0.02, "the 3-D view is blank")
+        retracted = self.driver.execute_script(ROD_CENTRE)
+        self.assertIsNotNone(retracted, "no rod node in the model")
+        self.element("input[name='stroke'][value='full']").click()
+        self.wait_for(loaded("stroke=full"), "the model at full stroke")
+        extended = self.driver.execute_script(ROD_CENTRE)
+        moved = max(abs(a - b) for a, b in zip(retracted[0], extended[0]))
+        # A 4-inch stroke moves the rod by a good part of the whole cylinder's length.
+        self.assertGreater(moved, 0.2 * retracted[1], "the rod did not move with the stroke")
+        # Fit brings the whole model back into view after a turn.
+        self.element("#model-fit").click()
+        drawn, total = self.driver.execute_script(MODEL_PIXELS)
+        self.assertGreater(drawn, total * 0.02)
 
     # --- the address bar ---
 
@@ -428,22 +748,39 @@ class PageTest(unittest.TestCase):
         shown = [b.get_attribute("data-pn")
                  for b in self.driver.find_elements(By.CSS_SELECTOR, "#acc-this .acc-entry")]
         self.assertEqual(shown, expected)
-        self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, "#acc-this .acc-entry")[-1]
-                        .text.endswith("- Reload Cylinder"))
+        self.assertTrue(expected)
+        # The desktop's "reload" command is no accessory, here or in the list for people.
+        self.assertNotIn("Reload Cylinder", listed)
         everything = cli("accessories").stdout.decode("utf-8", "replace").splitlines()
+        descriptions = dict(line.split(" ", 1) for line in everything if " " in line)
         self.element("#tab-all").click()
         all_entries = self.driver.find_elements(By.CSS_SELECTOR, "#acc-all .acc-entry")
         self.assertEqual(len(all_entries), len([line for line in everything if line.strip()]))
         self.element("#tab-this").click()
+        self.assertNotIn("Reload Cylinder", self.element("body").text)
+        # The builder holds the cylinder's choices until an accessory is chosen.
+        self.element("#option-boxes input[value='2']").click()
+        self.wait_for_drawing_of("1500D01-01A-02")
         first = self.driver.find_elements(By.CSS_SELECTOR, "#acc-this .acc-entry")[0]
         accessory = first.get_attribute("data-pn")
         first.click()
         self.wait_for(lambda d: self.query().get("pn") == accessory, "the accessory chosen")
         self.wait_for(lambda d: self.element("#stroke-choice").get_attribute("disabled")
                       is not None, "stroke off for an accessory")
-        # The list still belongs to the last cylinder, and its last entry draws it again.
-        self.driver.find_elements(By.CSS_SELECTOR, "#acc-this .acc-entry")[-1].click()
-        self.wait_for_drawing_of("1500D01-01A")
+        # Its spelt-out lines say what it is, not only its number.
+        self.wait_for(lambda d: descriptions[accessory] in self.element("#pn-explained").text,
+                      "the accessory's description")
+        # Nothing of the cylinder before stays in the builder, greyed out.
+        left = self.driver.execute_script(
+            "return [...document.querySelectorAll('#builder input[type=checkbox]')]"
+            ".filter((b) => b.checked).map((b) => b.id || b.value)")
+        self.assertEqual(left, [])
+        self.assertEqual(self.element("#built-pn").text, "")
+        self.assertEqual(self.element("#builder-next").text, "Choose a bore")
+        # The order text's address writes to the sales office about the part shown.
+        link = self.element("#order-lines a")
+        self.assertEqual(link.get_attribute("href"),
+                         f"mailto:{link.text}?subject=Order%20{accessory}")
 
     def test_ordering_information_is_the_catalogues(self):
         self.open()
@@ -482,6 +819,89 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.element("#view").get_attribute("tabindex"), "0")
         self.assertEqual(self.element("#view").get_attribute("aria-label"), "Drawing of 1500D01-01A")
 
+    def test_axe_finds_no_violations(self):
+        self.open("?pn=1500D1-04A-02A&stroke=mid")
+        self.wait_for_drawing_of("1500D1-04A-02A")
+        self.assertEqual(self.axe_violations(), [])
+        # A refusal and its dimmed drawing are as readable.
+        self.type_part_number("1500D1-04A-02X")
+        self.wait_for(lambda d: self.element("#stale-note").is_displayed(), "dimmed")
+        self.assertEqual(self.axe_violations(), [])
+
+    def test_print_is_the_drawing_on_one_page(self):
+        self.open("?pn=1500D01-01A&units=mm")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.assertTrue(self.element("#print").is_enabled())
+        pdf = base64.b64decode(self.driver.print_page())
+        self.assertEqual(pdf_pages(pdf), 1)
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            seen = self.driver.execute_script("""
+                const shows = (css) => [...document.querySelectorAll(css)]
+                    .some((e) => e.getClientRects().length > 0);
+                const svg = document.querySelector('#view svg');
+                const white = getComputedStyle(svg.querySelector('rect')).fill;
+                const line = svg.querySelector('[stroke="#ffffff"]');
+                return {form: shows('#pn-form, #builder, .downloads, .toolbar'),
+                        title: document.getElementById('print-title').innerText,
+                        paper: white, ink: line ? getComputedStyle(line).stroke : null};""")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.assertFalse(seen["form"])
+        self.assertIn("1500D01-01A", seen["title"])
+        self.assertIn("millimetres", seen["title"])
+        self.assertEqual(seen["paper"], "rgb(255, 255, 255)")
+        self.assertEqual(seen["ink"], "rgb(0, 0, 0)")
+
+    def test_phone_scrolls_to_the_drawing_and_swipes_past_it(self):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 2})
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+        try:
+            self.open()
+            self.assertEqual(self.driver.execute_script("return scrollY"), 0)
+            self.type_part_number("1500D01-02A")
+            self.element("#pn").send_keys(Keys.ENTER)
+            self.wait_for_drawing_of("1500D01-02A")
+            self.wait_for(lambda d: abs(d.execute_script(
+                "return document.getElementById('drawing-panel').getBoundingClientRect().top"))
+                < 2, "the drawing scrolled into view")
+            # A finger's swipe that starts on the drawing scrolls the page, not the drawing.
+            box = self.view_box()
+            rect = self.driver.execute_script(
+                "const r = document.getElementById('view').getBoundingClientRect();"
+                "return [r.left + r.width / 2, r.top + r.height / 2];")
+            before = self.driver.execute_script("return scrollY")
+            x, y = rect
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+            for step in range(1, 11):
+                self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                    "type": "touchMove", "touchPoints": [{"x": x, "y": y - 25 * step}]})
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+                "type": "touchEnd", "touchPoints": []})
+            self.wait_for(lambda d: d.execute_script("return scrollY") > before + 100,
+                          "the page scrolled")
+            self.assertEqual(self.view_box(), box)
+            # Every control a finger presses is at least 44 px high.
+            small = self.driver.execute_script("""
+                const target = (e) => (e.type === 'checkbox' || e.type === 'radio') && e.labels?.length
+                    ? e.labels[0] : e;
+                return [...document.querySelectorAll(
+                        'button, select, a[href], a.download, input, summary')]
+                    .filter((e) => e.getClientRects().length)
+                    .map((e) => [e.id || e.outerHTML.slice(0, 60),
+                                 target(e).getBoundingClientRect().height])
+                    .filter(([, h]) => h < 43.5);""")
+            self.assertEqual(small, [])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     # --- sizes and screenshot ---
 
     def test_phone_width_has_no_horizontal_scroll(self):
@@ -517,6 +937,24 @@ class PageTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         with open(ARGS.screenshot, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        # And on a phone, scrolled to the drawing as the page does after a check.
+        phone = re.sub(r"(\.png)?$", "-phone.png", ARGS.screenshot, count=1)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open()
+            self.type_part_number("1500D1-04A-02A")
+            self.element("#pn").send_keys(Keys.ENTER)
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            time.sleep(1)  # the page's own smooth scroll to the drawing ends first
+            self.driver.execute_script(
+                "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
+            time.sleep(0.3)
+            self.assertTrue(self.driver.save_screenshot(phone))
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        with open(phone, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 class UnreachableServerTest(unittest.TestCase):
@@ -537,6 +975,15 @@ class UnreachableServerTest(unittest.TestCase):
             WebDriverWait(driver, WAIT).until(
                 lambda d: d.find_element(By.ID, "server-message").is_displayed())
             self.assertIn("cannot be reached", driver.find_element(By.ID, "server-message").text)
+            self.assertIn("1500D01-01A", driver.find_element(By.ID, "pn-status").text)
+            # Back on the same address: the check that waited is sent again and drawn.
+            port = int(server.address.rsplit(":", 1)[1])
+            server = Server(port)
+            WebDriverWait(driver, WAIT).until(lambda d: "1500D01-01A" in d.execute_script(
+                "const s = document.querySelector('#view svg'); return s ? s.textContent : ''"))
+            self.assertEqual(driver.find_element(By.ID, "pn-status").text,
+                             "1500D01-01A: cylinder")
+            self.assertFalse(driver.find_element(By.ID, "server-message").is_displayed())
         finally:
             driver.quit()
             server.stop()

@@ -68,6 +68,19 @@ export const api = {
   order: () => getJson("/api/order"),
   accessories: (pn) => getJson("/api/accessories" + query({ pn })),
   drawingUrl: (format, params) => `/api/drawing.${format}` + query(params),
+  modelUrl: (format, params) => `/api/model.${format}` + query(params),
+  datasheetUrl: (params) => "/api/datasheet.pdf" + query(params),
+  // The status a request answers with, 0 when the server cannot be reached: a route the server
+  // does not have answers 404, a parameter it does not know 400.
+  status: async (path) => {
+    try {
+      const response = await request(path, "*/*");
+      await response.arrayBuffer();
+      return response.status;
+    } catch {
+      return 0;
+    }
+  },
   getSvg: (params) => getText(`/api/drawing.svg` + query(params)),
   healthy: async () => {
     try {

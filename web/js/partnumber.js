@@ -15,10 +15,57 @@ export function inches(sixteenths) {
   return (sixteenths / 16).toFixed(3);
 }
 
-// The stroke read-out, with the mid position when the multiposition mount shows it.
+export const MM_PER_INCH = 25.4;
+
+// Sixteenths of an inch in millimetres with two decimals: "101.60".
+export function millimetres(sixteenths) {
+  return ((sixteenths / 16) * MM_PER_INCH).toFixed(2);
+}
+
+// A length in both units: "4.000 in (101.60 mm)".
+export function bothUnits(sixteenths) {
+  return `${inches(sixteenths)} in (${millimetres(sixteenths)} mm)`;
+}
+
+// A length as typed into a box of the chosen units: "101.6" or "4".
+export function inUnits(sixteenths, units) {
+  const value = units === "mm" ? (sixteenths / 16) * MM_PER_INCH : sixteenths / 16;
+  return String(Number(value.toFixed(units === "mm" ? 2 : 4)));
+}
+
+// The stroke read-out with its code and both units, and the mid position when the
+// multiposition mount shows it.
 export function strokeReadout(stroke, mid) {
-  const text = inches(stroke);
-  return mid === null ? text : `${text} - Mid Pos: ${inches(mid)}`;
+  const text = `${lengthCode(stroke)} = ${bothUnits(stroke)}`;
+  return mid === null ? text : `${text} - Mid Pos: ${lengthCode(mid)} = ${bothUnits(mid)}`;
+}
+
+// A length typed in `units` (a unit written after the number wins) as the nearest whole
+// number of sixteenths of an inch, which is what a length code can say, and whether it was
+// exactly that; null when the text is no length.
+export function typedSixteenths(text, units) {
+  const match = /^\s*(\d+(?:[.,]\d*)?|[.,]\d+)\s*(mm|in|"|inch|inches)?\s*$/i.exec(text);
+  if (!match) return null;
+  const value = Number(match[1].replace(",", "."));
+  const unit = (match[2] ?? units).toLowerCase();
+  const inchValue = unit === "mm" ? value / MM_PER_INCH : value;
+  const sixteenths = Math.round(inchValue * 16);
+  // Within the rounding of a typed millimetre figure (two decimals) counts as exact.
+  const exact = Math.abs(inchValue * 16 - sixteenths) < (unit === "mm" ? 0.01 / MM_PER_INCH : 1e-6) * 16;
+  return { sixteenths, exact };
+}
+
+// Item texts as a buyer reads them: the catalogue's abbreviations in words.
+const ABBREVIATIONS = [
+  [/\bD\/A\b/g, "Double Acting"],
+  [/\bS\/A\b/g, "Single Acting"],
+  [/\bR\/A\b/g, "Reverse Acting"],
+  [/\bNon-Rot\b/g, "Non-Rotating"],
+  [/\bMt\b/g, "Mount"],
+  [/\bRet\b/g, "Return"],
+];
+export function inWords(text) {
+  return ABBREVIATIONS.reduce((t, [pattern, words]) => t.replace(pattern, words), text);
 }
 
 export class Catalogue {

@@ -1,7 +1,8 @@
 // The drawing panel: the server's SVG picture of the drawing, fitted to the panel, zoomed at
 // the pointer by wheel or pinch, moved by dragging, and the drawing's coordinates under the
 // pointer. The picture describes its own view of the drawing ("pistra-view ..."), which maps
-// its pixels back to drawing units.
+// its pixels back to drawing units. On a touch screen one finger scrolls the page past the
+// drawing; two fingers zoom and move it, and after a tap on it one finger moves it too.
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const MIN_WIDTH_SHARE = 1 / 200; // the deepest zoom shows 1/200 of the picture's width
@@ -45,6 +46,8 @@ export class Viewer {
     this.pointers = new Map();
     this.dragFrom = null;
     this.pinch = null;
+    this.tap = null;
+    this.engaged = false; // a tap gave the drawing the touches of one finger
     this.onChange = () => {};
     this.listen();
   }
@@ -165,6 +168,11 @@ export class Viewer {
     this.readout.textContent = formatCoordinates(x, y, v.units);
   }
 
+  engage(on) {
+    this.engaged = on && Boolean(this.svg);
+    this.panel.classList.toggle("engaged", this.engaged);
+  }
+
   listen() {
     const panel = this.panel;
     panel.addEventListener(
@@ -179,8 +187,11 @@ export class Viewer {
     );
     panel.addEventListener("pointerdown", (event) => {
       if (!this.svg) return;
-      panel.setPointerCapture?.(event.pointerId);
+      const swipe = event.pointerType === "touch" && !this.engaged;
+      if (!swipe) panel.setPointerCapture?.(event.pointerId);
       this.pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+      this.tap = this.pointers.size === 1 ? { x: event.clientX, y: event.clientY } : null;
+      if (swipe && this.pointers.size === 1) return; // the page's scroll, unless a second finger
       if (this.pointers.size === 2) {
         const [a, b] = [...this.pointers.values()];
         this.pinch = Math.hypot(a.x - b.x, a.y - b.y);
@@ -207,6 +218,12 @@ export class Viewer {
       }
     });
     const release = (event) => {
+      if (event.type === "pointerup" && event.pointerType === "touch" && this.tap &&
+          this.pointers.size === 1 &&
+          Math.hypot(event.clientX - this.tap.x, event.clientY - this.tap.y) < 10) {
+        this.engage(true);
+      }
+      this.tap = null;
       this.pointers.delete(event.pointerId);
       if (this.pointers.size < 2) this.pinch = null;
       if (this.pointers.size === 0) {
@@ -216,6 +233,11 @@ export class Viewer {
     };
     panel.addEventListener("pointerup", release);
     panel.addEventListener("pointercancel", release);
+    // A touch elsewhere gives one finger back to the page.
+    document.addEventListener("pointerdown", (event) => {
+      if (!panel.contains(event.target)) this.engage(false);
+    });
+    panel.addEventListener("focusout", () => this.engage(false));
     panel.addEventListener("pointerleave", () => {
       if (this.pointers.size === 0) this.readout.textContent = "";
     });
