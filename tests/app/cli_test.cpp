@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -10,12 +12,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli_batch.h"
 #include "cylinder/fixture.h"
+#include "data/errors.h"
 #include "pistra_version.h"
 #include "support/dxfcheck.h"
+#include "support/unprivileged.h"
 
 namespace pistra::test {
 namespace {
@@ -455,6 +462,100 @@ TEST_F(Cli, APictureOfCharactersTheFontLacksDrawsCleanly) {
   EXPECT_TRUE(std::filesystem::is_regular_file(Out("c.png")));
 }
 #endif
+
+// The shipped catalogue with one value of the shape library out of reach: the message names
+// the shape library's line, not the cylinder record that placed the shape.
+TEST_F(Cli, AShapeValueOutOfReachNamesTheShapeLibraryLine) {
+  for (const auto& e : std::filesystem::directory_iterator(PISTRA_CATALOG_DIR)) {
+    std::filesystem::copy_file(e.path(), dir / e.path().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string shapes = dir.Read("FINAL.QZW");
+  std::size_t at = 0;
+  for (int line = 1; line < 2924; ++line)
+    at = shapes.find('\n', at) + 1;
+  ASSERT_EQ(shapes.compare(at, 8, "1 0.2975"), 0) << "the shipped pin's first line moved";
+  shapes.replace(at, 8, "1 2147483648");
+  dir.WriteRaw("FINAL.QZW", shapes);
+  const Result r = Run(Data() + " draw 1500DG2-02A --dxf " + ShellQuote(Out("c.dxf")));
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err.rfind("pistra-cli: FINAL.QZW, line 2924: the start point x 2147483648 of shape "
+                        "'pinK' is beyond",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("c.dxf")));
+}
+
+// Runs `body` in a child process of its own and returns what it returned.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string answer = body();
+    const ssize_t n = ::write(fds[1], answer.data(), answer.size());
+    ::_exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+// The message of a batch into `out`, as this process (already in its child) sees it.
+std::string BatchMessage(const std::filesystem::path& catalogue, const std::filesystem::path& out) {
+  cli::BatchRequest request;
+  request.list = "-";
+  request.out = out;
+  request.quiet = true;
+  std::istringstream in("1500D01-02A\n");
+  std::ostringstream err;
+  try {
+    cli::RunBatch(catalogue, request, in, err);
+    return "<no error> " + err.str();
+  } catch (const OutputError& e) {
+    return e.what();
+  }
+}
+
+// An output folder that cannot be made is refused with the system's reason, as draw gives it
+// for a file: a read-only file system, a folder this user may not write in.
+TEST_F(Cli, BatchGivesTheReasonItsFolderCannotBeMade) {
+  TempDir base;
+  const std::filesystem::path sub = base.path() / "sub";
+  namespace fs = std::filesystem;
+  fs::permissions(base.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string asNobody =
+      AsUnprivileged([&] { return BatchMessage(dir.path(), sub / "deeper"); });
+  fs::permissions(base.path(), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(asNobody, "cannot write " + (sub / "deeper").string() +
+                          ": is not a folder that can be made: Permission denied");
+
+  // A read-only view of the folder in a mount namespace of a child's own.
+  const std::string readOnly = InChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(base.path().c_str(), base.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, base.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                nullptr) != 0) {
+      return "<no mount>";
+    }
+    return BatchMessage(dir.path(), sub);
+  });
+  if (readOnly == "<no mount>") GTEST_SKIP() << "no read-only bind mount here";
+  EXPECT_EQ(readOnly,
+            "cannot write " + sub.string() + ": is not a folder that can be made: Read-only file system");
+  EXPECT_FALSE(std::filesystem::exists(sub));
+}
 
 TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   // clang-format off
