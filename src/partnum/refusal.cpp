@@ -12,12 +12,13 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A piece of the part number as typed when it is short and printable, else quoted, escaped
-// and cut short.
+// A piece of the part number as typed when it reads as a code (letters, digits, '-'), else
+// quoted, with control bytes escaped, and cut short.
 std::string Shown(std::string_view text) {
   if (text.empty() || text.size() > 16) return Excerpt(text, 16);
   for (const char c : text) {
-    if (c <= ' ' || c > '~' || c == '\'') return Excerpt(text, 16);
+    const bool plain = IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    if (!plain) return Excerpt(text, 16);
   }
   return std::string(text);
 }

@@ -101,18 +101,28 @@ TEST_F(Cli, HostilePartNumbersAreRefused) {
     const char* name;
     std::string partNumber;
     const char* error;
+    const char* detail;  // the start of the second line of check
   };
   // clang-format off
   const Case cases[] = {
-      {"empty",                   "",                                 "error 1: Bore not found"},
-      {"very long",               std::string(5000, '7'),             "error 1: Bore not found"},
-      {"valid record, long tail", "1500D01-02A-" + std::string(4000, 'Q'), "error 4: Option not allowed"},
-      {"lower case",              "1500d01-02a",                      "error 2: Mount not with bore"},
-      {"bytes above 127",         "\xD8\xFF\xFE\x80",                 "error 1: Bore not found"},
-      {"valid prefix, garbage",   "1500D01-02A!",                     "error 4: Option not allowed"},
-      {"prefix only",             "1500D01-",                         "error 3: Stroke is not a length code"},
-      {"shell characters",        "1500D01-$(false);`x`",             "error 3: Stroke is not a length code"},
-      {"only dashes",             "-------",                          "error 1: Bore not found"},
+      {"empty",                   "",                                 "error 1: Bore not found",
+       "the part number is empty"},
+      {"very long",               std::string(5000, '7'),             "error 1: Bore not found",
+       "7777 (characters 1 to 4) is not a bore code"},
+      {"valid record, long tail", "1500D01-02A-" + std::string(4000, 'Q'), "error 4: Option not allowed",
+       "the extension 'QQQQQQQQQQQQQQQQ'... (characters 13 to 4012) has 4000 characters"},
+      {"lower case",              "1500d01-02a",                      "error 2: Mount not with bore",
+       "1500d01 (characters 1 to 7) has small letters"},
+      {"bytes above 127",         "\xD8\xFF\xFE\x80",                 "error 1: Bore not found",
+       "'\xD8\xFF\xFE\x80' (characters 1 to 4) is not a bore code"},
+      {"valid prefix, garbage",   "1500D01-02A!",                     "error 4: Option not allowed",
+       "character 12 is '!', where a '-' goes"},
+      {"prefix only",             "1500D01-",                         "error 3: Stroke is not a length code",
+       "no stroke at characters 9 to 11"},
+      {"shell characters",        "1500D01-$(false);`x`",             "error 3: Stroke is not a length code",
+       "stroke '$(f' (characters 9 to 11) is not a length code: character 9, '$', is not a digit"},
+      {"only dashes",             "-------",                          "error 1: Bore not found",
+       "---- (characters 1 to 4) is not a bore code"},
   };
   // clang-format on
   for (const Case& k : cases) {
@@ -120,7 +130,9 @@ TEST_F(Cli, HostilePartNumbersAreRefused) {
     const std::string part = " -- " + ShellQuote(k.partNumber);
     const Result check = Run(Data() + " check" + part);
     EXPECT_EQ(check.code, 1) << check.err;
-    EXPECT_EQ(check.err, std::string(k.error) + "\n");
+    // The catalogue's text alone on the first line, then which characters are wrong.
+    EXPECT_EQ(check.err.rfind(std::string(k.error) + "\n  at: " + k.detail, 0), 0u) << check.err;
+    EXPECT_EQ(std::count(check.err.begin(), check.err.end(), '\n'), 2) << check.err;
     EXPECT_EQ(check.out, "");
     const Result draw = Run(Data() + " draw --dxf " + ShellQuote(Out("x.dxf")) + part);
     EXPECT_EQ(draw.code, 1) << draw.err;
@@ -388,8 +400,14 @@ TEST_F(Cli, ARefusalWithoutItsTextKeepsItsNumberAndExitCode) {
     for (const char* command : {" check 1500D09-02A", " accessories 1500D09-02A"}) {
       const Result r = Run(Data() + command);
       EXPECT_EQ(r.code, 1) << r.err;
-      const std::string first = r.err.substr(0, r.err.find('\n') + 1);
+      std::string first = r.err.substr(0, r.err.find('\n') + 1);
       EXPECT_EQ(first, "error 2: part number refused (erLEADER.DAT has no text for this error)\n");
+      // check says which characters are wrong whatever erLEADER.DAT holds.
+      if (std::string(command).find("check") != std::string::npos) {
+        const std::string at = "  at: mount D09 (characters 5 to 7) is not made in bore 1500\n";
+        EXPECT_EQ(r.err.compare(first.size(), at.size(), at), 0) << r.err;
+        first += at;
+      }
       EXPECT_EQ(r.err.substr(first.size()).rfind(c.fileLine, 0), 0u) << r.err;
       if (*c.fileLine == '\0') {
         EXPECT_EQ(r.err, first);
