@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/cli_batch.h"
+#include "app/cli_usage.h"
 #include "cylinder/fixture.h"
 #include "data/errors.h"
 #include "pistra_version.h"
@@ -611,6 +612,129 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   const Result help = Run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
+}
+
+// A wrong command line is answered with one line of reason and the usage of its command
+// alone; a mistyped command with the command it most likely meant.
+TEST_F(Cli, UsageErrorsGiveTheReasonAndTheUsageOfTheirCommand) {
+  const std::string draw = "usage: pistra-cli [--data DIR] draw PART --dxf FILE";
+  const std::string check = "usage: pistra-cli [--data DIR] check PART [--explain]\n";
+  const std::string batch = "usage: pistra-cli [--data DIR] batch [LIST]";
+  struct Case {
+    const char* arguments;
+    const char* reason;  // the first line
+    std::string usage;   // how the usage begins
+    bool alone;          // the usage of one command only
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"drow 1500D01-02A --dxf a.dxf", "pistra-cli: unknown command 'drow' (did you mean 'draw'?)", draw,  true},
+      {"chekc 1500D01-02A",            "pistra-cli: unknown command 'chekc' (did you mean 'check'?)", check, true},
+      {"batc --out x",                 "pistra-cli: unknown command 'batc' (did you mean 'batch'?)", batch, true},
+      {"frobnicate",                   "pistra-cli: unknown command 'frobnicate'",                  check, false},
+      {"check",                        "pistra-cli: PART is required",                              check, true},
+      {"draw 1500D01-02A --dxf a.dxf --stroke half", "pistra-cli: --stroke: half not in {0,mid,full}", draw, true},
+      {"draw 1500D01-02A",             "pistra-cli: draw needs an output: --dxf FILE (or a picture or a solid model)", draw, true},
+      {"batch --offered",              "pistra-cli: batch needs --out DIR",                         batch, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run(Data() + " " + c.arguments);
+    EXPECT_EQ(r.code, 64);
+    EXPECT_EQ(r.out, "");
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first, c.reason);
+    EXPECT_EQ(r.err.compare(first.size() + 1, c.usage.size(), c.usage), 0) << r.err;
+    // The usage of every command has one line per command after the first; one command's
+    // usage has none.
+    EXPECT_EQ(r.err.find("\n       pistra-cli") == std::string::npos, c.alone) << r.err;
+    EXPECT_NE(r.err.find("exit codes: "), std::string::npos) << r.err;
+  }
+  // The nearest command within two edits; a short or distant word is no command's typo.
+  struct Near {
+    const char* typed;
+    const char* nearest;
+  };
+  const std::vector<std::string> names = {"check", "draw", "accessories", "batch", "catalog-check"};
+  for (const Near& n : {Near{"drow", "draw"}, Near{"DRAW", ""}, Near{"acessories", "accessories"},
+                        Near{"catalogcheck", "catalog-check"}, Near{"x", ""}, Near{"dr", ""},
+                        Near{"cehck", "check"}, Near{"export", ""}}) {
+    EXPECT_EQ(cli::NearestCommand(n.typed, names), n.nearest) << n.typed;
+  }
+}
+
+// Two outputs that lead to one file would have the second replace the first: refused as a
+// usage error before anything is written, however the names reach the file.
+TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
+  TempDir outs;
+  const auto at = [&](const std::string& name) { return ShellQuote((outs / name).string()); };
+  outs.WriteRaw("drawing.dxf", "old drawing");
+  std::filesystem::create_hard_link(outs / "drawing.dxf", outs / "hard.stl");
+  std::filesystem::create_symlink("new.dxf", outs / "link.stl");  // to a file not made yet
+  std::filesystem::create_directory(outs / "sub");
+  std::filesystem::create_directory_symlink(outs / "sub", outs / "alias");
+  struct Case {
+    const char* name;
+    std::string outputs;
+    const char* said;
+  };
+  std::vector<Case> cases = {
+      {"one name twice", " --dxf " + at("new.dxf") + " --stl " + at("new.dxf"), "--dxf and --stl name one file"},
+      {"dot and dot-dot", " --dxf " + at("new.dxf") + " --stl " + at("sub/../new.dxf"), "--dxf and --stl"},
+      {"link to a new file", " --dxf " + at("new.dxf") + " --stl " + at("link.stl"), "--dxf and --stl"},
+      {"hard link", " --dxf " + at("drawing.dxf") + " --stl " + at("hard.stl"), "--dxf and --stl"},
+      {"folder through a link", " --dxf " + at("sub/x.dxf") + " --stl " + at("alias/x.dxf"), "--dxf and --stl"},
+      {"two solid models", " --step " + at("m") + " --stl " + at("./m"), "--step and --stl"},
+  };
+#ifdef PISTRA_WITH_PICTURES
+  cases.push_back({"DXF and picture", " --dxf same --png same", "--dxf and --png name one file: same"});
+  cases.push_back({"two pictures", " --svg " + at("p") + " --pdf " + at("p"), "--svg and --pdf"});
+#endif
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(outs.path()))
+      names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(Data() + " draw 1500D01-02A" + c.outputs, runs.path());
+    EXPECT_EQ(r.code, 64) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("pistra-cli: ") + c.said, 0), 0u) << r.err;
+    EXPECT_EQ(listing(), before) << "nothing was written";
+    EXPECT_FALSE(std::filesystem::exists(runs / "same"));
+  }
+  EXPECT_EQ(outs.Read("drawing.dxf"), "old drawing");
+  // Different files are drawn as asked.
+  const Result apart = Run(Data() + " draw 1500D01-02A --dxf " + at("a.dxf") + " --stl " + at("a.stl"));
+  EXPECT_EQ(apart.code, 0) << apart.err;
+
+  // A batch's manifest in its output folder named as one of its drawings could be one.
+  const std::string out = " batch - --out " + at("batch");
+  struct Manifest {
+    std::string arguments;
+    int code;
+  };
+  const Manifest manifests[] = {
+      {out + " --manifest " + at("batch/1500D01-02A.dxf"), 64},
+      {out + " --formats dxf,svg --manifest " + at("alias/../batch/x.svg"), 64},
+      {out + " --formats step --manifest " + at("batch/list.step"), 64},
+      {out + " --manifest " + at("batch/list.csv"), 0},
+      {out + " --manifest " + at("list.dxf"), 0},  // beside the folder, not in it
+  };
+  for (const Manifest& m : manifests) {
+    SCOPED_TRACE(m.arguments);
+    std::filesystem::remove_all(outs / "batch");
+    const Result r = Run(Data() + m.arguments + " --quiet </dev/null");
+    EXPECT_EQ(r.code, m.code) << r.err;
+    if (m.code == 64) {
+      EXPECT_NE(r.err.find("could be a drawing's file"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(outs / "batch")) << "nothing was made";
+    }
+  }
 }
 
 TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {

@@ -15,6 +15,7 @@ const ui = {
   form: $("pn-form"),
   pn: $("pn"),
   status: $("pn-status"),
+  detail: $("pn-detail"),
   explained: $("pn-explained"),
   bore: $("bore"),
   mount: $("mount"),
@@ -128,9 +129,12 @@ function remember(push) {
 
 // --- Checking and drawing ------------------------------------------------------------------
 
-function setStatus(text, kind) {
+// `detail`: for a refused part number, which of its characters are wrong.
+function setStatus(text, kind, detail = "") {
   ui.status.textContent = text;
   ui.status.dataset.kind = kind;
+  ui.detail.textContent = detail;
+  ui.detail.hidden = !detail;
 }
 
 function explain(answer) {
@@ -185,7 +189,7 @@ async function check(push, stroke = null) {
   }
   if (serial !== checkSerial) return; // a later keystroke has its own check
   if (answer.error) {
-    setStatus(answer.error.text, "error");
+    setStatus(answer.error.text, "error", answer.error.detail ?? "");
     ui.explained.hidden = true;
     return;
   }
