@@ -185,8 +185,8 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
       const auto& [first, one] = outputs[i];
       const auto& [second, other] = outputs[j];
       if (!one->empty() && !other->empty() && SameFile(*one, *other)) {
-        throw UsageError(std::string(first) + " and " + second + " name one file: " +
-                         other->string());
+        throw UsageError(std::string(first) + " and " + second +
+                         " name one file: " + other->string());
       }
     }
   }

@@ -45,7 +45,8 @@ std::string LengthFault(std::string_view partNumber, const char* what, int from)
     const bool letter = i == 2;
     if (letter ? (c < 'A' || c > 'P') : !IsDigit(c)) {
       return where + " is not a length code: " + Position(from + i, 1) + ", " +
-             Excerpt(std::string_view(&c, 1)) + ", is not " + (letter ? "a letter A to P" : "a digit");
+             Excerpt(std::string_view(&c, 1)) + ", is not " +
+             (letter ? "a letter A to P" : "a digit");
     }
   }
   return where + " is not a length code: it is cut short, a length code has three characters";
@@ -80,8 +81,8 @@ std::string OptionFault(std::string_view partNumber, const OptionResult& options
   int all = 0, wrong = 0;
   const std::string allNames = OptionNames(options.bits, all);
   const std::string badNames = OptionNames(bad, wrong);
-  const std::string made = std::string(wrong > 1 ? " are" : " is") + " not made for " +
-                           BoreAndMount(partNumber);
+  const std::string made =
+      std::string(wrong > 1 ? " are" : " is") + " not made for " + BoreAndMount(partNumber);
   if (all == wrong) return "option code " + code + " (" + allNames + ")" + made;
   return "option code " + code + " (" + allNames + "): " + badNames + made;
 }
@@ -89,7 +90,8 @@ std::string OptionFault(std::string_view partNumber, const OptionResult& options
 std::string ExtensionFault(std::string_view partNumber, const std::string& extension, int error) {
   const int at = static_cast<int>(partNumber.size() - extension.size()) + 1;
   const std::string kind = Chars(extension, 1, 2);
-  const std::string suffix = Shown(extension) + " (" + Position(at, static_cast<int>(extension.size())) + ")";
+  const std::string suffix =
+      Shown(extension) + " (" + Position(at, static_cast<int>(extension.size())) + ")";
   const bool eight = extension.size() == 8;
   if (error == kBadOption) {
     if (PN(partNumber, 7) == '3') {
@@ -172,8 +174,7 @@ std::string RefusalDetail(int error, std::string_view partNumber, const OptionCo
                " of its 3 characters";
       }
       return "mount " + Shown(Chars(partNumber, 5, 3)) + " (characters 5 to 7)" +
-             ((optionFlags > 0 && (optionFlags & kSidePorts) != 0) ? " with side ports (50)"
-                                                                   : "") +
+             ((optionFlags > 0 && (optionFlags & kSidePorts) != 0) ? " with side ports (50)" : "") +
              " is not made in bore " + Shown(Chars(partNumber, 1, 4));
     case kNotALengthCode: {
       const int dash = multiposition ? 0 : 8;

@@ -564,15 +564,15 @@ TEST_F(Cli, BatchGivesTheReasonItsFolderCannotBeMade) {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(base.path().c_str(), base.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(nullptr, base.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                nullptr) != 0) {
+        ::mount(nullptr, base.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0) {
       return "<no mount>";
     }
     return BatchMessage(dir.path(), sub);
   });
   if (readOnly == "<no mount>") GTEST_SKIP() << "no read-only bind mount here";
-  EXPECT_EQ(readOnly,
-            "cannot write " + sub.string() + ": is not a folder that can be made: Read-only file system");
+  EXPECT_EQ(readOnly, "cannot write " + sub.string() +
+                          ": is not a folder that can be made: Read-only file system");
   EXPECT_FALSE(std::filesystem::exists(sub));
 }
 
@@ -680,15 +680,20 @@ TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
     const char* said;
   };
   std::vector<Case> cases = {
-      {"one name twice", " --dxf " + at("new.dxf") + " --stl " + at("new.dxf"), "--dxf and --stl name one file"},
-      {"dot and dot-dot", " --dxf " + at("new.dxf") + " --stl " + at("sub/../new.dxf"), "--dxf and --stl"},
-      {"link to a new file", " --dxf " + at("new.dxf") + " --stl " + at("link.stl"), "--dxf and --stl"},
+      {"one name twice", " --dxf " + at("new.dxf") + " --stl " + at("new.dxf"),
+       "--dxf and --stl name one file"},
+      {"dot and dot-dot", " --dxf " + at("new.dxf") + " --stl " + at("sub/../new.dxf"),
+       "--dxf and --stl"},
+      {"link to a new file", " --dxf " + at("new.dxf") + " --stl " + at("link.stl"),
+       "--dxf and --stl"},
       {"hard link", " --dxf " + at("drawing.dxf") + " --stl " + at("hard.stl"), "--dxf and --stl"},
-      {"folder through a link", " --dxf " + at("sub/x.dxf") + " --stl " + at("alias/x.dxf"), "--dxf and --stl"},
+      {"folder through a link", " --dxf " + at("sub/x.dxf") + " --stl " + at("alias/x.dxf"),
+       "--dxf and --stl"},
       {"two solid models", " --step " + at("m") + " --stl " + at("./m"), "--step and --stl"},
   };
 #ifdef PISTRA_WITH_PICTURES
-  cases.push_back({"DXF and picture", " --dxf same --png same", "--dxf and --png name one file: same"});
+  cases.push_back(
+      {"DXF and picture", " --dxf same --png same", "--dxf and --png name one file: same"});
   cases.push_back({"two pictures", " --svg " + at("p") + " --pdf " + at("p"), "--svg and --pdf"});
 #endif
   const auto listing = [&] {
@@ -709,7 +714,8 @@ TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
   }
   EXPECT_EQ(outs.Read("drawing.dxf"), "old drawing");
   // Different files are drawn as asked.
-  const Result apart = Run(Data() + " draw 1500D01-02A --dxf " + at("a.dxf") + " --stl " + at("a.stl"));
+  const Result apart =
+      Run(Data() + " draw 1500D01-02A --dxf " + at("a.dxf") + " --stl " + at("a.stl"));
   EXPECT_EQ(apart.code, 0) << apart.err;
 
   // A batch's manifest in its output folder named as one of its drawings could be one.
