@@ -1,6 +1,6 @@
 // `pistra-cli batch --offered` in one process, with one job and with two: every part number
 // the catalogue offers checked, drawn and written as DXF into a fresh folder, the manifest
-// included. Its rate with two jobs against one is how well a batch uses a second core;
+// included; into memory, and onto the disk of the working folder. Its rate with two jobs against one is how well a batch uses a second core;
 // starting the program is left out, as it is paid once per batch.
 
 #ifdef PISTRA_WITH_CLI
@@ -38,8 +38,15 @@ void OfferedList(benchmark::State& state) {
 }
 BENCHMARK(OfferedList)->Unit(benchmark::kMillisecond);
 
+// A folder on the disk the build lives on, where files must reach the disk before the
+// manifest says so.
+fs::path DiskFolder() {
+  return fs::current_path() / ("pistra-batch-bench-" + std::to_string(::getpid()));
+}
+
+// jobs: 1 or 2; disk: 0 into memory, 1 onto the disk (one flush of the folder at the end).
 void BatchOffered(benchmark::State& state) {
-  const fs::path out = ScratchFolder();
+  const fs::path out = state.range(1) != 0 ? DiskFolder() : ScratchFolder();
   cli::BatchRequest request;
   request.offered = true;
   request.out = out;
@@ -63,9 +70,8 @@ void BatchOffered(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BatchOffered)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("jobs")
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"jobs", "disk"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -21,7 +23,7 @@
 #include "jobs/names.h"
 #include "model/model.h"
 #ifdef PISTRA_WITH_PICTURES
-#include "jobs/pictures.h"
+#include "render/picture.h"
 #endif
 
 namespace pistra::cli {
@@ -30,6 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Longest part number taken, as the server takes it; longer lines are refused unread.
+constexpr std::size_t kMaxPartNumber = 64;
 
 // Set by Ctrl-C (or a termination request): no new entry is started, the ones in hand are
 // finished, and the manifest gets the rows done so far.
@@ -181,6 +186,111 @@ std::size_t CountEntries(const fs::path& file, int shard, int shards) {
   return n;
 }
 
+// The header of the manifest; the UTF-8 byte order mark tells spreadsheets how the texts are
+// written.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kColumns =
+    "part_number,kind,status,error,error_text,files,milliseconds\r\n";
+
+// Rows of the partial record are flushed to the disk at least this often.
+constexpr std::size_t kFlushEvery = 256;
+
+// One row of a file written by CsvRow; lines are joined while a quoted field is open. False at
+// the end (a row cut short by the end of the file is dropped).
+bool ReadCsvRow(std::istream& in, std::string& row) {
+  row.clear();
+  std::string line;
+  bool quoted = false;
+  while (std::getline(in, line)) {
+    row += line;
+    row += '\n';
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+    }
+    if (!quoted) return true;
+  }
+  return false;
+}
+
+// The batch's record. Each entry's row goes to the partial record (MANIFEST.partial) as
+// soon as the entry's files are made, before they get their names, so that whatever stops the
+// program every file on disk has its row there; the rows are in the order they finished, each
+// led by the entry's number in the list. At the end the manifest is written from it in the
+// order of the list and the partial record removed.
+//
+// The order of the list is restored within a window: the entries are drawn a chunk at a time
+// and every row of a chunk is recorded before the next chunk starts, so sorting one chunk's
+// rows at a time puts them all in order while holding one chunk's rows, whatever the list's
+// length.
+class Record {
+ public:
+  Record(const fs::path& manifest, std::size_t chunk)
+      : journal_(fs::path(manifest.string() + ".partial")), chunk_(chunk) {
+    journal_.Append(std::string(kByteOrderMark) + "entry," + std::string(kColumns));
+  }
+
+  // Records the row of entry `entry` (counted from 0). A later row of the same entry
+  // replaces the earlier one: a file that could not be written after its row was recorded.
+  void Add(std::size_t entry, const Row& row, bool replaces = false) {
+    const std::string line = std::to_string(entry + 1) + ',' + CsvRow(row);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    journal_.Append(line);
+    if (!replaces) ++rows_;
+    refused_ = refused_ || row.status == "refused";
+    failed_ = failed_ || row.status == "failed";
+    if (++unflushed_ >= kFlushEvery || row.status == "failed") {
+      journal_.Flush();
+      unflushed_ = 0;
+    }
+  }
+
+  std::size_t rows() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return rows_;
+  }
+  bool refused() const { return refused_; }
+  bool failed() const { return failed_; }
+
+  // Writes the manifest in the order of the list, then removes the partial record. Called
+  // once every drawing is on the disk: a row marked drawn then means that its files are.
+  void Finish(const fs::path& manifest) {
+    const fs::path partial = journal_.path();
+    WriteOutputFile(manifest, [&](const OutputSink& sink) {
+      sink(kByteOrderMark);
+      sink(kColumns);
+      std::ifstream in(partial, std::ios::binary);
+      std::string row;
+      if (!ReadCsvRow(in, row)) throw OutputError(partial.string(), "cannot be read back");
+      std::map<std::size_t, std::string> window;
+      std::size_t windowChunk = 0;
+      const auto emit = [&] {
+        for (const auto& [entry, text] : window)
+          sink(text);
+        window.clear();
+      };
+      while (ReadCsvRow(in, row)) {
+        const std::size_t comma = row.find(',');
+        const std::size_t entry = std::stoull(row.substr(0, comma)) - 1;
+        if (entry / chunk_ != windowChunk) {
+          emit();
+          windowChunk = entry / chunk_;
+        }
+        window[entry] = row.substr(comma + 1);
+      }
+      if (in.bad()) throw OutputError(partial.string(), "cannot be read back");
+      emit();
+    });
+    journal_.Remove();
+  }
+
+ private:
+  OutputJournal journal_;
+  std::size_t chunk_;
+  mutable std::mutex mutex_;
+  std::size_t rows_ = 0, unflushed_ = 0;
+  bool refused_ = false, failed_ = false;
+};
+
 class Batch {
  public:
   // Solid models are not drawings: they are built from the drawn cylinder's context.
@@ -201,21 +311,30 @@ class Batch {
       d->UseSettings(settings);
   }
 
-  // Draws the entries in parallel; rows come back in the order of the entries. Stops early
-  // (leaving a prefix of rows) when asked to stop.
-  std::vector<Row> Run(const std::vector<std::string>& parts) {
-    std::vector<Row> rows(parts.size());
+  // Draws the entries in parallel, `first` being the number of the first of them in the
+  // list, and records each row as it finishes. Stops early when asked to: every entry taken
+  // is finished, so the rows recorded are those of a prefix of `parts`.
+  void Run(const std::vector<std::string>& parts, std::size_t first, Record& record) {
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> broken{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
     auto work = [&](jobs::Drawer& drawer) {
       for (;;) {
-        if (gStop.load()) return;
+        if (gStop.load() || broken.load()) return;
         const std::size_t i = next.fetch_add(1);
         if (i >= parts.size()) return;
-        rows[i] = Draw(drawer, parts[i]);
-        done_[i] = true;
+        try {
+          Draw(drawer, parts[i], first + i, record);
+        } catch (...) {
+          // The record itself could not be written: the batch cannot keep its promise.
+          const std::lock_guard<std::mutex> lock(errorMutex);
+          if (!error) error = std::current_exception();
+          broken.store(true);
+          return;
+        }
       }
     };
-    done_.assign(parts.size(), false);
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < drawers_.size(); ++t) {
       threads.emplace_back(work, std::ref(*drawers_[t]));
@@ -223,71 +342,95 @@ class Batch {
     work(*drawers_[0]);
     for (auto& th : threads)
       th.join();
-    std::size_t finished = 0;
-    while (finished < rows.size() && done_[finished])
-      ++finished;
-    rows.resize(finished);
-    return rows;
+    if (error) std::rethrow_exception(error);
   }
 
  private:
-  Row Draw(jobs::Drawer& drawer, const std::string& part) {
+  struct Output {
+    fs::path path;
+    std::string name, bytes;
+  };
+
+  void Draw(jobs::Drawer& drawer, const std::string& part, std::size_t entry, Record& record) {
     Row row;
     row.partNumber = part;
     const auto start = Clock::now();
-    try {
-      const TypedCheck checked = drawer.Check(part);
-      if (checked.code != 0) {
-        row.status = "refused";
-        row.errorNumber = std::to_string(checked.code);
-        row.errorText = drawer.ErrorText(checked.code);
-      } else {
-        row.kind = checked.drawMode == 'X' ? "accessory" : "cylinder";
-        drawer.Build(part, checked, request_.options.stroke);
-        const std::string name = jobs::SafeName(part);
-        const auto write = [&](const std::string& extension, auto make) {
-          const std::string file = name + "." + extension;
-          const fs::path path = request_.out / file;
-          std::string bytes;
-          try {
-            bytes = make();
-          } catch (const OutputError& e) {
-            throw OutputError(path.string(), e.reason());
-          }
-          WriteOutputFile(path, bytes);
-          if (!row.files.empty()) row.files += ';';
-          row.files += file;
-        };
-        for (const jobs::OutputFormat* format : formats_) {
-          write(format->extension,
-                [&] { return format->make(drawer.drawing(), drawer.settings(), request_.size); });
-        }
-        // The solid model is built once for both of its files, from what was just drawn.
-        if (models_.step || models_.stl) {
-          std::optional<PartModel> model;
-          const auto built = [&]() -> const PartModel& {
-            if (!model) model.emplace(drawer.context(), drawer.context().request);
-            return *model;
+    std::vector<Output> outputs;
+    if (part.size() > kMaxPartNumber) {
+      // Longer than any catalogue number and than a spreadsheet cell should hold: its own
+      // row, with the number cut and marked as cut by an ellipsis.
+      row.partNumber = part.substr(0, kMaxPartNumber) + "\x85";
+      row.status = "refused";
+      row.errorText = "part number longer than 64 characters";
+    } else {
+      try {
+        const TypedCheck checked = drawer.Check(part);
+        if (checked.code != 0) {
+          row.status = "refused";
+          row.errorNumber = std::to_string(checked.code);
+          row.errorText = drawer.ErrorText(checked.code);
+        } else {
+          row.kind = checked.drawMode == 'X' ? "accessory" : "cylinder";
+          drawer.Build(part, checked, request_.options.stroke);
+          const std::string name = jobs::SafeName(part);
+          const auto make = [&](const std::string& extension, auto bytes) {
+            const std::string file = name + "." + extension;
+            const fs::path path = request_.out / file;
+            try {
+              outputs.push_back({path, file, bytes()});
+            } catch (const OutputError& e) {
+              throw OutputError(path.string(), e.reason());
+            }
           };
-          if (models_.step) write("step", [&] { return built().Step(); });
-          if (models_.stl) write("stl", [&] { return built().Stl(); });
+          for (const jobs::OutputFormat* format : formats_) {
+            make(format->extension, [&] {
+              return format->make(drawer.drawing(), drawer.settings(), request_.size);
+            });
+          }
+          // The solid model is built once for both of its files, from what was just drawn.
+          if (models_.step || models_.stl) {
+            std::optional<PartModel> model;
+            const auto built = [&]() -> const PartModel& {
+              if (!model) model.emplace(drawer.context(), drawer.context().request);
+              return *model;
+            };
+            if (models_.step) make("step", [&] { return built().Step(); });
+            if (models_.stl) make("stl", [&] { return built().Stl(); });
+          }
+          row.status = "drawn";
+          for (const Output& o : outputs)
+            row.files += (row.files.empty() ? "" : ";") + o.name;
         }
-        row.status = "drawn";
+      } catch (const std::exception& e) {
+        outputs.clear();
+        row.status = "failed";
+        row.errorText = e.what();
       }
-    } catch (const std::exception& e) {
-      row.status = "failed";
-      row.errorText = e.what();
     }
     row.milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    return row;
+    // Recorded before any file gets its name: a file on disk always has its row.
+    record.Add(entry, row);
+    std::string written;
+    for (const Output& o : outputs) {
+      try {
+        // Whole before it is named, flushed with all the others at the end of the batch.
+        WriteOutputFile(o.path, o.bytes, OutputFlush::Later);
+      } catch (const std::exception& e) {
+        row.status = "failed";
+        row.errorText = e.what();
+        row.files = written;
+        record.Add(entry, row, true);
+        return;
+      }
+      written += (written.empty() ? "" : ";") + o.name;
+    }
   }
 
   const BatchRequest& request_;
   std::vector<const jobs::OutputFormat*> formats_;
   Models models_;
   std::vector<std::unique_ptr<jobs::Drawer>> drawers_;
-  std::vector<char> done_;
 };
 
 }  // namespace
@@ -334,6 +477,17 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
       request.manifest.empty() ? request.out / "manifest.csv" : request.manifest;
   CheckOutputTarget(manifest);
 
+#ifdef PISTRA_WITH_PICTURES
+  // The workers paint: what they share is set up here, before any of them starts. A batch
+  // run off the program's main thread without it is refused here rather than left to race.
+  for (const jobs::OutputFormat* f : formats) {
+    if (f->extension == "png" || f->extension == "svg" || f->extension == "pdf") {
+      PreparePictures();
+      break;
+    }
+  }
+#endif
+
   // One catalogue for the whole batch: every drawing of it comes from the same files.
   auto catalog = Catalog::Load(data);
   Batch batch(catalog, request, formats, models);
@@ -360,36 +514,33 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
 
   StopSignals signals;
   Progress progress(err, !request.quiet && ::isatty(STDERR_FILENO) != 0, total);
-  // The UTF-8 byte order mark tells spreadsheets how the texts are written.
-  std::string csv = "\xEF\xBB\xBFpart_number,kind,status,error,error_text,files,milliseconds\r\n";
-  bool refused = false, failed = false;
-  std::size_t done = 0;
-  // Entries are drawn a chunk at a time, rows kept in order; a chunk large enough that the
-  // wait for its last drawing is a small share of it keeps every job busy.
+  // Entries are drawn a chunk at a time; a chunk large enough that the wait for its last
+  // drawing is a small share of it keeps every job busy.
   const std::size_t chunk = static_cast<std::size_t>(request.jobs) * 256;
+  Record record(manifest, chunk);
   std::vector<std::string> parts;
   std::string entry;
+  std::size_t first = 0;
   bool more = true;
   while (more && !gStop.load()) {
     parts.clear();
     while (parts.size() < chunk && (more = entries.Next(entry)))
       parts.push_back(entry);
-    for (const Row& row : batch.Run(parts)) {
-      refused = refused || row.status == "refused";
-      failed = failed || row.status == "failed";
-      csv += CsvRow(row);
-      ++done;
-    }
-    progress.Update(done, false);
+    batch.Run(parts, first, record);
+    first += parts.size();
+    progress.Update(record.rows(), false);
   }
+  const std::size_t done = record.rows();
   progress.Update(done, true);
-  WriteOutputFile(manifest, csv);
+  // The manifest is the batch's commit record: it is written once every file is on the disk.
+  FlushOutputFolder(request.out);
+  record.Finish(manifest);
   if (gStop.load()) {
     err << "pistra-cli: batch stopped after " << done << " part numbers\n";
     return 130;
   }
-  if (failed) return kFileFailed;
-  return refused ? kRefused : kDone;
+  if (record.failed()) return kFileFailed;
+  return record.refused() ? kRefused : kDone;
 }
 
 }  // namespace pistra::cli

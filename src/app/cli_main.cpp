@@ -22,6 +22,9 @@
 #include "data/errors.h"
 #include "data/textfile.h"
 #include "pistra_version.h"
+#ifdef PISTRA_WITH_PICTURES
+#include "render/picture.h"
+#endif
 
 #if __has_include("app/cli_catalog.h")
 #include "app/cli_catalog.h"
@@ -334,12 +337,33 @@ void Describe(CLI::App& app, Arguments& a) {
 #endif
 }
 
+// Pictures need Qt's application object and font database. They are set up here, on the main
+// thread, completely and before any worker starts, and only for a command that paints.
+void PreparePicturesIf(bool paints) {
+#ifdef PISTRA_WITH_PICTURES
+  if (paints) PreparePictures();
+#else
+  (void)paints;
+#endif
+}
+
+bool Paints(const std::vector<std::string>& formats) {
+  return std::any_of(formats.begin(), formats.end(),
+                     [](const std::string& f) { return f == "png" || f == "svg" || f == "pdf"; });
+}
+
 int Dispatch(const CLI::App& app, const Arguments& a) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
   if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
-  if (app.got_subcommand("draw")) return RunDraw(data, MakeDrawRequest(a), std::cout, std::cerr);
+  if (app.got_subcommand("draw")) {
+    const DrawRequest request = MakeDrawRequest(a);
+    PreparePicturesIf(request.pictures.any());
+    return RunDraw(data, request, std::cout, std::cerr);
+  }
   if (app.got_subcommand("batch")) {
-    return RunBatch(data, MakeBatchRequest(a), std::cin, std::cerr);
+    const BatchRequest request = MakeBatchRequest(a);
+    PreparePicturesIf(Paints(request.formats));
+    return RunBatch(data, request, std::cin, std::cerr);
   }
   if (app.got_subcommand("accessories")) {
     return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);

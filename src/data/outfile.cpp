@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <system_error>
 
@@ -138,6 +139,67 @@ int WriteAll(int fd, std::string_view bytes, off_t offset = 0) {
   return 0;
 }
 
+// What a file is given: bytes held in memory, or pieces made as they are written.
+class Content {
+ public:
+  explicit Content(std::string_view bytes) : bytes_(bytes) {}
+  explicit Content(const OutputPieces& pieces) : pieces_(&pieces) {}
+
+  // The size, when it is known before the writing.
+  bool SizeKnown() const { return pieces_ == nullptr; }
+  off_t KnownSize() const { return static_cast<off_t>(bytes_.size()); }
+
+  // Writes the whole contents from the start of `fd`; 0 when done, else the errno of the
+  // failure (ECANCELED when the maker of the pieces raised). `size` gets the bytes written.
+  int WriteTo(int fd, off_t& size) {
+    raised_ = nullptr;
+    if (pieces_ == nullptr) {
+      size = KnownSize();
+      return WriteAll(fd, bytes_);
+    }
+    // Small pieces are gathered so that the file is written in large blocks.
+    constexpr std::size_t kBlock = 1 << 16;
+    std::string block;
+    block.reserve(kBlock);
+    off_t at = 0;
+    int err = 0;
+    const auto emit = [&] {
+      if (err == 0) err = WriteAll(fd, block, at);
+      at += static_cast<off_t>(block.size());
+      block.clear();
+    };
+    try {
+      (*pieces_)([&](std::string_view piece) {
+        if (err != 0) return;
+        if (block.size() + piece.size() > kBlock) emit();
+        if (piece.size() >= kBlock) {
+          if (err == 0) err = WriteAll(fd, piece, at);
+          at += static_cast<off_t>(piece.size());
+        } else {
+          block.append(piece);
+        }
+      });
+      emit();
+    } catch (...) {
+      raised_ = std::current_exception();
+      if (err == 0) err = ECANCELED;
+    }
+    size = at;
+    return err;
+  }
+
+  // Reports a failed write: what the maker of the pieces raised, else the system's reason.
+  [[noreturn]] void Fail(const fs::path& asked, int err) const {
+    if (raised_) std::rethrow_exception(raised_);
+    FailErrno(asked, err);
+  }
+
+ private:
+  std::string_view bytes_;
+  const OutputPieces* pieces_ = nullptr;
+  std::exception_ptr raised_;
+};
+
 // The file's whole contents, when this user may read them.
 bool ReadAll(const fs::path& file, std::string& contents) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -173,7 +235,8 @@ enum class Outcome { Written, NoTemporary };
 
 // Temporary file plus rename. NoTemporary when the folder lets no temporary file be made
 // or the temporary cannot carry the old file's group; the caller then writes in place.
-Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view bytes) {
+Outcome WriteByRename(const fs::path& asked, const Target& t, Content& content,
+                      OutputFlush flush) {
   fs::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -204,11 +267,12 @@ Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view b
       FailErrno(asked, err);
     }
   }
-  int err = WriteAll(fd, bytes);
-  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  off_t size = 0;
+  int err = content.WriteTo(fd, size);
+  if (err == 0 && flush == OutputFlush::Each && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
   if (err != 0) {
     abandon();
-    FailErrno(asked, err);
+    content.Fail(asked, err);
   }
   if (::close(fd) != 0) {
     err = errno;
@@ -228,14 +292,15 @@ Outcome WriteByRename(const fs::path& asked, const Target& t, std::string_view b
 // meanwhile. Linking a name costs the folder less than a rename, which lets several writers
 // fill one folder at once (the renames of a batch took turns). NoTemporary when the file
 // system makes no nameless files or the name was taken meanwhile: the rename way follows.
-Outcome WriteNew(const fs::path& asked, const Target& t, std::string_view bytes) {
+Outcome WriteNew(const fs::path& asked, const Target& t, Content& content, OutputFlush flush) {
   const int fd = ::open(t.folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return Outcome::NoTemporary;
-  int err = WriteAll(fd, bytes);
-  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  off_t size = 0;
+  int err = content.WriteTo(fd, size);
+  if (err == 0 && flush == OutputFlush::Each && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
   if (err != 0) {
     ::close(fd);  // the nameless file goes with its last descriptor
-    FailErrno(asked, err);
+    content.Fail(asked, err);
   }
   // Linking the descriptor itself needs a privilege; its name under /proc does not.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -254,7 +319,7 @@ Outcome WriteNew(const fs::path& asked, const Target& t, std::string_view bytes)
 // Rewrites an existing file through its own inode: owner, group, permissions and other hard
 // links stay as they are. Space for the new contents is reserved first; should the write
 // still fail, the old contents (when readable) are put back.
-void WriteInPlace(const fs::path& asked, const Target& t, std::string_view bytes) {
+void WriteInPlace(const fs::path& asked, const Target& t, Content& content, OutputFlush flush) {
   std::string old;
   const bool saved = ReadAll(t.file, old);
   // O_NONBLOCK: a FIFO put in the file's place since the check must not hang the program.
@@ -265,18 +330,19 @@ void WriteInPlace(const fs::path& asked, const Target& t, std::string_view bytes
     ::close(fd);
     Fail(asked, "is no longer a regular file");
   }
-  const off_t newSize = static_cast<off_t>(bytes.size());
   int err = 0;
   // Reserved without changing the visible size, so a full disk stops us before any byte of
   // the old contents is touched.
-  if (newSize > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0 &&
+  if (content.SizeKnown() && content.KnownSize() > st.st_size &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, content.KnownSize()) != 0 &&
       errno != EOPNOTSUPP && errno != EINVAL) {
     err = errno;
   }
   const bool touched = err == 0;
-  if (err == 0) err = WriteAll(fd, bytes);
+  off_t newSize = 0;
+  if (err == 0) err = content.WriteTo(fd, newSize);
   if (err == 0 && ::ftruncate(fd, newSize) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (err == 0 && flush == OutputFlush::Each && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
   if (err != 0 && touched && saved) {
     WriteAll(fd, old);
     if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) {
@@ -284,7 +350,20 @@ void WriteInPlace(const fs::path& asked, const Target& t, std::string_view bytes
     }
   }
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) FailErrno(asked, err);
+  if (err != 0) content.Fail(asked, err);
+}
+
+void Write(const fs::path& path, Content& content, OutputFlush flush) {
+  const Target t = Inspect(path);
+  // A rename would hand another user's file to us, or split it from its other names.
+  const bool ours = !t.exists || (t.st.st_uid == ::geteuid() && t.st.st_nlink == 1);
+  // (For a new name the check has just found the folder writable.)
+  if (ours && (!t.exists || MayWrite(t.folder, W_OK | X_OK))) {
+    if (!t.exists && WriteNew(path, t, content, flush) == Outcome::Written) return;
+    if (WriteByRename(path, t, content, flush) == Outcome::Written) return;
+  }
+  if (!t.exists) FailErrno(path, EACCES);
+  WriteInPlace(path, t, content, flush);
 }
 
 }  // namespace
@@ -298,17 +377,62 @@ void CheckOutputTargets(const std::vector<fs::path>& paths) {
     Inspect(p);
 }
 
-void WriteOutputFile(const fs::path& path, std::string_view bytes) {
+void WriteOutputFile(const fs::path& path, std::string_view bytes, OutputFlush flush) {
+  Content content(bytes);
+  Write(path, content, flush);
+}
+
+void WriteOutputFile(const fs::path& path, const OutputPieces& produce, OutputFlush flush) {
+  Content content(produce);
+  Write(path, content, flush);
+}
+
+void FlushOutputFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FailErrno(folder, errno);
+  // One flush of the whole file system: its files, their names and the folders that hold
+  // them, at the cost of one flush rather than one per file. The kernel reports here a
+  // write-back that failed for any file of it since it was opened.
+  const int err = ::syncfs(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (err != 0) FailErrno(folder, err);
+}
+
+OutputJournal::OutputJournal(const fs::path& path) : path_(path) {
   const Target t = Inspect(path);
-  // A rename would hand another user's file to us, or split it from its other names.
-  const bool ours = !t.exists || (t.st.st_uid == ::geteuid() && t.st.st_nlink == 1);
-  // (For a new name the check has just found the folder writable.)
-  if (ours && (!t.exists || MayWrite(t.folder, W_OK | X_OK))) {
-    if (!t.exists && WriteNew(path, t, bytes) == Outcome::Written) return;
-    if (WriteByRename(path, t, bytes) == Outcome::Written) return;
+  // A fresh file of ours: a record left by an earlier run of the same job is replaced.
+  file_ = t.file;
+  if (t.exists && ::unlink(file_.c_str()) != 0) FailErrno(path, errno);
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOCTTY,
+               0666);
+  if (fd_ < 0) FailErrno(path, errno);
+}
+
+OutputJournal::~OutputJournal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputJournal::Append(std::string_view bytes) {
+  if (fd_ < 0) Fail(path_, "the record is closed");
+  // O_APPEND: each write lands at the end, whoever wrote last.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) FailErrno(path_, n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
   }
-  if (!t.exists) FailErrno(path, EACCES);
-  WriteInPlace(path, t, bytes);
+}
+
+void OutputJournal::Flush() {
+  if (fd_ >= 0 && ::fdatasync(fd_) != 0 && errno != EINVAL) FailErrno(path_, errno);
+}
+
+void OutputJournal::Remove() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (::unlink(file_.c_str()) != 0 && errno != ENOENT) FailErrno(path_, errno);
 }
 
 }  // namespace pistra

@@ -10,6 +10,7 @@
 // Every failure raises OutputError naming the path as the caller gave it.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,13 @@ void CheckOutputTarget(const std::filesystem::path& path);
 // refuses at once or goes ahead with all of them. Raises OutputError for the first bad one.
 void CheckOutputTargets(const std::vector<std::filesystem::path>& paths);
 
+// How a written file reaches the disk. Either way it is whole before it gets its name.
+enum class OutputFlush {
+  Each,   // flushed to the disk before it is named: once there, it survives a power cut
+  Later,  // left in the system's cache: the caller flushes its folder (FlushOutputFolder)
+          // once for many files, before it records them as written
+};
+
 // Writes `bytes` safely. A new file is written without a name and named once it is whole.
 // Where the folder takes a new file and an existing file is ours, the bytes go to a temporary
 // file beside the target that is renamed over it. Either way a failure leaves the target as
@@ -29,6 +37,46 @@ void CheckOutputTargets(const std::vector<std::filesystem::path>& paths);
 // with other hard links, a folder that takes no new file) the file is rewritten in place;
 // a failure there puts the old contents back when they could be read, but a crash in the
 // middle of such a write can leave the file cut short. Raises OutputError.
-void WriteOutputFile(const std::filesystem::path& path, std::string_view bytes);
+void WriteOutputFile(const std::filesystem::path& path, std::string_view bytes,
+                     OutputFlush flush = OutputFlush::Each);
+
+// Contents handed over piece by piece, for a file too large to hold in memory: `produce`
+// passes each piece in order to the sink it is given. It may be run more than once (a second
+// way of writing starts again from the first piece), and must produce the same each time.
+using OutputSink = std::function<void(std::string_view)>;
+using OutputPieces = std::function<void(const OutputSink&)>;
+
+// WriteOutputFile with contents made piece by piece; the same rules. Anything `produce`
+// raises is passed on, the target left as it was.
+void WriteOutputFile(const std::filesystem::path& path, const OutputPieces& produce,
+                     OutputFlush flush = OutputFlush::Each);
+
+// Flushes the file system that holds `folder` to the disk: every file written into it with
+// OutputFlush::Later is then on the disk. Raises OutputError naming the folder, with the
+// reason, when a write-back failed.
+void FlushOutputFolder(const std::filesystem::path& folder);
+
+// A record that grows a line at a time while a long job runs: each line is handed to the
+// system as it is appended, so the program's death (a crash, a kill) loses nothing appended;
+// Flush makes what is appended survive a power cut too. The target is checked as for
+// WriteOutputFile and replaced by an empty file of this user's. Raises OutputError.
+class OutputJournal {
+ public:
+  explicit OutputJournal(const std::filesystem::path& path);
+  ~OutputJournal();
+  OutputJournal(const OutputJournal&) = delete;
+  OutputJournal& operator=(const OutputJournal&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Append(std::string_view bytes);
+  void Flush();
+  // Closes and removes the record, once what it recorded is kept elsewhere.
+  void Remove();
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path file_;  // the file itself, at the end of any symbolic links
+  int fd_ = -1;
+};
 
 }  // namespace pistra

@@ -28,8 +28,9 @@ QPen Hairline(const QColor& colour) {
 }  // namespace
 
 QFont DrawingFont() {
-  // Qt keeps substitutes in one table without a lock, and pictures are drawn on several
-  // threads at once: they are registered once, by whichever canvas comes first.
+  // Qt keeps substitutes in one table without a lock: they are registered once. A program
+  // that paints on several threads has them registered by PreparePictures on its main thread
+  // before any worker starts; the workers only read the table.
   static std::once_flag registered;
   std::call_once(registered, [] {
     QFont::insertSubstitutions(QStringLiteral("ARIAL"),

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -20,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -33,9 +37,26 @@ constexpr int kScreenDpi = 96;
 constexpr int kPdfDpi = 600;
 constexpr double kInchesPerMetre = 39.37007874;
 
-// Fonts and painters need a GUI application object. A headless caller (pistra-cli) has
-// none, so the first picture makes one on the offscreen platform for the rest of the run.
-void EnsureGuiApplication() {
+constexpr const char* kNotPrepared =
+    "pictures are drawn off the main thread before the program prepared them: "
+    "PreparePictures must run on the main thread before any other thread draws one";
+
+// The thread the process started on: Qt's main thread, where its application object is made.
+bool OnMainThread() {
+  return ::gettid() == ::getpid();
+}
+
+// Set, once and for good, when PreparePictures has finished on the main thread: the
+// application object is whole and the font database loaded. Read with acquire so that a
+// worker which sees it also sees everything the preparation wrote.
+std::atomic<bool>& Prepared() {
+  static std::atomic<bool> prepared{false};
+  return prepared;
+}
+
+// Fonts and painters need a GUI application object. A headless caller (pistra-cli,
+// pistra-server) has none and gets one on the offscreen platform for the rest of the run.
+void MakeGuiApplication() {
   if (QCoreApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -166,7 +187,7 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
   if (!PictureSizeAllowed(width, height)) {
     throw std::invalid_argument("picture size must be between 1 and 20000 pixels each way");
   }
-  EnsureGuiApplication();
+  PreparePictures();
   QByteArray bytes;
   switch (fmt) {
     case PictureFormat::Png:
@@ -183,7 +204,24 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
 }
 
 void PreparePictures() {
-  EnsureGuiApplication();
+  if (Prepared().load(std::memory_order_acquire)) return;
+  // Made on a worker, the application would be visible to the other threads while its
+  // constructor still loads the platform and the fonts: refused rather than raced.
+  if (!OnMainThread()) throw std::logic_error(kNotPrepared);
+  MakeGuiApplication();
+  // Everything the pictures share is loaded here, once: the font database (the first
+  // text measured scans the system's fonts), the drawing font's substitutes and the default
+  // font. The workers then only read them.
+  QFontDatabase::families();
+  const QFont font = DrawingFont();
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QFontMetrics(font, &probe).horizontalAdvance(QStringLiteral("0"));
+  QGuiApplication::font();
+  Prepared().store(true, std::memory_order_release);
+}
+
+bool PicturesPrepared() {
+  return Prepared().load(std::memory_order_acquire);
 }
 
 void WritePicture(const itemlist& list, const std::filesystem::path& file, PictureFormat fmt,

@@ -27,13 +27,21 @@ bool PictureSizeAllowed(int width, int height);
 // for PDF the page has that aspect and the drawing is fitted as the printer would fit it).
 // The list's own view is left unchanged. Raises std::invalid_argument for a size that
 // PictureSizeAllowed refuses; returns an empty string when the picture could not be drawn.
+// On the main thread the first picture prepares the pictures itself (PreparePictures); on any
+// other thread before that it raises std::logic_error and touches nothing of Qt's.
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
                           bool showDimensions);
 
 // Fonts and painters need a GUI application object; a headless program gets one on the
-// offscreen platform. A program that draws pictures on several threads calls this on its main
-// thread first; after that any thread may call RenderPicture, as it only reads the list.
+// offscreen platform. Sets it up (when the program has none) with the font database and
+// everything else the pictures share, completely, once. A program that draws pictures on
+// several threads calls this on its main thread before it starts them; after that any thread
+// may call RenderPicture. Called again, or from any thread once done, it does nothing; called
+// first from another thread than the main one it raises std::logic_error.
 void PreparePictures();
+
+// Whether PreparePictures has finished.
+bool PicturesPrepared();
 
 // RenderPicture written to `file` through the one output-file writer (data/outfile.h). The
 // target is checked before anything is drawn; any failure raises OutputError naming the path

@@ -323,6 +323,112 @@ TEST(Batch, CtrlCStopsCleanly) {
   }
 }
 
+// The fields of a CSV row; quoted fields unquoted.
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    if (c == '"' && quoted && i + 1 < row.size() && row[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// Killed outright (no chance to write the manifest), a batch leaves its partial record: every
+// file on disk has its row there, led by the entry's number in the list.
+TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 4000; ++i)
+    list += kList[static_cast<std::size_t>(i) % kList.size()] + "\n";
+  dir.WriteRaw("list.txt", list);
+  const fs::path out = dir / "out";
+  const std::string script =
+      "cd " + ShellQuote(dir.path().string()) + " && { " + ShellQuote(PISTRA_CLI) + " --data " +
+      ShellQuote(PISTRA_CATALOG_DIR) +
+      " batch list.txt --out out --jobs 2 >/dev/null 2>&1 & pid=$!; "
+      "for i in $(seq 600); do [ $(cat out/*.partial 2>/dev/null | wc -l) -gt 40 ] && break; "
+      "sleep 0.05; done; kill -KILL $pid; wait $pid; echo $? > rc; }";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(Slurp(dir / "rc"), "137\n");
+  EXPECT_FALSE(fs::exists(out / "manifest.csv"));
+  std::istringstream partial(Slurp(out / "manifest.csv.partial"));
+  std::string line;
+  std::getline(partial, line);
+  EXPECT_EQ(line,
+            "\xEF\xBB\xBF"
+            "entry,part_number,kind,status,error,error_text,files,milliseconds\r");
+  std::set<std::string> recorded;
+  std::set<std::size_t> entries;
+  while (std::getline(partial, line)) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r') << "a row cut short: " << line;
+    line.pop_back();
+    const std::vector<std::string> f = Fields(line);
+    ASSERT_EQ(f.size(), 8u) << line;
+    const std::size_t entry = std::stoul(f[0]);
+    ASSERT_GE(entry, 1u);
+    EXPECT_EQ(f[1], kList[(entry - 1) % kList.size()]) << line;
+    EXPECT_TRUE(entries.insert(entry).second) << "recorded twice: " << line;
+    std::istringstream files(f[6]);
+    for (std::string file; std::getline(files, file, ';');)
+      recorded.insert(file);
+  }
+  EXPECT_GE(entries.size(), 20u);
+  EXPECT_LT(entries.size(), 4000u);
+  std::size_t onDisk = 0;
+  for (const auto& e : fs::directory_iterator(out)) {
+    const std::string name = e.path().filename().string();
+    if (name == "manifest.csv.partial") continue;
+    // The list repeats itself, so some drawings replace their own earlier copy through a
+    // temporary file beside them; the kill may leave one, never under a drawing's name.
+    if (name.front() == '.' && e.path().extension() == ".tmp") continue;
+    ++onDisk;
+    EXPECT_TRUE(recorded.count(name)) << name << " is on disk without a row";
+    if (e.path().extension() == ".dxf") {
+      const std::string dxf = Slurp(e.path());
+      EXPECT_EQ(dxf.substr(dxf.size() - 5), "EOF\r\n") << name;
+    }
+  }
+  EXPECT_GE(onDisk, 10u);
+}
+
+// A part number longer than any the catalogue or the server takes is a refused row of its
+// own, its cell cut to 64 characters and marked with an ellipsis; 64 characters are still
+// checked by the catalogue. The manifest stays small whatever the lines' length.
+TEST(Batch, OverlongPartNumbersAreRefusedAsRowsOfTheirOwn) {
+  TempDir dir;
+  const std::string sixtyFour = "M117008" + std::string(57, 'X');
+  WriteList(dir, {"1500D01-01A", sixtyFour, std::string(65, 'A'), std::string(1 << 20, 'B'),
+                  "M117008"});
+  const fs::path out = dir / "out";
+  ASSERT_EQ(Batch(ShellQuote((dir / "list.txt").string()) + " --out " + ShellQuote(out.string()) +
+                  " --jobs 2"),
+            1);
+  const std::vector<std::string> rows = Rows(out / "manifest.csv");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], "1500D01-01A,cylinder,drawn,,,1500D01-01A.dxf");
+  const std::vector<std::string> checked = Fields(rows[1]);
+  EXPECT_EQ(checked[0], sixtyFour);
+  EXPECT_EQ(checked[2], "refused");
+  EXPECT_NE(checked[3], "");  // the catalogue's error number
+  const std::string refusal = ",,refused,,part number longer than 64 characters,";
+  EXPECT_EQ(rows[2], std::string(64, 'A') + "\xE2\x80\xA6" + refusal);
+  EXPECT_EQ(rows[3], std::string(64, 'B') + "\xE2\x80\xA6" + refusal);
+  EXPECT_EQ(rows[4], "M117008,accessory,drawn,,,M117008.dxf");
+  EXPECT_LT(fs::file_size(out / "manifest.csv"), 2000u);
+  EXPECT_FALSE(fs::exists(out / "manifest.csv.partial"));
+}
+
 // The example of the documentation: three shards run by GNU parallel, each into its own
 // folder, together cover the list exactly once.
 TEST(Batch, GnuParallelRunsTheShards) {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "data/errors.h"
@@ -256,6 +257,107 @@ TEST(OutputFile, CheckOfSeveralTargetsNamesTheFirstBadOne) {
   }
   EXPECT_NO_THROW(CheckOutputTargets({good, dir / "b.svg"}));
   EXPECT_TRUE(Listing(dir.path()).empty()) << "a check writes nothing";
+}
+
+}  // namespace
+}  // namespace pistra
+
+namespace pistra {
+namespace {
+
+// Contents made piece by piece (a manifest too large to hold) are written whole whichever way
+// the file is written, flushed at once or left to a later flush of the folder; pieces larger
+// than a block and many small ones alike. A maker that raises half way leaves the old file.
+TEST(OutputFile, PiecesAreWrittenWholeEveryWay) {
+  test::TempDir dir;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i)
+    expected += "row " + std::to_string(i) + "\r\n";
+  const std::string big(100000, 'b');
+  expected += big;
+  const OutputPieces pieces = [&](const OutputSink& sink) {
+    for (int i = 0; i < 5000; ++i)
+      sink("row " + std::to_string(i) + "\r\n");
+    sink(big);
+  };
+  const OutputPieces broken = [](const OutputSink& sink) {
+    sink("half a manifest\r\n");
+    throw std::runtime_error("the record could not be read back");
+  };
+  enum class Kind { Renamed, Linked, New };
+  for (const OutputFlush flush : {OutputFlush::Each, OutputFlush::Later}) {
+    for (const Kind kind : {Kind::Renamed, Kind::Linked, Kind::New}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) +
+                   (flush == OutputFlush::Each ? " flushed" : " flushed later"));
+      const fs::path sub = dir / ("f" + std::to_string(static_cast<int>(flush)) +
+                                  std::to_string(static_cast<int>(kind)));
+      fs::create_directory(sub);
+      const fs::path file = sub / "manifest.csv";
+      if (kind != Kind::New) test::TempDir::WriteFile(file, "old manifest");
+      if (kind == Kind::Linked) fs::create_hard_link(file, sub / "other-name.csv");
+      const auto before = Listing(sub);
+      try {
+        WriteOutputFile(file, broken, flush);
+        ADD_FAILURE() << "the maker's error was not passed on";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the record could not be read back");
+      }
+      EXPECT_EQ(Listing(sub), before);
+      if (kind != Kind::New) {
+        EXPECT_EQ(test::TempDir::ReadFile(file), "old manifest");
+      }
+
+      WriteOutputFile(file, pieces, flush);
+      EXPECT_EQ(test::TempDir::ReadFile(file), expected);
+      if (kind == Kind::Linked) {
+        EXPECT_EQ(test::TempDir::ReadFile(sub / "other-name.csv"), expected);
+      }
+      WriteOutputFile(sub / "plain.dxf", std::string_view("drawing"), flush);
+      EXPECT_EQ(test::TempDir::ReadFile(sub / "plain.dxf"), "drawing");
+    }
+  }
+  EXPECT_NO_THROW(FlushOutputFolder(dir.path()));
+  try {
+    FlushOutputFolder(dir / "missing");
+    ADD_FAILURE() << "a missing folder was flushed";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.path(), (dir / "missing").string());
+    EXPECT_EQ(e.reason(), "No such file or directory");
+  }
+}
+
+// A journal replaces what was there, holds every line as soon as it is appended (another
+// reader sees it before any flush), and goes when removed; what is not a file is refused.
+TEST(OutputFile, JournalHoldsEveryLineAsItIsAppended) {
+  test::TempDir dir;
+  const fs::path file = dir / "manifest.csv.partial";
+  test::TempDir::WriteFile(file, "left by a killed run\r\n");
+  {
+    OutputJournal journal(file);
+    EXPECT_EQ(test::TempDir::ReadFile(file), "");
+    journal.Append("1,first\r\n");
+    EXPECT_EQ(test::TempDir::ReadFile(file), "1,first\r\n");
+    journal.Append("2,second\r\n");
+    journal.Flush();
+    EXPECT_EQ(test::TempDir::ReadFile(file), "1,first\r\n2,second\r\n");
+  }
+  // Closed without removal (the program stopped): the lines stay.
+  EXPECT_EQ(test::TempDir::ReadFile(file), "1,first\r\n2,second\r\n");
+  {
+    OutputJournal journal(file);
+    journal.Append("x\r\n");
+    journal.Remove();
+    EXPECT_FALSE(fs::exists(file));
+    journal.Remove();  // once is enough
+  }
+  fs::create_directory(dir / "folder.partial");
+  try {
+    OutputJournal journal(dir / "folder.partial");
+    ADD_FAILURE() << "a folder was taken for a record";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.reason(), "is a folder, not a regular file");
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.partial"));
 }
 
 }  // namespace
