@@ -469,7 +469,9 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::error_code ec;
   fs::create_directories(request.out, ec);
   if (!fs::is_directory(request.out)) {
-    throw OutputError(request.out.string(), "is not a folder that can be made");
+    // The system's reason (a read-only file system, no permission) says what to mend.
+    throw OutputError(request.out.string(), "is not a folder that can be made" +
+                                                (ec ? ": " + ec.message() : std::string()));
   }
   const fs::path manifest =
       request.manifest.empty() ? request.out / "manifest.csv" : request.manifest;

@@ -1,6 +1,7 @@
 #include "app/cli_jobs.h"
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "accessories/acclists.h"
@@ -16,6 +17,7 @@
 #include "jobs/drawjob.h"
 #include "model/model.h"
 #include "partnum/explain.h"
+#include "partnum/refusal.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "jobs/pictures.h"
 #endif
@@ -38,17 +40,20 @@ struct Checked {
   int code = 0;
   char drawMode = 'M';
   int optionFlags = 0;
+  OptionCodes optionList;
 };
 
 // The part-number dialog's check of a typed part number, with its own option list.
 Checked Check(Context& ctx, const std::string& partNumber) {
-  const TypedCheck typed = CheckTypedPartNumber(ctx, LoadOptionCodes(ctx.data), partNumber);
-  return Checked{typed.code, typed.drawMode, typed.optionFlags};
+  OptionCodes optionList = LoadOptionCodes(ctx.data);
+  const TypedCheck typed = CheckTypedPartNumber(ctx, optionList, partNumber);
+  return Checked{typed.code, typed.drawMode, typed.optionFlags, std::move(optionList)};
 }
 
 // The refusal is printed whole even when its text cannot be had: a missing or broken
 // erLEADER.DAT is reported on a line of its own and the exit code stays "refused".
-int Refuse(const Context& ctx, int code, std::ostream& err) {
+// `detail`, when given, says on a line of its own which characters are wrong.
+int Refuse(const Context& ctx, int code, std::ostream& err, const std::string& detail = {}) {
   std::string text, problem;
   try {
     text = ErrorMessage(ctx.data, code);
@@ -57,6 +62,7 @@ int Refuse(const Context& ctx, int code, std::ostream& err) {
   }
   if (text.empty()) text = "part number refused (erLEADER.DAT has no text for this error)";
   err << "error " << code << ": " << text << '\n';
+  if (!detail.empty()) err << "  at: " << detail << '\n';
   if (!problem.empty()) err << "pistra-cli: " << problem << '\n';
   return kRefused;
 }
@@ -139,10 +145,13 @@ int RunCheck(const std::filesystem::path& data, const std::string& partNumber, s
   StreamNotifier notifier(err);
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
-  if (checked.code != 0) return Refuse(ctx, checked.code, err);
+  if (checked.code != 0) {
+    return Refuse(ctx, checked.code, err,
+                  RefusalDetail(checked.code, partNumber, checked.optionList, checked.optionFlags));
+  }
   out << (checked.drawMode == 'X' ? "accessory" : "cylinder") << '\n';
   if (explain && checked.drawMode == 'M') {
-    for (const std::string& line : ExplainLines(Explain(partNumber, LoadOptionCodes(ctx.data)))) {
+    for (const std::string& line : ExplainLines(Explain(partNumber, checked.optionList))) {
       out << line << '\n';
     }
   }

@@ -9,11 +9,16 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/cli_batch.h"
 #include "app/cli_jobs.h"
+#include "app/cli_usage.h"
 #include "data/errors.h"
 #include "data/textfile.h"
 #include "pistra_version.h"
@@ -30,24 +35,67 @@ namespace pistra::cli {
 
 namespace {
 
-constexpr const char* kUsageText =
-    "usage: pistra-cli [--data DIR] check PART [--explain]\n"
-    "       pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
-    "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
-    "                  [--text-size auto|N]\n"
-    "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
-    "                  [--step FILE] [--stl FILE]\n"
-    "       pistra-cli [--data DIR] accessories [PART]\n"
-    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
-    "                  [--dxf-format minimal|cad]\n"
-    "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
-    "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
-    "                  [--manifest FILE] [--quiet]\n"
+// Each command's usage; a wrong command line is answered with the usage of its command only.
+struct CommandUsage {
+  const char* name;
+  const char* lines;  // after "usage: " or its indent; later lines indented to match
+};
+
+constexpr CommandUsage kCommands[] = {
+    {"check", "pistra-cli [--data DIR] check PART [--explain]\n"},
+    {"draw",
+     "pistra-cli [--data DIR] draw PART --dxf FILE [--dxf-format minimal|cad]\n"
+     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
+     "                  [--text-size auto|N]\n"
+     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+     "                  [--step FILE] [--stl FILE]\n"},
+    {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
+    {"batch",
+     "pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
+     "                  [--dxf-format minimal|cad]\n"
+     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
+     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
+     "                  [--manifest FILE] [--quiet]\n"},
 #ifdef PISTRA_WITH_CATALOG_CHECK
-    "       pistra-cli [--data DIR] catalog-check\n"
+    {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
-    "       pistra-cli --version\n"
+};
+
+constexpr const char* kExitCodes =
     "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
+
+// The usage of every command, or of `command` alone when it is one of them.
+std::string Usage(std::string_view command = {}) {
+  std::string text;
+  for (const CommandUsage& c : kCommands) {
+    if (command.empty() || command == c.name) {
+      text += (text.empty() ? "usage: " : "       ") + std::string(c.lines);
+    }
+  }
+  if (text.empty()) return Usage();
+  if (command.empty()) text += "       pistra-cli --version\n";
+  return text + kExitCodes;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandUsage& c : kCommands)
+    names.emplace_back(c.name);
+  return names;
+}
+
+// The first word of the command line that is no option: the command asked for, or empty.
+std::string TypedCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--data") {
+      ++i;
+    } else if (word.empty() || word[0] != '-') {
+      return std::string(word);
+    }
+  }
+  return {};
+}
 
 struct Arguments {
   std::optional<std::string> data;
@@ -131,6 +179,20 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
+  // One file named twice would be written twice, the second replacing the first.
+  const std::pair<const char*, const std::filesystem::path*> outputs[] = {
+      {"--dxf", &r.dxf},          {"--png", &r.pictures.png}, {"--svg", &r.pictures.svg},
+      {"--pdf", &r.pictures.pdf}, {"--step", &r.step},        {"--stl", &r.stl}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& [first, one] = outputs[i];
+      const auto& [second, other] = outputs[j];
+      if (!one->empty() && !other->empty() && SameFile(*one, *other)) {
+        throw UsageError(std::string(first) + " and " + second +
+                         " name one file: " + other->string());
+      }
+    }
+  }
   return r;
 }
 
@@ -198,12 +260,26 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   ApplyDrawOptions(a, r.options);
   if (!a.size.empty()) ParseSize(a.size, r.size.width, r.size.height);
   r.manifest = a.manifest;
+  // A manifest in the output folder named as a drawing's file could be one of them.
+  if (!r.manifest.empty() && InFolder(r.manifest, r.out)) {
+    const std::string name = r.manifest.filename().string();
+    for (const std::string& format : r.formats) {
+      const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), format);
+      const std::string extension = "." + (f != nullptr ? f->extension : format);
+      if (name.size() > extension.size() &&
+          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        throw UsageError("--manifest " + r.manifest.string() +
+                         " could be a drawing's file: it lies in the --out folder and ends in " +
+                         extension);
+      }
+    }
+  }
   r.quiet = a.quiet;
   return r;
 }
 
 void Describe(CLI::App& app, Arguments& a) {
-  app.footer(kUsageText);
+  app.footer(Usage());
   app.set_version_flag("--version", std::string("pistra-cli ") + kVersion,
                        "print the program's name and version");
   app.add_option("--data", a.data, "folder of the catalogue's data files");
@@ -313,13 +389,24 @@ int Main(int argc, char** argv) {
     std::cout << e.what() << '\n';
     return kDone;
   } catch (const CLI::ParseError& e) {
-    std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;
+    const std::string command = TypedCommand(argc, argv);
+    const std::vector<std::string> names = CommandNames();
+    if (command.empty()) {
+      std::cerr << "pistra-cli: " << e.what() << '\n' << Usage();
+    } else if (std::find(names.begin(), names.end(), command) == names.end()) {
+      const std::string nearest = NearestCommand(command, names);
+      std::cerr << "pistra-cli: unknown command '" << command << "'"
+                << (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)") << '\n'
+                << Usage(nearest);
+    } else {
+      std::cerr << "pistra-cli: " << e.what() << '\n' << Usage(command);
+    }
     return kUsage;
   }
   try {
     return Dispatch(app, a);
   } catch (const UsageError& e) {
-    std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;
+    std::cerr << "pistra-cli: " << e.what() << '\n' << Usage(TypedCommand(argc, argv));
     return kUsage;
   } catch (const DataError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n';

@@ -2,10 +2,12 @@
 // --data, else the working directory when it holds the catalogue, else the catalogue that
 // came with the program. --draw shows a part number straight away; --screenshot saves a
 // picture of the window once it is drawn and ends the program (for the documentation).
-// --version answers without opening the window system, so it works where no display is.
+// --version, --help and a mistyped option are answered without opening the window system, so
+// they work where no display is.
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -49,16 +51,31 @@ struct Options {
   }
 };
 
-// True when the command line parses and asks for the version, which is then printed.
-bool AnsweredVersion(int argc, char* argv[], const Options& options) {
+// The answers that need no window: the version, the help and the complaint about a command
+// line that does not parse. They are given without the window system, so they work where no
+// display is; anything else returns nothing and the window opens.
+std::optional<int> AnsweredWithoutDisplay(int& argc, char* argv[], const Options& options) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   options.AddTo(parser);
-  if (!parser.parse(arguments) || !parser.isSet(options.version)) return false;
-  std::printf("pistra %s\n", pistra::kVersion);
-  return true;
+  const bool parsed = parser.parse(arguments);
+  if (parsed && parser.isSet(options.version)) {
+    std::printf("pistra %s\n", pistra::kVersion);
+    return 0;
+  }
+  if (parsed && !parser.isSet(QStringLiteral("help")) &&
+      !parser.isSet(QStringLiteral("help-all"))) {
+    return std::nullopt;
+  }
+  const QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Pistra"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(pistra::kVersion));
+  QCommandLineParser answer;
+  options.AddTo(answer);
+  answer.process(arguments);  // prints the help, or the fault and the hint, and ends the program
+  return 1;
 }
 
 // Checks a part number as the part-number dialog does and draws it.
@@ -83,7 +100,7 @@ void DrawPartNumber(pistra::MainWindow& window, const std::string& partNumber) {
 
 int main(int argc, char* argv[]) {
   const Options o;
-  if (AnsweredVersion(argc, argv, o)) return 0;
+  if (const std::optional<int> answered = AnsweredWithoutDisplay(argc, argv, o)) return *answered;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pistra"));

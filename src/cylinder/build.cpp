@@ -31,6 +31,18 @@ void RefuseImplausible(Context& ctx, const char* file, int line, const std::stri
           " drawing units); a value of the record or of a file it draws on is out " + "of range");
 }
 
+// A data file refused half-way through the build (a shape value out of reach, a malformed
+// number) leaves no half-made drawing behind either.
+template <typename Steps>
+void BuildOrClear(Context& ctx, Steps steps) {
+  try {
+    steps();
+  } catch (const DataError&) {
+    ClearDrawing(ctx.ItemList);
+    throw;
+  }
+}
+
 }  // namespace
 
 rout& CreateCylRout(Context& ctx) {
@@ -45,7 +57,7 @@ void Build(Context& ctx, const tcyl& request) {
   }
   ctx.CylInfo.UnitFactor = ctx.ItemList.unitFactor;
   if (request.partKind != 'M') {
-    DrawAccessory(ctx);
+    BuildOrClear(ctx, [&] { DrawAccessory(ctx); });
     RefuseImplausible(ctx, "PACCESS.DAT", ctx.Accessory ? ctx.Accessory->recordLine : 0,
                       "accessory " + request.partNumber);
     return;
@@ -55,7 +67,7 @@ void Build(Context& ctx, const tcyl& request) {
   cyl.strokePos = static_cast<std::int8_t>(request.strokePos);
   cyl.midStroke = request.midStroke;
   cyl.optionFlags = request.optionFlags;
-  cyl.BuildCylinder(request);
+  BuildOrClear(ctx, [&] { cyl.BuildCylinder(request); });
   RefuseImplausible(ctx, "CYLINFO1.DAT", ctx.CylInfo.MainLine,
                     "record " + Chars(request.partNumber, 1, 7) + " of " + request.partNumber);
 }

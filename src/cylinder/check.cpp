@@ -14,32 +14,6 @@ namespace pistra {
 
 namespace {
 
-// Stroke (and mid position) must be length codes in their places, each after its '-', or the
-// build could not place the rod.
-bool LengthsAreCodes(std::string_view partNumber) {
-  const bool multiposition = PN(partNumber, 7) == '-';
-  if (StrokeOf(partNumber) < 0) return false;
-  if (!multiposition && PN(partNumber, 8) != '-') return false;
-  if (DecodeLength(Chars(partNumber, multiposition ? 8 : 9, 3)) < 0) return false;
-  if (!multiposition) return true;
-  return PN(partNumber, 11) == '-' && DecodeLength(Chars(partNumber, 12, 3)) >= 0;
-}
-
-// Whatever follows the lengths (options, extensions) is introduced by a '-'.
-bool SuffixIsIntroduced(std::string_view partNumber) {
-  const char next = PN(partNumber, PN(partNumber, 7) == '-' ? 15 : 12);
-  return next == '\0' || next == '-';
-}
-
-// Catalogue codes are written in capitals; the record lookup ignores letter case, so a
-// lower-case mount code would otherwise pass and be drawn by the rules of no mount at all.
-bool HasLowerCase(std::string_view text) {
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') return true;
-  }
-  return false;
-}
-
 int CheckCylinderPartNumber(Context& ctx, const OptionCodes& optionList,
                             std::string_view partNumber, int optionFlags) {
   int code = CheckCylinder(ctx.data, ctx.CylInfo, partNumber, optionFlags);

@@ -1,6 +1,7 @@
 #include "drawing/shapes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "data/errors.h"
 #include "data/format.h"
 #include "drawing/geometry.h"
+#include "drawing/plausible.h"
 
 namespace pistra {
 
@@ -52,6 +54,40 @@ struct Point {
   double x, y;
 };
 
+// The numbers of one shape's records. A length (a coordinate or a radius, in the shape's own
+// inches) that no real part comes near once in drawing units is a fault of the line that
+// holds it: the drawing check after the build could only name the record that placed the
+// shape.
+class Numbers {
+ public:
+  Numbers(TextFile& file, std::string_view shape, double unitFactor)
+      : file_(file), shape_(shape), unitFactor_(unitFactor) {}
+
+  TextFile& file() { return file_; }
+  double Whole(const char* what) { return ReadWholeNumber(file_, what); }
+  double Plain() { return file_.ReadNumber(); }
+  double Length(const char* what) {
+    const double v = file_.ReadNumber();
+    Check(v, file_.Line(), what);
+    return v;
+  }
+  // A value read before it was known to be a length (the first point of a record).
+  void Check(double v, int line, const char* what) const {
+    if (std::isfinite(v) && std::fabs(v * unitFactor_) <= kDrawingBound) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    throw DataError(file_.name(), line,
+                    std::string("the ") + what + " " + text + " of shape " + Excerpt(shape_) +
+                        " is beyond what any real part reaches (the bound is " +
+                        std::to_string(static_cast<int>(kDrawingBound)) + " drawing units)");
+  }
+
+ private:
+  TextFile& file_;
+  std::string_view shape_;
+  double unitFactor_;
+};
+
 // Everything that places one shape: stretch, scale, rotation, mirror and insertion point.
 class Placement {
  public:
@@ -87,21 +123,21 @@ class Placement {
   double stretchFrom_, stretchBy_, unitFactor_;
 };
 
-void ReadLineRecord(TextFile& file, itemlist& list, const Placement& place, Point p1) {
-  const double x2 = file.ReadNumber();
-  const double y2 = file.ReadNumber();
-  double pen = ReadWholeNumber(file, "pen");
-  file.SkipLine();
+void ReadLineRecord(Numbers& in, itemlist& list, const Placement& place, Point p1) {
+  const double x2 = in.Length("end point x");
+  const double y2 = in.Length("end point y");
+  double pen = in.Whole("pen");
+  in.file().SkipLine();
   const Point p2 = place.Apply(x2, y2);
   if (ReduceOutlinePen(pen)) AddLine(list, PenOf(pen), p1.x, p1.y, p2.x, p2.y);
 }
 
-void ReadArcRecord(TextFile& file, itemlist& list, const Placement& place, Point centre) {
-  const double r = file.ReadNumber();
-  const double a1 = file.ReadNumber();
-  const double a2 = file.ReadNumber();
-  double pen = ReadWholeNumber(file, "pen");
-  file.SkipLine();
+void ReadArcRecord(Numbers& in, itemlist& list, const Placement& place, Point centre) {
+  const double r = in.Length("radius");
+  const double a1 = in.Plain();
+  const double a2 = in.Plain();
+  double pen = in.Whole("pen");
+  in.file().SkipLine();
   double start = place.Angle(a1);
   double end = place.Angle(a2);
   // A mirrored arc still runs counter-clockwise: over the mirrored outline that means from
@@ -112,10 +148,10 @@ void ReadArcRecord(TextFile& file, itemlist& list, const Placement& place, Point
   }
 }
 
-void ReadCircleRecord(TextFile& file, itemlist& list, const Placement& place, Point centre) {
-  const double r = file.ReadNumber();
-  const double pen = ReadWholeNumber(file, "pen");  // circles keep the pen of the file
-  file.SkipLine();
+void ReadCircleRecord(Numbers& in, itemlist& list, const Placement& place, Point centre) {
+  const double r = in.Length("radius");
+  const double pen = in.Whole("pen");  // circles keep the pen of the file
+  in.file().SkipLine();
   AddCircle(list, PenOf(pen), centre.x, centre.y, place.Length(r));
 }
 
@@ -134,22 +170,27 @@ void InsertShape(const DataFolder& data, itemlist& list, std::string_view name, 
   // The whole shape goes to the tail of the chain.
   list.insertAfter = nullptr;
   const Placement place(list, x, y, angleDeg, mirrored, stretchFrom, stretchBy);
+  Numbers in(file, name, list.unitFactor);
 
   for (;;) {
     // Every record starts with its kind and first point; the end of the file reads as 0.
     const double kind = ReadWholeNumber(file, "record kind");
     const double px = file.ReadNumber();
+    const int pxLine = file.Line();
     const double py = file.ReadNumber();
     if (kind == kEndRecord) return;
+    // Any other kind: the next number is read as the next record's kind.
+    if (kind != kLineRecord && kind != kArcRecord && kind != kCircleRecord) continue;
+    in.Check(px, pxLine, kind == kLineRecord ? "start point x" : "centre x");
+    in.Check(py, file.Line(), kind == kLineRecord ? "start point y" : "centre y");
     const Point p1 = place.Apply(px, py);
     if (kind == kLineRecord) {
-      ReadLineRecord(file, list, place, p1);
+      ReadLineRecord(in, list, place, p1);
     } else if (kind == kArcRecord) {
-      ReadArcRecord(file, list, place, p1);
-    } else if (kind == kCircleRecord) {
-      ReadCircleRecord(file, list, place, p1);
+      ReadArcRecord(in, list, place, p1);
+    } else {
+      ReadCircleRecord(in, list, place, p1);
     }
-    // Any other kind: the next number is read as the next record's kind.
   }
 }
 

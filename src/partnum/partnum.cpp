@@ -128,6 +128,7 @@ OptionResult OptionBits(std::string_view partNumber, const OptionCodes& optionLi
     result.extension = std::move(code);
     code = "00";
   }
+  result.code = code;
   if (code.empty() || code == "00") return result;
   for (std::size_t i = 0; i < optionList.lines.size(); ++i) {
     const std::string& line = optionList.lines[i];

@@ -36,7 +36,8 @@ std::string ScrollCode(int position);
 std::string BoreLetter(std::string_view boreCode);
 
 struct OptionResult {
-  int bits = 0;  // -1: the option code is not in optcdes.dat
+  int bits = 0;      // -1: the option code is not in optcdes.dat
+  std::string code;  // the option code as the part number gives it; empty or "00": none
   std::string extension;
 };
 // Lines of optcdes.dat, kept by their owner; `source` names the file for errors.

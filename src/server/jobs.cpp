@@ -23,6 +23,7 @@
 #include "jobs/drawjob.h"
 #include "jobs/pictures.h"
 #include "model/model.h"
+#include "partnum/refusal.h"
 
 namespace pistra::server {
 
@@ -48,8 +49,10 @@ Checked CheckIn(Context& ctx, const OptionCodes& optionList, std::string_view pa
   return Checked{typed.code, typed.drawMode, typed.optionFlags};
 }
 
-Refusal RefusalOf(const Context& ctx, int code) {
-  return Refusal{code, ErrorMessage(ctx.data, code)};
+Refusal RefusalOf(const Context& ctx, const OptionCodes& optionList, std::string_view partNumber,
+                  const Checked& checked) {
+  return Refusal{checked.code, ErrorMessage(ctx.data, checked.code),
+                 RefusalDetail(checked.code, partNumber, optionList, checked.optionFlags)};
 }
 
 bool Holds(const Catalog& catalog, const char* name) {
@@ -182,7 +185,7 @@ CheckResult Jobs::Check(std::string_view partNumber) const {
   result.partNumber = std::string(partNumber);
   const Checked checked = CheckIn(ctx, optionList, partNumber);
   if (checked.code != 0) {
-    result.refusal = RefusalOf(ctx, checked.code);
+    result.refusal = RefusalOf(ctx, optionList, partNumber, checked);
     return result;
   }
   result.accessory = checked.drawMode == 'X';
@@ -207,7 +210,10 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   result.check.partNumber = params.partNumber;
   const TypedCheck checked = drawer.Check(params.partNumber);
   if (checked.code != 0) {
-    result.check.refusal = Refusal{checked.code, drawer.ErrorText(checked.code)};
+    result.check.refusal =
+        Refusal{checked.code, drawer.ErrorText(checked.code),
+                RefusalDetail(checked.code, params.partNumber,
+                              LoadOptionCodes(drawer.context().data), checked.optionFlags)};
     return result;
   }
   result.check.accessory = checked.drawMode == 'X';
@@ -235,9 +241,10 @@ AccessoriesResult Jobs::Accessories(const std::optional<std::string>& partNumber
   AccessoryLists lists(LoadAccessoryList(ctx.data, "ALL"));
   AccessoriesResult result;
   if (partNumber) {
-    const Checked checked = CheckIn(ctx, LoadOptionCodes(ctx.data), *partNumber);
+    const OptionCodes optionList = LoadOptionCodes(ctx.data);
+    const Checked checked = CheckIn(ctx, optionList, *partNumber);
     if (checked.code != 0) {
-      result.refusal = RefusalOf(ctx, checked.code);
+      result.refusal = RefusalOf(ctx, optionList, *partNumber, checked);
       return result;
     }
     if (checked.drawMode != 'M') {

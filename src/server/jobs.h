@@ -45,6 +45,7 @@ struct DrawingParams {
 struct Refusal {
   int number = 0;
   std::string text;
+  std::string detail;  // which characters are wrong; empty when nothing is to be added
 };
 
 struct CheckResult {

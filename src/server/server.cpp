@@ -74,7 +74,9 @@ void AnswerError(httplib::Response& res, int status, const std::string& text,
 void WriteRefusal(JsonWriter& json, const std::string& partNumber, const Refusal& refusal) {
   json.BeginObject().Key("partNumber").String(partNumber);
   json.Key("error").BeginObject().Key("number").Integer(refusal.number);
-  json.Key("text").String(refusal.text).EndObject().EndObject();
+  json.Key("text").String(refusal.text);
+  if (!refusal.detail.empty()) json.Key("detail").String(refusal.detail);
+  json.EndObject().EndObject();
 }
 
 // --- Parameters -----------------------------------------------------------------------------

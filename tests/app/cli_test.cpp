@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -10,12 +12,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli_batch.h"
+#include "app/cli_usage.h"
 #include "cylinder/fixture.h"
+#include "data/errors.h"
 #include "pistra_version.h"
 #include "support/dxfcheck.h"
+#include "support/unprivileged.h"
 
 namespace pistra::test {
 namespace {
@@ -94,18 +102,28 @@ TEST_F(Cli, HostilePartNumbersAreRefused) {
     const char* name;
     std::string partNumber;
     const char* error;
+    const char* detail;  // the start of the second line of check
   };
   // clang-format off
   const Case cases[] = {
-      {"empty",                   "",                                 "error 1: Bore not found"},
-      {"very long",               std::string(5000, '7'),             "error 1: Bore not found"},
-      {"valid record, long tail", "1500D01-02A-" + std::string(4000, 'Q'), "error 4: Option not allowed"},
-      {"lower case",              "1500d01-02a",                      "error 2: Mount not with bore"},
-      {"bytes above 127",         "\xD8\xFF\xFE\x80",                 "error 1: Bore not found"},
-      {"valid prefix, garbage",   "1500D01-02A!",                     "error 4: Option not allowed"},
-      {"prefix only",             "1500D01-",                         "error 3: Stroke is not a length code"},
-      {"shell characters",        "1500D01-$(false);`x`",             "error 3: Stroke is not a length code"},
-      {"only dashes",             "-------",                          "error 1: Bore not found"},
+      {"empty",                   "",                                 "error 1: Bore not found",
+       "the part number is empty"},
+      {"very long",               std::string(5000, '7'),             "error 1: Bore not found",
+       "7777 (characters 1 to 4) is not a bore code"},
+      {"valid record, long tail", "1500D01-02A-" + std::string(4000, 'Q'), "error 4: Option not allowed",
+       "the extension 'QQQQQQQQQQQQQQQQ'... (characters 13 to 4012) has 4000 characters"},
+      {"lower case",              "1500d01-02a",                      "error 2: Mount not with bore",
+       "1500d01 (characters 1 to 7) has small letters"},
+      {"bytes above 127",         "\xD8\xFF\xFE\x80",                 "error 1: Bore not found",
+       "'\xD8\xFF\xFE\x80' (characters 1 to 4) is not a bore code"},
+      {"valid prefix, garbage",   "1500D01-02A!",                     "error 4: Option not allowed",
+       "character 12 is '!', where a '-' goes"},
+      {"prefix only",             "1500D01-",                         "error 3: Stroke is not a length code",
+       "no stroke at characters 9 to 11"},
+      {"shell characters",        "1500D01-$(false);`x`",             "error 3: Stroke is not a length code",
+       "stroke '$(f' (characters 9 to 11) is not a length code: character 9, '$', is not a digit"},
+      {"only dashes",             "-------",                          "error 1: Bore not found",
+       "---- (characters 1 to 4) is not a bore code"},
   };
   // clang-format on
   for (const Case& k : cases) {
@@ -113,7 +131,9 @@ TEST_F(Cli, HostilePartNumbersAreRefused) {
     const std::string part = " -- " + ShellQuote(k.partNumber);
     const Result check = Run(Data() + " check" + part);
     EXPECT_EQ(check.code, 1) << check.err;
-    EXPECT_EQ(check.err, std::string(k.error) + "\n");
+    // The catalogue's text alone on the first line, then which characters are wrong.
+    EXPECT_EQ(check.err.rfind(std::string(k.error) + "\n  at: " + k.detail, 0), 0u) << check.err;
+    EXPECT_EQ(std::count(check.err.begin(), check.err.end(), '\n'), 2) << check.err;
     EXPECT_EQ(check.out, "");
     const Result draw = Run(Data() + " draw --dxf " + ShellQuote(Out("x.dxf")) + part);
     EXPECT_EQ(draw.code, 1) << draw.err;
@@ -381,8 +401,14 @@ TEST_F(Cli, ARefusalWithoutItsTextKeepsItsNumberAndExitCode) {
     for (const char* command : {" check 1500D09-02A", " accessories 1500D09-02A"}) {
       const Result r = Run(Data() + command);
       EXPECT_EQ(r.code, 1) << r.err;
-      const std::string first = r.err.substr(0, r.err.find('\n') + 1);
+      std::string first = r.err.substr(0, r.err.find('\n') + 1);
       EXPECT_EQ(first, "error 2: part number refused (erLEADER.DAT has no text for this error)\n");
+      // check says which characters are wrong whatever erLEADER.DAT holds.
+      if (std::string(command).find("check") != std::string::npos) {
+        const std::string at = "  at: mount D09 (characters 5 to 7) is not made in bore 1500\n";
+        EXPECT_EQ(r.err.compare(first.size(), at.size(), at), 0) << r.err;
+        first += at;
+      }
       EXPECT_EQ(r.err.substr(first.size()).rfind(c.fileLine, 0), 0u) << r.err;
       if (*c.fileLine == '\0') {
         EXPECT_EQ(r.err, first);
@@ -456,6 +482,100 @@ TEST_F(Cli, APictureOfCharactersTheFontLacksDrawsCleanly) {
 }
 #endif
 
+// The shipped catalogue with one value of the shape library out of reach: the message names
+// the shape library's line, not the cylinder record that placed the shape.
+TEST_F(Cli, AShapeValueOutOfReachNamesTheShapeLibraryLine) {
+  for (const auto& e : std::filesystem::directory_iterator(PISTRA_CATALOG_DIR)) {
+    std::filesystem::copy_file(e.path(), dir / e.path().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::string shapes = dir.Read("FINAL.QZW");
+  std::size_t at = 0;
+  for (int line = 1; line < 2924; ++line)
+    at = shapes.find('\n', at) + 1;
+  ASSERT_EQ(shapes.compare(at, 8, "1 0.2975"), 0) << "the shipped pin's first line moved";
+  shapes.replace(at, 8, "1 2147483648");
+  dir.WriteRaw("FINAL.QZW", shapes);
+  const Result r = Run(Data() + " draw 1500DG2-02A --dxf " + ShellQuote(Out("c.dxf")));
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err.rfind("pistra-cli: FINAL.QZW, line 2924: the start point x 2147483648 of shape "
+                        "'pinK' is beyond",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Out("c.dxf")));
+}
+
+// Runs `body` in a child process of its own and returns what it returned.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<no pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string answer = body();
+    const ssize_t n = ::write(fds[1], answer.data(), answer.size());
+    ::_exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+// The message of a batch into `out`, as this process (already in its child) sees it.
+std::string BatchMessage(const std::filesystem::path& catalogue, const std::filesystem::path& out) {
+  cli::BatchRequest request;
+  request.list = "-";
+  request.out = out;
+  request.quiet = true;
+  std::istringstream in("1500D01-02A\n");
+  std::ostringstream err;
+  try {
+    cli::RunBatch(catalogue, request, in, err);
+    return "<no error> " + err.str();
+  } catch (const OutputError& e) {
+    return e.what();
+  }
+}
+
+// An output folder that cannot be made is refused with the system's reason, as draw gives it
+// for a file: a read-only file system, a folder this user may not write in.
+TEST_F(Cli, BatchGivesTheReasonItsFolderCannotBeMade) {
+  TempDir base;
+  const std::filesystem::path sub = base.path() / "sub";
+  namespace fs = std::filesystem;
+  fs::permissions(base.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const std::string asNobody =
+      AsUnprivileged([&] { return BatchMessage(dir.path(), sub / "deeper"); });
+  fs::permissions(base.path(), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(asNobody, "cannot write " + (sub / "deeper").string() +
+                          ": is not a folder that can be made: Permission denied");
+
+  // A read-only view of the folder in a mount namespace of a child's own.
+  const std::string readOnly = InChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(base.path().c_str(), base.path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, base.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0) {
+      return "<no mount>";
+    }
+    return BatchMessage(dir.path(), sub);
+  });
+  if (readOnly == "<no mount>") GTEST_SKIP() << "no read-only bind mount here";
+  EXPECT_EQ(readOnly, "cannot write " + sub.string() +
+                          ": is not a folder that can be made: Read-only file system");
+  EXPECT_FALSE(std::filesystem::exists(sub));
+}
+
 TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   // clang-format off
   const char* cases[] = {
@@ -492,6 +612,135 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   const Result help = Run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
+}
+
+// A wrong command line is answered with one line of reason and the usage of its command
+// alone; a mistyped command with the command it most likely meant.
+TEST_F(Cli, UsageErrorsGiveTheReasonAndTheUsageOfTheirCommand) {
+  const std::string draw = "usage: pistra-cli [--data DIR] draw PART --dxf FILE";
+  const std::string check = "usage: pistra-cli [--data DIR] check PART [--explain]\n";
+  const std::string batch = "usage: pistra-cli [--data DIR] batch [LIST]";
+  struct Case {
+    const char* arguments;
+    const char* reason;  // the first line
+    std::string usage;   // how the usage begins
+    bool alone;          // the usage of one command only
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"drow 1500D01-02A --dxf a.dxf", "pistra-cli: unknown command 'drow' (did you mean 'draw'?)", draw,  true},
+      {"chekc 1500D01-02A",            "pistra-cli: unknown command 'chekc' (did you mean 'check'?)", check, true},
+      {"batc --out x",                 "pistra-cli: unknown command 'batc' (did you mean 'batch'?)", batch, true},
+      {"frobnicate",                   "pistra-cli: unknown command 'frobnicate'",                  check, false},
+      {"check",                        "pistra-cli: PART is required",                              check, true},
+      {"draw 1500D01-02A --dxf a.dxf --stroke half", "pistra-cli: --stroke: half not in {0,mid,full}", draw, true},
+      {"draw 1500D01-02A",             "pistra-cli: draw needs an output: --dxf FILE (or a picture or a solid model)", draw, true},
+      {"batch --offered",              "pistra-cli: batch needs --out DIR",                         batch, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run(Data() + " " + c.arguments);
+    EXPECT_EQ(r.code, 64);
+    EXPECT_EQ(r.out, "");
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first, c.reason);
+    EXPECT_EQ(r.err.compare(first.size() + 1, c.usage.size(), c.usage), 0) << r.err;
+    // The usage of every command has one line per command after the first; one command's
+    // usage has none.
+    EXPECT_EQ(r.err.find("\n       pistra-cli") == std::string::npos, c.alone) << r.err;
+    EXPECT_NE(r.err.find("exit codes: "), std::string::npos) << r.err;
+  }
+  // The nearest command within two edits; a short or distant word is no command's typo.
+  struct Near {
+    const char* typed;
+    const char* nearest;
+  };
+  const std::vector<std::string> names = {"check", "draw", "accessories", "batch", "catalog-check"};
+  for (const Near& n : {Near{"drow", "draw"}, Near{"DRAW", ""}, Near{"acessories", "accessories"},
+                        Near{"catalogcheck", "catalog-check"}, Near{"x", ""}, Near{"dr", ""},
+                        Near{"cehck", "check"}, Near{"export", ""}}) {
+    EXPECT_EQ(cli::NearestCommand(n.typed, names), n.nearest) << n.typed;
+  }
+}
+
+// Two outputs that lead to one file would have the second replace the first: refused as a
+// usage error before anything is written, however the names reach the file.
+TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
+  TempDir outs;
+  const auto at = [&](const std::string& name) { return ShellQuote((outs / name).string()); };
+  outs.WriteRaw("drawing.dxf", "old drawing");
+  std::filesystem::create_hard_link(outs / "drawing.dxf", outs / "hard.stl");
+  std::filesystem::create_symlink("new.dxf", outs / "link.stl");  // to a file not made yet
+  std::filesystem::create_directory(outs / "sub");
+  std::filesystem::create_directory_symlink(outs / "sub", outs / "alias");
+  struct Case {
+    const char* name;
+    std::string outputs;
+    const char* said;
+  };
+  std::vector<Case> cases = {
+      {"one name twice", " --dxf " + at("new.dxf") + " --stl " + at("new.dxf"),
+       "--dxf and --stl name one file"},
+      {"dot and dot-dot", " --dxf " + at("new.dxf") + " --stl " + at("sub/../new.dxf"),
+       "--dxf and --stl"},
+      {"link to a new file", " --dxf " + at("new.dxf") + " --stl " + at("link.stl"),
+       "--dxf and --stl"},
+      {"hard link", " --dxf " + at("drawing.dxf") + " --stl " + at("hard.stl"), "--dxf and --stl"},
+      {"folder through a link", " --dxf " + at("sub/x.dxf") + " --stl " + at("alias/x.dxf"),
+       "--dxf and --stl"},
+      {"two solid models", " --step " + at("m") + " --stl " + at("./m"), "--step and --stl"},
+  };
+#ifdef PISTRA_WITH_PICTURES
+  cases.push_back(
+      {"DXF and picture", " --dxf same --png same", "--dxf and --png name one file: same"});
+  cases.push_back({"two pictures", " --svg " + at("p") + " --pdf " + at("p"), "--svg and --pdf"});
+#endif
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(outs.path()))
+      names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(Data() + " draw 1500D01-02A" + c.outputs, runs.path());
+    EXPECT_EQ(r.code, 64) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("pistra-cli: ") + c.said, 0), 0u) << r.err;
+    EXPECT_EQ(listing(), before) << "nothing was written";
+    EXPECT_FALSE(std::filesystem::exists(runs / "same"));
+  }
+  EXPECT_EQ(outs.Read("drawing.dxf"), "old drawing");
+  // Different files are drawn as asked.
+  const Result apart =
+      Run(Data() + " draw 1500D01-02A --dxf " + at("a.dxf") + " --stl " + at("a.stl"));
+  EXPECT_EQ(apart.code, 0) << apart.err;
+
+  // A batch's manifest in its output folder named as one of its drawings could be one.
+  const std::string out = " batch - --out " + at("batch");
+  struct Manifest {
+    std::string arguments;
+    int code;
+  };
+  const Manifest manifests[] = {
+      {out + " --manifest " + at("batch/1500D01-02A.dxf"), 64},
+      {out + " --formats dxf,svg --manifest " + at("alias/../batch/x.svg"), 64},
+      {out + " --formats step --manifest " + at("batch/list.step"), 64},
+      {out + " --manifest " + at("batch/list.csv"), 0},
+      {out + " --manifest " + at("list.dxf"), 0},  // beside the folder, not in it
+  };
+  for (const Manifest& m : manifests) {
+    SCOPED_TRACE(m.arguments);
+    std::filesystem::remove_all(outs / "batch");
+    const Result r = Run(Data() + m.arguments + " --quiet </dev/null");
+    EXPECT_EQ(r.code, m.code) << r.err;
+    if (m.code == 64) {
+      EXPECT_NE(r.err.find("could be a drawing's file"), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(outs / "batch")) << "nothing was made";
+    }
+  }
 }
 
 TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {

@@ -90,6 +90,60 @@ TEST_F(PartNumberCheck, ErrorNumbers) {
   }
 }
 
+// A refusal says which characters are wrong, after the catalogue's text of the error: the
+// option code or suffix at fault, the longest stroke, the characters that are no length code.
+TEST_F(PartNumberCheck, EveryRefusalSaysWhichCharactersAreWrong) {
+  struct Case {
+    std::string partNumber;
+    int error;
+    const char* detail;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"9999D01-02A",          kBoreUnknown,       "9999 (characters 1 to 4) is not a bore code of this catalogue"},
+      {"",                     kBoreUnknown,       "the part number is empty: it begins with a bore code"},
+      {"\xD8\xFF\xFE",         kBoreUnknown,       "'\xD8\xFF\xFE' is shorter than a bore code (characters 1 to 4)"},
+      {"1500D09-02A",          kMountNotWithBore,  "mount D09 (characters 5 to 7) is not made in bore 1500"},
+      {"1500D0",               kMountNotWithBore,  "the mount code (characters 5 to 7) is cut short: D0 has 2 of its 3 characters"},
+      {"1500d01-02A",          kMountNotWithBore,  "1500d01 (characters 1 to 7) has small letters: bore and mount codes are written in capitals"},
+      {"1500D01-0XA",          kNotALengthCode,    "stroke 0XA (characters 9 to 11) is not a length code: character 10, 'X', is not a digit"},
+      {"1500D01-02Q",          kNotALengthCode,    "stroke 02Q (characters 9 to 11) is not a length code: character 11, 'Q', is not a letter A to P"},
+      {"1500D01-02",           kNotALengthCode,    "stroke 02 (characters 9 to 11) is not a length code: it is cut short"},
+      {"1500D01",              kNotALengthCode,    "no stroke after the mount code: characters 8 to 11 are a '-' and a length code"},
+      {"1500D01X02A",          kNotALengthCode,    "character 8 is 'X', where the '-' before the stroke goes"},
+      {"1500D1-04A-0X",        kNotALengthCode,    "mid position 0X (characters 12 to 14) is not a length code: character 13, 'X', is not a digit"},
+      {"1500D1-04AX02A",       kNotALengthCode,    "character 11 is 'X', where the '-' before the mid position goes"},
+      {"1500D01-02A-77",       kBadOption,         "77 is not an option code of this catalogue"},
+      {"1500D01-02A-12",       kBadOption,         "option code 12: Viton (02) is not made together with bumpers (01) or a magnet (03)"},
+      {"1500D02-02A-50",       kBadOption,         "option code 50 (Side Ports) is not made for bore 1500 with mount D02"},
+      {"1500D01-02A-20",       kBadOption,         "option code 20 (Ports Rotated) is not made for bore 1500 with mount D01"},
+      {"1500D01-02AX",         kBadOption,         "character 12 is 'X', where a '-' goes before an option code or extension"},
+      {"1500D01-02A-" + std::string(300, 'Z'), kBadOption, "the extension 'ZZZZZZZZZZZZZZZZ'... (characters 13 to 312) has 300 characters"},
+      {"1500D01-02A-\xD8\xFF", kBadOption,         "'\xD8\xFF' is not an option code of this catalogue"},
+      {"1500D01-02A-1B01A",    kBadOption,         "the extension 1B01A (characters 13 to 17) begins with 1B, where 1A or 2A goes"},
+      {"1500D03-02A-1A01A",    kBadOption,         "mount D03 is a through rod and takes no extension, but the part number ends in the extension 1A01A (characters 13 to 17)"},
+      {"1500D01-13A",          kStrokeTooLong,     "stroke 13A (13 in) is longer than 12A (12 in), the longest stroke of bore 1500 with mount D01"},
+      {"1500D1-02A-03A",       kMidBeyondStroke,   "mid position 03A (characters 12 to 14) is beyond the stroke 02A (characters 8 to 10)"},
+      {"1500D01-02A-1A13A",    11,                 "rod extension 13A (13 in) is longer than 12 in"},
+      {"1500D01-02A-2A03A",    11,                 "thread extension 03A (3 in) is longer than 2 in"},
+      {"1500D01-02A-1AXYZ",    10,                 "rod extension XYZ (characters 15 to 17) is not a length code: character 15, 'X', is not a digit"},
+      {"1500D01-02A-1201A0ZA", 10,                 "thread extension 0ZA (characters 18 to 20) is not a length code: character 19, 'Z', is not a digit"},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.partNumber.substr(0, 20));
+    char drawMode = '?';
+    const int error = Check(k.partNumber, drawMode);
+    ASSERT_EQ(error, k.error);
+    const std::string detail =
+        RefusalDetail(error, k.partNumber, options, OptionBits(k.partNumber, options).bits);
+    EXPECT_EQ(detail.rfind(k.detail, 0), 0u) << detail;
+  }
+  // A side-ported record the catalogue lacks: the mount is named with its side ports.
+  EXPECT_EQ(RefusalDetail(kMountNotWithBore, "1500D04-02A-50", options, kSidePorts),
+            "mount D04 (characters 5 to 7) with side ports (50) is not made in bore 1500");
+}
+
 TEST_F(PartNumberCheck, AccessoryFallback) {
   char drawMode = 'M';
   EXPECT_EQ(Check("M190008", drawMode), 0);

@@ -214,8 +214,6 @@ TEST(BuildDriver, RefusesADrawingNoCadProgramCouldUse) {
       {"tiny stroke pitch",      [](Catalogue& c) { c.main().v[kStrokePitch] = 1e-9; },   0, "beyond"},
       {"cap height 1e308",       [](Catalogue& c) { c.record("CCD1").v[kCapHeight] = 1e308; }, 0, "beyond"},
       {"rear crimp at -1e308",   [](Catalogue& c) { c.record("CCD1").v[kRearTubeEnd] = -1e308; }, 0, "beyond"},
-      {"shape at 2^31",          [](Catalogue& c) {
-                                   c.shapes = {"M1HD1", "1 0 0 2147483648 1 0", "0 0 0"}; }, 0, "2.14748e+09"},
       {"text height rounds to 0", [](Catalogue&) {}, 1e-300, "Text height = 1e-300"},
   };
   // clang-format on
@@ -237,6 +235,24 @@ TEST(BuildDriver, RefusesADrawingNoCadProgramCouldUse) {
           what.rfind("CYLINFO1.DAT, line 2: record 1500D01 of 1500D01-02A gives a drawing", 0), 0u)
           << what;
       EXPECT_NE(what.find(k.inMessage), std::string::npos) << what;
+    }
+    EXPECT_TRUE(d.list().empty());
+  }
+  // A shape's own value out of reach is the fault of the shape library's line that holds it,
+  // not of the record that placed the shape.
+  {
+    Catalogue c;
+    c.shapes = {"M1HD1", "1 0 0 2147483648 1 0", "0 0 0"};
+    Drawing d(c, "1500D01-02A");
+    try {
+      d.Build();
+      ADD_FAILURE() << "no DataError";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("FINAL.QZW, line 2: the end point x 2147483648 of "
+                                            "shape 'M1HD1' is beyond",
+                                            0),
+                0u)
+          << e.what();
     }
     EXPECT_TRUE(d.list().empty());
   }

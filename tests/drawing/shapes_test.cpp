@@ -289,6 +289,53 @@ TEST_F(ShapeTest, BadTokensRaiseDataErrorWithFileAndLine) {
   }
 }
 
+// A coordinate or radius no real part comes near is the fault of the line that holds it,
+// named with the value, also when the record runs over several lines. Once in millimetres
+// the bound is reached 25.4 times sooner.
+TEST_F(ShapeTest, ALengthBeyondReachNamesItsOwnLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;  // after the name line (line 3)
+    double unitFactor;
+    int line;
+    const char* said;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"line start x",        {"1 2147483648 0 1 0 0"},         1,    4, "start point x 2147483648"},
+      {"line end y",          {"4 0 0 1 0", "1 0 0 1 -1e300 0"}, 1,   5, "end point y -1e+300"},
+      {"arc radius",          {"2 0 0 100001 0 1 0"},           1,    4, "radius 100001"},
+      {"circle centre y",     {"4 0", "5000 1 0"},              25.4, 5, "centre y 5000"},
+      {"over several lines",  {"1 0 0", "1", "3e9", "0"},       1,    6, "end point y 3000000000"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "OTHER\r\n0 0 0\r\nS\r\n";
+    for (const std::string& record : c.records)
+      text += record + "\r\n";
+    dir.WriteRaw("FINAL.QZW", text + "0 0 0\r\n");
+    itemlist fresh;
+    fresh.unitFactor = c.unitFactor;
+    try {
+      InsertShape(DataFolder(dir.path()), fresh, "S", 0, 0, 0, false, 0, 0);
+      ADD_FAILURE() << "no error raised";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.file(), "FINAL.QZW");
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_NE(e.problem().find(c.said), std::string::npos) << e.what();
+      EXPECT_NE(e.problem().find("shape 'S'"), std::string::npos) << e.what();
+    }
+  }
+  // The largest length a drawing takes, in inches, and a record kind the reader passes over
+  // whatever its numbers, are read as before.
+  dir.WriteLines("FINAL.QZW", {"S", "7 1e300 1e300", "1 0 0 100000 0 0", "0 0 0"});
+  itemlist fresh;
+  EXPECT_NO_THROW(InsertShape(DataFolder(dir.path()), fresh, "S", 0, 0, 0, false, 0, 0));
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh.head()->x2, 100000);
+}
+
 TEST_F(ShapeTest, MissingLibraryRaisesDataError) {
   EXPECT_THROW(Insert("S"), DataError);
   EXPECT_TRUE(list.empty());

@@ -241,21 +241,31 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
   }
 }
 
-// A refused part number carries the number and the text of erLEADER.DAT: 200 from the check,
-// 422 from a drawing or the accessory list.
+// A refused part number carries the number and the text of erLEADER.DAT and which characters
+// are wrong: 200 from the check, 422 from a drawing or the accessory list.
 TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
   Running server(On(catalog));
   struct Case {
     const char* pn;
     int number;
+    const char* detail;  // which characters are wrong
   };
-  const Case cases[] = {{"9999D01-01A", 1},    {"0313D05-01A", 2}, {"1500D01-0ZZ", 3},
-                        {"1500D01-01A-99", 4}, {"1500D01-20A", 9}, {"1500D1-04A-06A", 14}};
+  // clang-format off
+  const Case cases[] = {
+      {"9999D01-01A",    1,  "9999 (characters 1 to 4) is not a bore code of this catalogue"},
+      {"0313D05-01A",    2,  "mount D05 (characters 5 to 7) is not made in bore 0313"},
+      {"1500D01-0ZZ",    3,  "stroke 0ZZ (characters 9 to 11) is not a length code: character 10, 'Z', is not a digit"},
+      {"1500D01-01A-99", 4,  "99 is not an option code of this catalogue"},
+      {"1500D01-20A",    9,  "stroke 20A (20 in) is longer than 12A (12 in), the longest stroke of bore 1500 with mount D01"},
+      {"1500D1-04A-06A", 14, "mid position 06A (characters 12 to 14) is beyond the stroke 04A (characters 8 to 10)"},
+  };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pn);
     const std::string expected = "{\"partNumber\":\"" + std::string(c.pn) +
                                  "\",\"error\":{\"number\":" + std::to_string(c.number) +
-                                 ",\"text\":\"" + ErrorText(catalog, c.number) + "\"}}";
+                                 ",\"text\":\"" + ErrorText(catalog, c.number) +
+                                 "\",\"detail\":\"" + c.detail + "\"}}";
     for (const std::string route : {"/api/check", "/api/drawing.svg", "/api/drawing.dxf",
                                     "/api/model.step", "/api/model.stl", "/api/accessories"}) {
       const auto res = server.Get(route + "?pn=" + c.pn);

@@ -326,7 +326,8 @@ class PageTest(unittest.TestCase):
         # A blank is refused before the server is asked.
         self.type_part_number("1500D01 01A")
         self.wait_for(lambda d: "no blanks" in self.status(), "the blank refused")
-        for pn in ("9999D01-01A", "1500D13-01A", "1500D01-99A", "1500D01-01A-7Z"):
+        self.assertFalse(self.element("#pn-detail").is_displayed())
+        for pn in ("9999D01-01A", "1500D13-01A", "1500D01-99A", "1500D01-01A-7Z", "1500D01-01A-77"):
             with self.subTest(pn=pn):
                 checked = cli("check", pn)
                 self.assertEqual(checked.returncode, 1, checked.stdout)
@@ -334,9 +335,19 @@ class PageTest(unittest.TestCase):
                 expected = re.search(r"error \d+: (.*)", said)
                 self.assertTrue(expected, said)
                 text = expected.group(1).strip()
+                # Under the catalogue's text, the line that says which characters are wrong.
+                at = re.search(r"\n  at: (.*)", said)
+                self.assertTrue(at, said)
+                detail = at.group(1).strip()
                 self.type_part_number(pn)
                 self.wait_for(lambda d: self.status() == text, f"the error text of {pn}")
                 self.assertEqual(self.element("#pn-status").get_attribute("data-kind"), "error")
+                self.wait_for(lambda d: self.element("#pn-detail").text == detail,
+                              f"which characters of {pn} are wrong")
+        self.assertIn("77 is not an option code", self.element("#pn-detail").text)
+        # An accepted part number shows no such line.
+        self.type_part_number("1500D01-01A")
+        self.wait_for(lambda d: not self.element("#pn-detail").is_displayed(), "the detail gone")
 
     # --- the builder ---
 
@@ -480,9 +491,7 @@ class PageTest(unittest.TestCase):
         self.type_part_number(pn)
         self.wait_for(lambda d: self.element("#pn-status").get_attribute("data-kind") == "error",
                       "the refusal")
-        if detail is None:
-            self.assertFalse(self.element("#pn-detail").is_displayed())
-            self.skipTest("this server's refusals carry no detail")
+        self.assertIsNotNone(detail, body)
         shown = self.element("#pn-detail")
         self.assertTrue(shown.is_displayed())
         text = detail if isinstance(detail, str) else detail.get("text", "")
