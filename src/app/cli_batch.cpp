@@ -270,7 +270,10 @@ class Batch {
             return *model;
           };
           if (models_.step) write("step", [&] { return built().Step(); });
-          if (models_.stl) write("stl", [&] { return built().Stl(); });
+          // STL carries no unit: millimetres, unless inches were asked for by name.
+          const auto stlUnit = request_.options.units == 0 ? PartModel::StlUnit::Inches
+                                                           : PartModel::StlUnit::Millimetres;
+          if (models_.stl) write("stl", [&] { return built().Stl(stlUnit); });
         }
         row.status = "drawn";
       }

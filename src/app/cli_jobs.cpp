@@ -111,7 +111,10 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
   try {
     const PartModel model(ctx, ctx.request);
     if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
-    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl()});
+    // STL carries no unit: millimetres, unless inches were asked for by name.
+    const auto stlUnit = request.units == 0 ? PartModel::StlUnit::Inches
+                                            : PartModel::StlUnit::Millimetres;
+    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl(stlUnit)});
   } catch (const OutputError& e) {
     throw OutputError(first.string(), e.reason());
   }
