@@ -14,6 +14,7 @@
 #include "drawing/view.h"
 #include "render/canvas_painter.h"
 #include "render/canvas_svg.h"
+#include "render/png.h"
 #include "render/render.h"
 
 #include <sys/stat.h>
@@ -64,6 +65,16 @@ void Draw(QPainter& painter, const itemlist& list, const View& view, int width, 
   Render(list, view, canvas, options);
 }
 
+// The colours a picture on `background` is drawn in: the background, then each pen's ink.
+std::vector<Rgb> PngInks(Rgb background) {
+  std::vector<Rgb> inks{background};
+  for (int pen : {kPrimaryPen, kHiddenPen, kDimensionPen, kFourthPen}) {
+    Rgb ink;
+    if (PenColour(pen, false, ink)) inks.push_back(ink);
+  }
+  return inks;
+}
+
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions) {
   QImage image(width, height, QImage::Format_RGB32);
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
@@ -75,11 +86,8 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions)
     Draw(painter, list, ExtentsView(list, width, height), width, height, false,
          RenderOptions{false, showDimensions});
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  const std::string png = EncodePng(image, PngInks(kBlack));
+  return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 
 // SVG is written by a canvas of its own rather than through a paint device: the page asks
