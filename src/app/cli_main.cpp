@@ -33,9 +33,9 @@ constexpr const char* kUsageText =
     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
     "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
-    "                  [--step FILE] [--stl FILE]\n"
+    "                  [--step FILE] [--stl FILE] [--glb FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
-    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
+    "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl,glb]\n"
     "                  [--dxf-format minimal|cad]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
@@ -51,7 +51,7 @@ struct Arguments {
   std::string part;
   bool explain = false;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -122,10 +122,12 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
   r.step = a.step;
   r.stl = a.stl;
+  r.glb = a.glb;
 #ifndef PISTRA_WITH_PICTURES
   if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty() &&
+      r.glb.empty()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   return r;
@@ -158,9 +160,9 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   std::stringstream names(a.formats);
   for (std::string name; std::getline(names, name, ',');) {
     if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf" &&
-        name != "step" && name != "stl") {
+        name != "step" && name != "stl" && name != "glb") {
       throw UsageError(
-          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl");
+          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl, glb");
     }
 #ifndef PISTRA_WITH_PICTURES
     if (name == "png" || name == "svg" || name == "pdf") {
@@ -228,7 +230,9 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
   draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
-  draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
+  draw->add_option("--stl", a.stl,
+                   "solid model to write as binary STL, in millimetres (inches with --units in)");
+  draw->add_option("--glb", a.glb, "solid model to write as binary glTF");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");

@@ -109,7 +109,7 @@ TEST(CliModel, BatchWritesTheModelsDrawWrites) {
   dir.WriteRaw("list.txt", "1500D02-02A\nM127006\n1500X01-02A\n");
   const auto out = dir / "out";
   const Ran batch = Cli("batch " + (dir / "list.txt").string() + " --out " + out.string() +
-                        " --formats dxf,step,stl --jobs 2 --quiet");
+                        " --formats dxf,step,stl,glb --jobs 2 --quiet");
   EXPECT_EQ(WEXITSTATUS(batch.status), 1) << batch.out;  // one part number refused
   for (const char* part : {"1500D02-02A", "M127006"}) {
     SCOPED_TRACE(part);
@@ -122,10 +122,17 @@ TEST(CliModel, BatchWritesTheModelsDrawWrites) {
     EXPECT_EQ(step.rfind("ISO-10303-21;", 0), 0u);
     EXPECT_NE(step.find(part), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(out / (std::string(part) + ".dxf")));
+    // The GLB draw writes is the GLB batch writes.
+    const auto glb = dir / (std::string(part) + ".glb");
+    ASSERT_EQ(Cli(std::string("draw ") + part + " --glb " + glb.string()).status, 0);
+    const std::string batchGlb = ReadAll(out / (std::string(part) + ".glb"));
+    EXPECT_EQ(batchGlb.rfind("glTF", 0), 0u);
+    EXPECT_EQ(batchGlb, ReadAll(glb));
   }
   EXPECT_FALSE(std::filesystem::exists(out / "1500X01-02A.stl"));
   const std::string manifest = ReadAll(out / "manifest.csv");
-  EXPECT_NE(manifest.find("1500D02-02A.dxf;1500D02-02A.step;1500D02-02A.stl"), std::string::npos)
+  EXPECT_NE(manifest.find("1500D02-02A.dxf;1500D02-02A.step;1500D02-02A.stl;1500D02-02A.glb"),
+            std::string::npos)
       << manifest;
 }
 
