@@ -132,6 +132,7 @@ class Assembly {
         common.DiffuseColor = colour;
         common.IsDefined = true;
         material->SetCommonMaterial(common);
+        material->SetRawName(new TCollection_HAsciiString(look.name));
         finishes[part.finish] = materials->AddMaterial(material, look.name);
       }
       materials->SetShapeMaterial(label, finishes[part.finish]);
