@@ -1,5 +1,5 @@
 // Speed of the solid models: how many models per second the kernel builds, and writes as
-// STEP and as STL, for a fixed mix of one part number of every mount family and every
+// STEP, as STL, as GLB, and as all three from one model, for a fixed mix of one part number of every mount family and every
 // accessory kind of the shipped catalogue. The drawings are built once beforehand; a model
 // is built from a finished drawing, as pistra-cli does after drawing.
 
@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -50,20 +52,27 @@ std::vector<std::unique_ptr<Context>> DrawMix() {
   return drawn;
 }
 
-enum class Output { None, Step, Stl };
+enum class Output { None, Step, Stl, Glb, All };
 
 void Models(benchmark::State& state, Output output) {
   const auto drawn = DrawMix();
   if (drawn.size() != std::size(kMix)) state.SkipWithError("a part number of the mix failed");
   std::size_t bytes = 0;
+  double slowest = 0;  // milliseconds, the slowest single model of the mix
   for (auto _ : state) {
     for (const auto& ctx : drawn) {
+      const auto start = std::chrono::steady_clock::now();
       const PartModel model(*ctx, ctx->request);
-      if (output == Output::Step) bytes += model.Step().size();
-      if (output == Output::Stl) bytes += model.Stl().size();
+      if (output == Output::Step || output == Output::All) bytes += model.Step().size();
+      if (output == Output::Stl || output == Output::All) bytes += model.Stl().size();
+      if (output == Output::Glb || output == Output::All) bytes += model.Glb().size();
       benchmark::DoNotOptimize(bytes);
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      slowest = std::max(slowest, took.count());
     }
   }
+  state.counters["slowest_ms"] = slowest;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drawn.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
@@ -77,9 +86,17 @@ void ModelStep(benchmark::State& state) {
 void ModelStl(benchmark::State& state) {
   Models(state, Output::Stl);
 }
+void ModelGlb(benchmark::State& state) {
+  Models(state, Output::Glb);
+}
+void ModelAll(benchmark::State& state) {
+  Models(state, Output::All);
+}
 BENCHMARK(ModelBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelStl)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelGlb)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pistra

@@ -295,7 +295,7 @@ class Batch {
  public:
   // Solid models are not drawings: they are built from the drawn cylinder's context.
   struct Models {
-    bool step = false, stl = false;
+    bool step = false, stl = false, glb = false;
   };
 
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
@@ -388,14 +388,18 @@ class Batch {
             });
           }
           // The solid model is built once for both of its files, from what was just drawn.
-          if (models_.step || models_.stl) {
+          if (models_.step || models_.stl || models_.glb) {
             std::optional<PartModel> model;
             const auto built = [&]() -> const PartModel& {
               if (!model) model.emplace(drawer.context(), drawer.context().request);
               return *model;
             };
             if (models_.step) make("step", [&] { return built().Step(); });
-            if (models_.stl) make("stl", [&] { return built().Stl(); });
+            // STL carries no unit: millimetres, unless inches were asked for by name.
+            const auto stlUnit = request_.options.units == 0 ? PartModel::StlUnit::Inches
+                                                             : PartModel::StlUnit::Millimetres;
+            if (models_.stl) make("stl", [&] { return built().Stl(stlUnit); });
+            if (models_.glb) make("glb", [&] { return built().Glb(); });
           }
           row.status = "drawn";
           for (const Output& o : outputs)
@@ -458,8 +462,8 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::vector<const jobs::OutputFormat*> formats;
   Batch::Models models;
   for (const std::string& name : request.formats) {
-    if (name == "step" || name == "stl") {
-      (name == "step" ? models.step : models.stl) = true;
+    if (name == "step" || name == "stl" || name == "glb") {
+      (name == "step" ? models.step : name == "stl" ? models.stl : models.glb) = true;
       continue;
     }
     const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), name);

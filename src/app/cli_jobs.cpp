@@ -112,12 +112,17 @@ std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request
 // written, like every other output of the request.
 void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
                         std::vector<Output>& outputs) {
-  if (request.step.empty() && request.stl.empty()) return;
-  const std::filesystem::path& first = request.step.empty() ? request.stl : request.step;
+  if (request.step.empty() && request.stl.empty() && request.glb.empty()) return;
+  const std::filesystem::path& first =
+      !request.step.empty() ? request.step : !request.stl.empty() ? request.stl : request.glb;
   try {
     const PartModel model(ctx, ctx.request);
     if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
-    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl()});
+    // STL carries no unit: millimetres, unless inches were asked for by name.
+    const auto stlUnit = request.units == 0 ? PartModel::StlUnit::Inches
+                                            : PartModel::StlUnit::Millimetres;
+    if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl(stlUnit)});
+    if (!request.glb.empty()) outputs.push_back({request.glb, model.Glb()});
   } catch (const OutputError& e) {
     throw OutputError(first.string(), e.reason());
   }

@@ -44,7 +44,7 @@ struct DrawRequest {
   std::optional<double> manualTextSize;  // set: manual text of this size
   bool autoText = false;                 // true: automatic text whatever the settings say
   PictureRequest pictures;
-  std::filesystem::path step, stl;  // solid model files
+  std::filesystem::path step, stl, glb;  // solid model files
 };
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.

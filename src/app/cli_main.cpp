@@ -48,10 +48,10 @@ constexpr CommandUsage kCommands[] = {
      "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
      "                  [--text-size auto|N]\n"
      "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
-     "                  [--step FILE] [--stl FILE]\n"},
+     "                  [--step FILE] [--stl FILE] [--glb FILE]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
-     "pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
+     "pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl,glb]\n"
      "                  [--dxf-format minimal|cad]\n"
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
@@ -102,7 +102,7 @@ struct Arguments {
   std::string part;
   bool explain = false;
   std::optional<std::string> accessoriesPart;
-  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
+  std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -173,16 +173,19 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
   r.step = a.step;
   r.stl = a.stl;
+  r.glb = a.glb;
 #ifndef PISTRA_WITH_PICTURES
   if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty() &&
+      r.glb.empty()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   // One file named twice would be written twice, the second replacing the first.
   const std::pair<const char*, const std::filesystem::path*> outputs[] = {
       {"--dxf", &r.dxf},          {"--png", &r.pictures.png}, {"--svg", &r.pictures.svg},
-      {"--pdf", &r.pictures.pdf}, {"--step", &r.step},        {"--stl", &r.stl}};
+      {"--pdf", &r.pictures.pdf}, {"--step", &r.step},        {"--stl", &r.stl},
+      {"--glb", &r.glb}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [first, one] = outputs[i];
@@ -223,9 +226,9 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   std::stringstream names(a.formats);
   for (std::string name; std::getline(names, name, ',');) {
     if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf" &&
-        name != "step" && name != "stl") {
+        name != "step" && name != "stl" && name != "glb") {
       throw UsageError(
-          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl");
+          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl, glb");
     }
 #ifndef PISTRA_WITH_PICTURES
     if (name == "png" || name == "svg" || name == "pdf") {
@@ -307,7 +310,9 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
   draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
-  draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
+  draw->add_option("--stl", a.stl,
+                   "solid model to write as binary STL, in millimetres (inches with --units in)");
+  draw->add_option("--glb", a.glb, "solid model to write as binary glTF");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");

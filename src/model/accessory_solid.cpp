@@ -3,11 +3,9 @@
 // (z from minus its depth to 0), except the rod clevis, which is centred on its own axis
 // like the cylinder it screws onto.
 
-#include <BRepAlgoAPI_Common.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <cmath>
 #include <string>
@@ -93,8 +91,11 @@ TopoDS_Shape PivotMount(const tacc& a) {
   return Cut(bracket, {pinHole}, a.partNumber);
 }
 
-// Hexagon nut: the prism of its end view, flats up and down, with the chamfer cone that
-// reaches the corners at the depth the side view's chamfer arcs end, and the thread bore.
+// Hexagon nut: the prism of its end view, flats up and down, each corner chamfered at both
+// faces to the depth where the side view's chamfer arcs end, and the thread bore. The
+// chamfers are planes, one per corner and face: a chamfer cone would meet the flats in
+// hyperbolas, edges that other programs' readers rebuild on the cone only a little outside
+// the kernel's tolerance, and their checks then find the file faulty.
 TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const rlod& c = ctx.CylInfo;
   const double flats = c.NutAcrossFlats;
@@ -104,46 +105,67 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double side = flats / (2 * std::cos(k));
   const double corners = flats * std::tan(k) + side;
   const double chamfer = 0.2 * thick;
+  const std::vector<gp_Pnt> hexagonCorners{
+      {side / 2, flats / 2, -thick},   {-side / 2, flats / 2, -thick},
+      {-corners / 2, 0, -thick},       {-side / 2, -flats / 2, -thick},
+      {side / 2, -flats / 2, -thick},  {corners / 2, 0, -thick}};
   BRepBuilderAPI_MakePolygon hexagon;
-  hexagon.Add(gp_Pnt(side / 2, flats / 2, -thick));
-  hexagon.Add(gp_Pnt(-side / 2, flats / 2, -thick));
-  hexagon.Add(gp_Pnt(-corners / 2, 0, -thick));
-  hexagon.Add(gp_Pnt(-side / 2, -flats / 2, -thick));
-  hexagon.Add(gp_Pnt(side / 2, -flats / 2, -thick));
-  hexagon.Add(gp_Pnt(corners / 2, 0, -thick));
+  for (const gp_Pnt& p : hexagonCorners)
+    hexagon.Add(p);
   hexagon.Close();
   const TopoDS_Face endFace = BRepBuilderAPI_MakeFace(hexagon.Wire()).Face();
   const TopoDS_Shape prism = BRepPrimAPI_MakePrism(endFace, gp_Vec(0, 0, thick)).Shape();
-  // The chamfer cone, in the plane y = 0 from the axis outward, carried a little past the
-  // corners so that it cuts them cleanly; revolved about the nut's axis.
-  const double rise = (corners - flats) / 2 * 1.25;
-  const double run = chamfer * 1.25;
-  BRepBuilderAPI_MakePolygon profile;
-  profile.Add(gp_Pnt(0, 0, 0));
-  profile.Add(gp_Pnt(flats / 2, 0, 0));
-  profile.Add(gp_Pnt(flats / 2 + rise, 0, -run));
-  profile.Add(gp_Pnt(flats / 2 + rise, 0, -thick + run));
-  profile.Add(gp_Pnt(flats / 2, 0, -thick));
-  profile.Add(gp_Pnt(0, 0, -thick));
-  profile.Close();
-  const TopoDS_Face half = BRepBuilderAPI_MakeFace(profile.Wire()).Face();
-  const TopoDS_Shape cone =
-      BRepPrimAPI_MakeRevol(half, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))).Shape();
-  BRepAlgoAPI_Common common(prism, cone);
-  if (!common.IsDone() || common.HasErrors()) return {};
-  const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
-  return Cut(common.Shape(), {bore}, a.partNumber);
+  // Each chamfer plane leaves the face on a line across the corner that takes an eighth of
+  // the side off the corner's distance, and reaches the corner at the chamfer's depth. The
+  // wedge cut off is its triangle in the corner's radial plane, carried past the corner and
+  // pushed across the corner from one side to the other.
+  std::vector<TopoDS_Shape> wedges;
+  for (const gp_Pnt& corner : hexagonCorners) {
+    const double reach = std::hypot(corner.X(), corner.Y());
+    const gp_Vec out(corner.X() / reach, corner.Y() / reach, 0);
+    const gp_Vec across(-out.Y(), out.X(), 0);
+    const double start = reach - side / 8;
+    const double past = reach + side / 4;
+    const double depth = chamfer * (past - start) / (reach - start);
+    for (const double face : {0.0, -thick}) {
+      const double inward = face == 0 ? -1 : 1;
+      const gp_Pnt base = gp_Pnt(0, 0, face).Translated(-across * side);
+      BRepBuilderAPI_MakePolygon triangle;
+      triangle.Add(base.Translated(out * start));
+      triangle.Add(base.Translated(out * past));
+      triangle.Add(base.Translated(out * past + gp_Vec(0, 0, inward * depth)));
+      triangle.Close();
+      const TopoDS_Face section = BRepBuilderAPI_MakeFace(triangle.Wire(), true).Face();
+      wedges.push_back(BRepPrimAPI_MakePrism(section, across * (2 * side)).Shape());
+    }
+  }
+  wedges.push_back(Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick));
+  return Cut(prism, wedges, a.partNumber);
 }
 
 }  // namespace
 
-TopoDS_Shape BuildAccessorySolid(const Context& ctx, const tacc& accessory) {
-  TopoDS_Shape shape;
-  if (dynamic_cast<const tnm*>(&accessory)) shape = NoseMount(accessory);
-  if (dynamic_cast<const trc*>(&accessory)) shape = RodClevis(accessory);
-  if (dynamic_cast<const tpm*>(&accessory)) shape = PivotMount(accessory);
-  if (dynamic_cast<const tnut*>(&accessory)) shape = Nut(ctx, accessory);
-  return ConfirmSolid(shape, accessory.partNumber);
+BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
+  BuiltProduct product;
+  if (dynamic_cast<const tnm*>(&accessory)) {
+    product.description = "Nose mount bracket";
+    product.parts.push_back({"bracket", "Nose mount bracket", Finish::Steel, NoseMount(accessory)});
+  }
+  if (dynamic_cast<const trc*>(&accessory)) {
+    product.description = "Rod clevis";
+    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(accessory)});
+  }
+  if (dynamic_cast<const tpm*>(&accessory)) {
+    product.description = "Pivot mount bracket";
+    product.parts.push_back(
+        {"bracket", "Pivot mount bracket", Finish::Steel, PivotMount(accessory)});
+  }
+  if (dynamic_cast<const tnut*>(&accessory)) {
+    product.description = "Hexagon nut";
+    product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, Nut(ctx, accessory)});
+  }
+  if (product.parts.empty()) product.parts.push_back({"part", "", Finish::Steel, {}});
+  return product;
 }
 
 }  // namespace pistra

@@ -1,8 +1,10 @@
-// The cylinder as one solid, one builder per body segment, each fed from the record values
-// and the side view's positions that draw it: rod and rod-end thread, head with its nose or
-// block, trunnion pins, tube (two of them and the coupling on a multiposition cylinder), cap
-// with its rear nose or pivot tongue, the rear head and rod of a through rod; then the pivot
-// hole is cut through the tongue.
+// The cylinder as an assembly of parts, one builder per segment, each fed from the record
+// values and the side view's positions that draw it. The body: head with its nose or block,
+// trunnion pins, tube (two of them and the coupling on a multiposition cylinder), cap with
+// its rear nose or pivot tongue, or the rear head of a through rod; the pivot hole is cut
+// through the tongue and the rod's bore into the head. The rod, a part of its own so that it
+// can be moved along the axis: its threaded end (both ends on a through rod). The pivot pin
+// where the drawing shows one.
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "drawing/itemlist.h"
 #include "drawing/shapes.h"
 #include "model/solid.h"
+#include "partnum/offered.h"
 #include "partnum/partnum.h"
 
 namespace pistra {
@@ -30,6 +34,10 @@ constexpr double kCrimpLip = 0.021;
 // The side view draws the trunnion pins half an inch across whatever the record holds.
 constexpr double kTrunnionPinDiameter = 0.5;
 constexpr double kTiny = 1e-9;
+// The rod runs in its bore in the head with this much clearance on the diameter (inches).
+constexpr double kRodClearance = 0.01;
+// The side view draws the pivot pin this much (inches) inside the hole's radius.
+constexpr double kPinInset = 0.015;
 
 // What the builders read: the record as the build left it and where the side view stood.
 struct Layout {
@@ -81,20 +89,52 @@ TopoDS_Shape HexRod(double x0, double x1, double acrossCorners) {
   return BRepPrimAPI_MakePrism(section, gp_Vec(x1 - x0, 0, 0)).Shape();
 }
 
-TopoDS_Shape RodBetween(const Layout& l, double x0, double x1) {
-  if (l.acting == 'N') return HexRod(x0, x1, l.cyl.RodDiameter);
-  return RoundSection(x0, x1, l.cyl.RodDiameter);
+// The rod, from its tip to the middle of the head, or on a through rod from tip to tip: the
+// threaded end of the rod-end thread's diameter, then the rod. A round rod is one turned
+// profile; a hexagon rod is its prism with the round threaded ends.
+TopoDS_Shape Rod(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.FrontEndCode == "VOL" || c.RodDiameter <= 0) return {};
+  const bool through = l.style == '3';
+  const double tip = l.side.leftX;
+  const double shoulder = tip + c.ThreadLength;
+  const double end = through ? l.side.rightX : l.headRear / 2;
+  const double rearShoulder = through ? end - c.ThreadLength : end;
+  if (l.acting == 'N') {
+    return Fuse({RoundSection(tip, shoulder, l.threadDiameter),
+                 HexRod(shoulder, rearShoulder, c.RodDiameter),
+                 RoundSection(rearShoulder, end, through ? l.threadDiameter : 0)},
+                "rod");
+  }
+  const double thread = l.threadDiameter / 2, rod = c.RodDiameter / 2;
+  return Revolved({{tip, 0},
+                   {tip, thread},
+                   {shoulder, thread},
+                   {shoulder, rod},
+                   {rearShoulder, rod},
+                   {rearShoulder, through ? thread : rod},
+                   {end, through ? thread : rod},
+                   {end, 0}});
 }
 
-// Front rod: the thread from the tip, then the rod into the middle of the head.
-std::vector<TopoDS_Shape> FrontRod(const Layout& l) {
-  if (l.cyl.FrontEndCode == "VOL" || l.cyl.RodDiameter <= 0) return {};
-  const double tip = l.side.leftX;
-  const double shoulder = tip + l.cyl.ThreadLength;
-  const double insideHead = l.headRear / 2;
-  const TopoDS_Shape thread = RoundSection(tip, shoulder, l.threadDiameter);
-  const TopoDS_Shape rod = RodBetween(l, shoulder, insideHead);
-  return {thread, rod};
+// The rod's bore, as deep into the body as the rod reaches, a little wider than the rod.
+TopoDS_Shape RodBore(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.FrontEndCode == "VOL" || c.RodDiameter <= 0) return {};
+  const double diameter = c.RodDiameter + kRodClearance * l.u;
+  const double before = std::min(0.0, l.side.leftX) - c.HeadHeight;
+  const double end = l.style == '3' ? l.side.rightX + c.HeadHeight : l.headRear / 2;
+  return RoundSection(before, end, diameter);
+}
+
+// The pivot pin the drawing shows across the tongue: its length from the record, as thick
+// as the side view draws it.
+TopoDS_Shape PivotPin(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.ClevisWidth <= 0 || c.PivotHoleDiameter <= 0 || c.PivotPin <= 0) return {};
+  const double diameter = c.PivotHoleDiameter - 2 * kPinInset * l.u;
+  return Bar(gp_Pnt(l.side.rearX, 0, 0), l.variant == 'G' ? 1 : 2, diameter, -c.PivotPin / 2,
+             c.PivotPin / 2);
 }
 
 // Head: a threaded nose and the round body, or a pilot and the square block; a volume
@@ -172,17 +212,13 @@ TopoDS_Shape PivotHole(const Layout& l) {
              reach);
 }
 
-// A through rod ends in a second head, the front one turned round at the rear reference,
-// and a second rod that is out when the front rod is in.
-std::vector<TopoDS_Shape> RearHeadAndRod(const Layout& l) {
+// A through rod ends in a second head, the front one turned round at the rear reference.
+std::vector<TopoDS_Shape> RearHead(const Layout& l) {
   if (l.style != '3') return {};
   const rlod& c = l.cyl;
   const double face = l.side.rearX;
   const double headStart = l.capFront;
   std::vector<TopoDS_Shape> pieces;
-  const double threadStart = l.side.rightX - c.ThreadLength;
-  pieces.push_back(RodBetween(l, (headStart + face) / 2, threadStart));
-  pieces.push_back(RoundSection(threadStart, l.side.rightX, l.threadDiameter));
   if (c.NoseLength < 0) {
     const double half = c.HeadHeight / 2;
     pieces.push_back(Box(gp_Pnt(headStart, -half, -half), gp_Pnt(face + c.NoseLength, half, half)));
@@ -213,21 +249,47 @@ void Append(std::vector<TopoDS_Shape>& all, const std::vector<TopoDS_Shape>& mor
   all.insert(all.end(), more.begin(), more.end());
 }
 
+// What the cylinder is in words, as the part-number builder names its bore and mount:
+// "1 1/2\" Bore cylinder, D/A Rear Pivot Mount, 2 in. stroke".
+std::string Description(const rout& r, const Layout& l) {
+  const std::string& pn = r.partNumber;
+  std::string words;
+  const int bore = FindItem(kBoreItems, pn.substr(0, 4));
+  if (bore > 0) words = std::string(ItemLabel(kBoreItems[bore])) + " cylinder";
+  if (words.empty()) words = "Cylinder";
+  const int mount = pn.size() >= 7 ? FindItem(kMountItems, pn.substr(4, 3)) : 0;
+  if (mount > 0) words += ", " + std::string(ItemLabel(kMountItems[mount]));
+  if (r.stroke > 0) {
+    char stroke[48];
+    std::snprintf(stroke, sizeof stroke, ", %g %s stroke", r.stroke / l.u, "in.");
+    words += stroke;
+  }
+  return words;
+}
+
 }  // namespace
 
-TopoDS_Shape BuildCylinderSolid(const Context& ctx) {
+BuiltProduct BuildCylinderParts(const Context& ctx) {
   const rout& r = *ctx.CylRout;
   const Layout l = MakeLayout(ctx, r);
   std::vector<TopoDS_Shape> segments;
-  Append(segments, FrontRod(l));
   Append(segments, Head(l));
   segments.push_back(TrunnionPins(l));
   Append(segments, Tubes(l));
-  Append(segments, l.style == '3' ? RearHeadAndRod(l) : Cap(l));
+  Append(segments, l.style == '3' ? RearHead(l) : Cap(l));
   segments.push_back(PivotTongue(l));
   const TopoDS_Shape body = Fuse(segments, r.partNumber);
-  const TopoDS_Shape pierced = Cut(body, {PivotHole(l)}, r.partNumber);
-  return ConfirmSolid(pierced, r.partNumber);
+  BuiltProduct product;
+  product.description = Description(r, l);
+  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised,
+                           Cut(body, {PivotHole(l), RodBore(l)}, r.partNumber)});
+  const TopoDS_Shape rod = Rod(l);
+  if (!rod.IsNull()) {
+    product.parts.push_back({"rod", "Piston rod with its threaded end", Finish::Chrome, rod});
+  }
+  const TopoDS_Shape pin = PivotPin(l);
+  if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin});
+  return product;
 }
 
 }  // namespace pistra

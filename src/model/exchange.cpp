@@ -1,5 +1,6 @@
-// The two exchange files of a model, produced as bytes: STEP AP214 with the drawing's length
-// unit, and binary STL of the kernel's mesh.
+// The exchange files of a model, produced as bytes from one assembly document of named,
+// coloured parts: STEP AP214 with the drawing's length unit, binary glTF, and binary STL of
+// the same mesh.
 
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -8,22 +9,44 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <Message_ProgressRange.hxx>
 #include <Poly_Triangulation.hxx>
+#include <Quantity_Color.hxx>
+#include <RWGltf_CafWriter.hxx>
+#include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
 #include <StepBasic_Product.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TCollection_ExtendedString.hxx>
 #include <TCollection_HAsciiString.hxx>
+#include <TColStd_IndexedDataMapOfStringString.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <XCAFDoc_VisMaterial.hxx>
+#include <XCAFDoc_VisMaterialTool.hxx>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -36,14 +59,14 @@ namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 // Largest distance of a facet from the surface, in inches, and largest angle between facets
-// along a curve.
+// along a curve: a 1/16-inch hole is round to the eye in the web page's view.
 constexpr double kMeshDeflection = 0.001;
 constexpr double kMeshAngle = 0.35;
 
-// The kernel's STEP translator reads its unit and schema from process-wide settings, and its
-// default messenger prints transfer statistics on standard output; one writer at a time sets
-// what it needs under this lock.
-std::mutex& StepLock() {
+// The kernel's STEP translator reads its unit and schema from process-wide settings, its
+// document application is one for the process, and its default messenger prints transfer
+// statistics on standard output; one writer at a time does its work under this lock.
+std::mutex& KernelLock() {
   static std::mutex lock;
   return lock;
 }
@@ -52,6 +75,90 @@ void SilenceKernelMessages() {
   static std::once_flag once;
   std::call_once(once, [] {
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+  });
+}
+
+struct Look {
+  const char* name;
+  double r, g, b;
+};
+
+// Clear anodised aluminium for the body, hard chrome for the rod, plain steel for pins and
+// brackets, zinc plate for nuts.
+Look LookOf(Finish finish) {
+  switch (finish) {
+    case Finish::Anodised:
+      return {"anodised aluminium", 0.62, 0.66, 0.72};
+    case Finish::Chrome:
+      return {"hard chrome", 0.90, 0.91, 0.93};
+    case Finish::Steel:
+      return {"steel", 0.36, 0.37, 0.40};
+    case Finish::Zinc:
+      return {"zinc plate", 0.78, 0.76, 0.64};
+  }
+  return {"steel", 0.36, 0.37, 0.40};
+}
+
+std::string PartName(const PartModel::Solid& model, const ModelPart& part) {
+  return model.partNumber + " " + part.role;
+}
+
+// The assembly document: the product, and under it one named, coloured component per part,
+// its length unit the drawing's.
+class Assembly {
+ public:
+  explicit Assembly(const PartModel::Solid& model) {
+    const Handle(XCAFApp_Application) app = XCAFApp_Application::GetApplication();
+    app->NewDocument("MDTV-XCAF", doc_);
+    const double metresPerUnit = model.unitFactor > 1 ? 0.001 : kMillimetresPerInch / 1000;
+    XCAFDoc_DocumentTool::SetLengthUnit(doc_, metresPerUnit);
+    const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc_->Main());
+    const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(doc_->Main());
+    const Handle(XCAFDoc_VisMaterialTool) materials =
+        XCAFDoc_DocumentTool::VisMaterialTool(doc_->Main());
+    product_ = shapes->NewShape();
+    TDataStd_Name::Set(product_, TCollection_ExtendedString(model.partNumber.c_str()));
+    std::map<Finish, TDF_Label> finishes;
+    for (const ModelPart& part : model.parts) {
+      const std::string name = PartName(model, part);
+      const TDF_Label label = shapes->AddShape(part.shape, false);
+      TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str()));
+      const Look look = LookOf(part.finish);
+      const Quantity_Color colour(look.r, look.g, look.b, Quantity_TOC_sRGB);
+      colours->SetColor(label, colour, XCAFDoc_ColorGen);
+      if (!finishes.count(part.finish)) {
+        Handle(XCAFDoc_VisMaterial) material = new XCAFDoc_VisMaterial();
+        XCAFDoc_VisMaterialCommon common;
+        common.DiffuseColor = colour;
+        common.IsDefined = true;
+        material->SetCommonMaterial(common);
+        material->SetRawName(new TCollection_HAsciiString(look.name));
+        finishes[part.finish] = materials->AddMaterial(material, look.name);
+      }
+      materials->SetShapeMaterial(label, finishes[part.finish]);
+      const TDF_Label component = shapes->AddComponent(product_, label, TopLoc_Location());
+      TDataStd_Name::Set(component, TCollection_ExtendedString(name.c_str()));
+    }
+    shapes->UpdateAssemblies();
+  }
+  ~Assembly() { XCAFApp_Application::GetApplication()->Close(doc_); }
+  Assembly(const Assembly&) = delete;
+  Assembly& operator=(const Assembly&) = delete;
+
+  const Handle(TDocStd_Document)& doc() const { return doc_; }
+
+ private:
+  Handle(TDocStd_Document) doc_;
+  TDF_Label product_;
+};
+
+// Each part's faces get their triangles once; the STL and glTF files share them.
+void Mesh(const PartModel::Solid& model) {
+  std::call_once(model.meshed, [&] {
+    for (const ModelPart& part : model.parts) {
+      BRepMesh_IncrementalMesh mesher(part.shape, kMeshDeflection * model.unitFactor, false,
+                                      kMeshAngle, false);
+    }
   });
 }
 
@@ -69,85 +176,162 @@ void PutCount(std::string& out, std::uint32_t value) {
   out.append(bytes, 4);
 }
 
+// A folder of this process's own under the system's temporary folder, removed with all it
+// holds when the writer is done: the kernel's glTF writer writes only to a named file.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& part) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pistra-glb-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw OutputError(part, "solid model: no scratch folder");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace
 
-std::string StepBytes(const TopoDS_Shape& shape, const std::string& part, double unitFactor) {
-  const bool inches = !(unitFactor > 1);
+std::string StepBytes(const PartModel::Solid& model) {
+  const std::string& part = model.partNumber;
+  const bool inches = !(model.unitFactor > 1);
   const double millimetres = inches ? kMillimetresPerInch : 1.0;
   SilenceKernelMessages();
-  std::lock_guard<std::mutex> hold(StepLock());
+  std::lock_guard<std::mutex> hold(KernelLock());
+  const Assembly assembly(model);
   // The writer's constructor registers these settings on first use; set them after it.
-  STEPControl_Writer writer;
+  STEPCAFControl_Writer writer;
   Interface_Static::SetCVal("write.step.schema", "AP214IS");
   Interface_Static::SetCVal("write.step.unit", inches ? "INCH" : "MM");
-  Handle(StepData_StepModel) model = writer.Model(true);
-  // The shape is in drawing units: the translator writes its numbers as they are.
-  model->SetLocalLengthUnit(millimetres);
-  model->SetWriteLengthUnit(millimetres);
-  if (writer.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone) {
+  writer.SetColorMode(true);
+  writer.SetNameMode(true);
+  writer.SetLayerMode(false);
+  writer.SetPropsMode(false);
+  Handle(StepData_StepModel) stepModel = writer.ChangeWriter().Model(true);
+  stepModel->SetWriteLengthUnit(millimetres);
+  if (!writer.Transfer(assembly.doc(), STEPControl_AsIs)) {
     throw OutputError(part, "solid model: the STEP translator refused it");
   }
-  // The translator numbers its products through the life of the process; the part number
-  // alone names this one, so the same part gives the same file in any process.
-  const Handle(TCollection_HAsciiString) name = new TCollection_HAsciiString(part.c_str());
-  for (Standard_Integer i = 1; i <= writer.Model()->NbEntities(); ++i) {
+  stepModel = writer.ChangeWriter().Model();
+  // Each product carries its name as its id too, and says in words what it is; the
+  // translator's own numbering would differ from one process to the next.
+  std::map<std::string, std::string> descriptions{{part, model.description}};
+  for (const ModelPart& p : model.parts)
+    descriptions[PartName(model, p)] = p.description;
+  for (Standard_Integer i = 1; i <= stepModel->NbEntities(); ++i) {
     const Handle(StepBasic_Product) product =
-        Handle(StepBasic_Product)::DownCast(writer.Model()->Value(i));
-    if (product.IsNull()) continue;
-    product->SetId(name);
-    product->SetName(name);
+        Handle(StepBasic_Product)::DownCast(stepModel->Value(i));
+    if (product.IsNull() || product->Name().IsNull()) continue;
+    const std::string name = product->Name()->ToCString();
+    product->SetId(new TCollection_HAsciiString(name.c_str()));
+    const auto words = descriptions.find(name);
+    if (words != descriptions.end()) {
+      product->SetDescription(new TCollection_HAsciiString(words->second.c_str()));
+    }
   }
-  APIHeaderSection_MakeHeader header(writer.Model());
+  // The header names who sells the part and from which catalogue, not the program that made
+  // the file.
+  const std::string maker = model.maker.empty() ? std::string("unknown") : model.maker;
+  const std::string catalogue =
+      model.revision.empty() ? std::string("catalogue") : "catalogue of " + model.revision;
+  APIHeaderSection_MakeHeader header(stepModel);
   header.SetName(new TCollection_HAsciiString(part.c_str()));
-  header.SetOriginatingSystem(new TCollection_HAsciiString("Pistra"));
-  StepData_StepWriter text(writer.Model());
-  text.SendModel(Handle(StepData_Protocol)::DownCast(writer.Model()->Protocol()));
+  header.SetAuthorValue(1, new TCollection_HAsciiString(maker.c_str()));
+  header.SetOrganizationValue(1, new TCollection_HAsciiString(maker.c_str()));
+  header.SetPreprocessorVersion(new TCollection_HAsciiString(catalogue.c_str()));
+  header.SetOriginatingSystem(new TCollection_HAsciiString((maker + " " + catalogue).c_str()));
+  header.SetAuthorisation(new TCollection_HAsciiString(maker.c_str()));
+  header.SetDescriptionValue(
+      1, new TCollection_HAsciiString((part + ": " + model.description).c_str()));
+  StepData_StepWriter text(stepModel);
+  text.SendModel(Handle(StepData_Protocol)::DownCast(stepModel->Protocol()));
   std::ostringstream bytes;
   if (!text.Print(bytes)) throw OutputError(part, "solid model: the STEP file was not written");
   return bytes.str();
 }
 
-std::string StlBytes(const TopoDS_Shape& shape, double unitFactor) {
-  // The mesher keeps its triangles on the faces; a second call with the same tolerances
-  // finds them there and does no work.
-  const TopoDS_Shape& meshed = shape;
-  BRepMesh_IncrementalMesh mesher(meshed, kMeshDeflection * unitFactor, false, kMeshAngle, false);
+std::string StlBytes(const PartModel::Solid& model, bool inches) {
+  Mesh(model);
+  const double scale = inches ? 1.0 / model.unitFactor
+                              : (model.unitFactor > 1 ? 1.0 : kMillimetresPerInch);
   std::string facets;
   std::uint32_t count = 0;
-  for (TopExp_Explorer e(meshed, TopAbs_FACE); e.More(); e.Next()) {
-    const TopoDS_Face& face = TopoDS::Face(e.Current());
-    TopLoc_Location where;
-    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
-    if (mesh.IsNull()) continue;
-    const bool reversed = face.Orientation() == TopAbs_REVERSED;
-    const gp_Trsf move = where.Transformation();
-    for (int t = 1; t <= mesh->NbTriangles(); ++t) {
-      int n1 = 0, n2 = 0, n3 = 0;
-      mesh->Triangle(t).Get(n1, n2, n3);
-      if (reversed) std::swap(n2, n3);
-      const std::array<gp_Pnt, 3> p{mesh->Node(n1).Transformed(move),
-                                    mesh->Node(n2).Transformed(move),
-                                    mesh->Node(n3).Transformed(move)};
-      gp_Vec normal = gp_Vec(p[0], p[1]).Crossed(gp_Vec(p[0], p[2]));
-      if (normal.Magnitude() > 0) normal.Normalize();
-      PutFloat(facets, normal.X());
-      PutFloat(facets, normal.Y());
-      PutFloat(facets, normal.Z());
-      for (const gp_Pnt& corner : p) {
-        PutFloat(facets, corner.X());
-        PutFloat(facets, corner.Y());
-        PutFloat(facets, corner.Z());
+  for (const ModelPart& part : model.parts) {
+    for (TopExp_Explorer e(part.shape, TopAbs_FACE); e.More(); e.Next()) {
+      const TopoDS_Face& face = TopoDS::Face(e.Current());
+      TopLoc_Location where;
+      const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
+      if (mesh.IsNull()) continue;
+      const bool reversed = face.Orientation() == TopAbs_REVERSED;
+      const gp_Trsf move = where.Transformation();
+      for (int t = 1; t <= mesh->NbTriangles(); ++t) {
+        int n1 = 0, n2 = 0, n3 = 0;
+        mesh->Triangle(t).Get(n1, n2, n3);
+        if (reversed) std::swap(n2, n3);
+        std::array<gp_Pnt, 3> p{mesh->Node(n1).Transformed(move),
+                                mesh->Node(n2).Transformed(move),
+                                mesh->Node(n3).Transformed(move)};
+        for (gp_Pnt& corner : p)
+          corner.SetXYZ(corner.XYZ() * scale);
+        gp_Vec normal = gp_Vec(p[0], p[1]).Crossed(gp_Vec(p[0], p[2]));
+        if (normal.Magnitude() > 0) normal.Normalize();
+        PutFloat(facets, normal.X());
+        PutFloat(facets, normal.Y());
+        PutFloat(facets, normal.Z());
+        for (const gp_Pnt& corner : p) {
+          PutFloat(facets, corner.X());
+          PutFloat(facets, corner.Y());
+          PutFloat(facets, corner.Z());
+        }
+        facets.append(2, '\0');
+        ++count;
       }
-      facets.append(2, '\0');
-      ++count;
     }
   }
-  std::string header =
-      unitFactor > 1 ? "Pistra solid model, millimetres" : "Pistra solid model, inches";
+  std::string header = model.partNumber + (inches ? ", inches" : ", millimetres");
   header.resize(80, ' ');
   std::string out = header;
   PutCount(out, count);
   return out + facets;
+}
+
+std::string GlbBytes(const PartModel::Solid& model) {
+  Mesh(model);
+  SilenceKernelMessages();
+  const ScratchFolder scratch(model.partNumber);
+  const std::filesystem::path file = scratch.path() / "model.glb";
+  {
+    std::lock_guard<std::mutex> hold(KernelLock());
+    const Assembly assembly(model);
+    RWGltf_CafWriter writer(TCollection_AsciiString(file.string().c_str()), true);
+    // The drawing's frame has y up and z toward the viewer, as glTF has; only the unit
+    // changes, to metres.
+    writer.ChangeCoordinateSystemConverter().SetInputLengthUnit(
+        model.unitFactor > 1 ? 0.001 : kMillimetresPerInch / 1000);
+    writer.ChangeCoordinateSystemConverter().SetInputCoordinateSystem(
+        RWMesh_CoordinateSystem_glTF);
+    writer.SetNodeNameFormat(RWMesh_NameFormat_ProductOrInstance);
+    writer.SetMeshNameFormat(RWMesh_NameFormat_Product);
+    TColStd_IndexedDataMapOfStringString info;
+    if (!model.maker.empty()) info.Add("Author", model.maker.c_str());
+    info.Add("Description", (model.partNumber + ": " + model.description).c_str());
+    if (!writer.Perform(assembly.doc(), info, Message_ProgressRange())) {
+      throw OutputError(model.partNumber, "solid model: the glTF writer failed");
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() < 12 || bytes.compare(0, 4, "glTF") != 0) {
+    throw OutputError(model.partNumber, "solid model: the glTF writer wrote nothing");
+  }
+  return bytes;
 }
 
 }  // namespace pistra

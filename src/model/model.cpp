@@ -3,6 +3,10 @@
 #include "model/model.h"
 
 #include <Standard_Failure.hxx>
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <ctime>
 
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
@@ -14,7 +18,7 @@ namespace pistra {
 
 namespace {
 
-TopoDS_Shape BuildFor(const Context& ctx, const tcyl& request) {
+BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
   const std::string& part = request.partNumber;
   if (part == "0" || ctx.ItemList.empty())
     throw OutputError(part, "solid model: nothing was drawn");
@@ -23,25 +27,66 @@ TopoDS_Shape BuildFor(const Context& ctx, const tcyl& request) {
       throw OutputError(part, "solid model: the drawing is of " + ctx.CylRout->partNumber);
     }
     if (!ctx.CylRout) throw OutputError(part, "solid model: nothing was drawn");
-    return BuildCylinderSolid(ctx);
+    return BuildCylinderParts(ctx);
   }
   if (!ctx.Accessory || ctx.Accessory->partNumber != part) {
     throw OutputError(part, "solid model: nothing was drawn");
   }
-  return BuildAccessorySolid(ctx, *ctx.Accessory);
+  return BuildAccessoryParts(ctx, *ctx.Accessory);
+}
+
+// The maker is the first line of the catalogue's ordering information, as the ordering box
+// shows it; a catalogue without one names none.
+std::string Maker(const Context& ctx) {
+  try {
+    if (!ctx.data.Exists("order.dat")) return {};
+    TextFile file = ctx.data.Open("order.dat");
+    return file.Eof() ? std::string() : file.ReadLine();
+  } catch (const DataError&) {
+    return {};
+  }
+}
+
+// A catalogue is known by the day its cylinder table was last changed.
+std::string Revision(const Context& ctx) {
+  try {
+    const FileIdentity& id = ctx.data.File("CYLINFO1.DAT")->identity();
+    if (!id.present) return {};
+    const std::time_t when = static_cast<std::time_t>(id.modifiedSec);
+    std::tm day{};
+    gmtime_r(&when, &day);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+  } catch (const DataError&) {
+    return {};
+  }
 }
 
 }  // namespace
 
 PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make_unique<Solid>()) {
-  solid_->partNumber = request.partNumber;
-  solid_->unitFactor = ctx.ItemList.unitFactor;
+  Solid& s = *solid_;
+  s.partNumber = request.partNumber;
+  s.unitFactor = ctx.ItemList.unitFactor;
   try {
-    solid_->shape = BuildFor(ctx, request);
+    BuiltProduct built = BuildFor(ctx, request);
+    s.description = std::move(built.description);
+    s.parts = std::move(built.parts);
+    TopoDS_Compound all;
+    TopoDS_Builder builder;
+    builder.MakeCompound(all);
+    for (ModelPart& part : s.parts) {
+      part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
+      builder.Add(all, part.shape);
+    }
+    s.shape = all;
   } catch (const Standard_Failure& failure) {
-    throw OutputError(solid_->partNumber,
+    throw OutputError(s.partNumber,
                       std::string("solid model: the kernel failed: ") + failure.GetMessageString());
   }
+  s.maker = Maker(ctx);
+  s.revision = Revision(ctx);
 }
 
 PartModel::~PartModel() = default;
@@ -57,24 +102,36 @@ bool PartModel::millimetres() const {
 }
 
 double PartModel::Volume() const {
-  return SolidVolume(solid_->shape);
+  double volume = 0;
+  for (const ModelPart& part : solid_->parts)
+    volume += SolidVolume(part.shape);
+  return volume;
 }
 
 std::string PartModel::Step() const {
   try {
-    return StepBytes(solid_->shape, solid_->partNumber, solid_->unitFactor);
+    return StepBytes(*solid_);
   } catch (const Standard_Failure& failure) {
     throw OutputError(solid_->partNumber,
                       std::string("solid model: STEP failed: ") + failure.GetMessageString());
   }
 }
 
-std::string PartModel::Stl() const {
+std::string PartModel::Stl(StlUnit unit) const {
   try {
-    return StlBytes(solid_->shape, solid_->unitFactor);
+    return StlBytes(*solid_, unit == StlUnit::Inches);
   } catch (const Standard_Failure& failure) {
     throw OutputError(solid_->partNumber,
                       std::string("solid model: STL failed: ") + failure.GetMessageString());
+  }
+}
+
+std::string PartModel::Glb() const {
+  try {
+    return GlbBytes(*solid_);
+  } catch (const Standard_Failure& failure) {
+    throw OutputError(solid_->partNumber,
+                      std::string("solid model: glTF failed: ") + failure.GetMessageString());
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The solid model of the part a context has just drawn: a simplified outer model of the
-// cylinder or accessory, as catalogues publish for placement and clearance, standing in the
-// drawing's frame (x along the side view, y up, z toward the viewer, the drawing's origin)
-// and in the drawing's units. Offered as STEP (AP214, carrying its unit) and binary STL.
+// The solid model of the part a context has just drawn, as catalogues publish for placement
+// and clearance: an assembly of named, coloured parts (the cylinder's body, its rod, which a
+// CAD user can move along the axis, and the pivot pin; an accessory and the pin sold with
+// it), standing in the drawing's frame (x along the side view, y up, z toward the viewer,
+// the drawing's origin) and in the drawing's units. Offered as STEP (AP214, carrying its
+// unit), binary STL and binary glTF.
 //
 // The geometry kernel stays behind this header; programs include nothing else of it.
 
@@ -26,13 +28,18 @@ class PartModel {
 
   const std::string& partNumber() const;
   bool millimetres() const;
-  double Volume() const;  // cubic drawing units
+  double Volume() const;  // of all parts, cubic drawing units
 
   // The STEP file, AP214, its length unit the drawing's (inch or millimetre).
   std::string Step() const;
-  // A binary STL file of the surface, in drawing units; fine enough that no facet strays
-  // more than a thousandth of an inch from the surface.
-  std::string Stl() const;
+  // A binary STL file of the surfaces of all parts, fine enough that no facet strays more
+  // than a thousandth of an inch from the surface. STL carries no unit and most programs
+  // take millimetres; inches only when asked for, and then the header says so.
+  enum class StlUnit { Millimetres, Inches };
+  std::string Stl(StlUnit unit = StlUnit::Millimetres) const;
+  // A binary glTF file (GLB) of the same mesh, one named node and coloured material per
+  // part, in metres as glTF has it.
+  std::string Glb() const;
 
   struct Solid;  // the kernel's side, for the library and its tests
   const Solid& solid() const { return *solid_; }

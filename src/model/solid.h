@@ -6,8 +6,10 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
-#include <initializer_list>
+#include <array>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model.h"
@@ -16,16 +18,39 @@ namespace pistra {
 
 class tacc;
 
-struct PartModel::Solid {
-  std::string partNumber;
-  double unitFactor = 1.0;  // drawing units per inch
-  TopoDS_Shape shape;       // one valid closed solid
+// What a part is made of, which gives its colour in the STEP and glTF files.
+enum class Finish { Anodised, Chrome, Steel, Zinc };
+
+// One part of the assembly: one valid closed solid, named after the product with its role.
+struct ModelPart {
+  std::string role;         // "body", "rod", "pin", ...: the part is "<part number> <role>"
+  std::string description;  // in words, for the STEP product and the glTF node
+  Finish finish = Finish::Anodised;
+  TopoDS_Shape shape;
 };
 
-// The cylinder of ctx's last build, fused from one solid per body segment.
-TopoDS_Shape BuildCylinderSolid(const Context& ctx);
+struct PartModel::Solid {
+  std::string partNumber;
+  std::string description;  // the product in words
+  std::string maker;        // who sells it, from the catalogue's ordering information
+  std::string revision;     // which catalogue it comes from
+  double unitFactor = 1.0;  // drawing units per inch
+  std::vector<ModelPart> parts;
+  TopoDS_Shape shape;  // every part together, for looking at the whole
+  // The faces are meshed once, on the first STL or glTF file asked for.
+  mutable std::once_flag meshed;
+};
+
+// The product as builders make it: its parts and what it is in words.
+struct BuiltProduct {
+  std::string description;
+  std::vector<ModelPart> parts;
+};
+
+// The cylinder of ctx's last build: body, rod, and the pivot pin where the drawing has one.
+BuiltProduct BuildCylinderParts(const Context& ctx);
 // The accessory ctx last drew, in the frame of its view at the drawing's origin.
-TopoDS_Shape BuildAccessorySolid(const Context& ctx, const tacc& accessory);
+BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory);
 
 // Construction steps the builders share. A step with no length or no size gives a null shape,
 // which Fuse leaves out.
@@ -34,6 +59,9 @@ TopoDS_Shape RoundSection(double x0, double x1, double diameter);  // about the 
 // from `from` to `to` along that axis.
 TopoDS_Shape Bar(const gp_Pnt& centre, int direction, double diameter, double from, double to);
 TopoDS_Shape Box(const gp_Pnt& corner1, const gp_Pnt& corner2);
+// The solid swept by the closed outline of (x, radius) points turned once about the x axis;
+// repeated points and points on a straight run are dropped.
+TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile);
 // The closed outline (x, y) at z = 0, pushed from z0 to z1. Corners in order; an arc stands
 // as three points: start, a point on it, end (the end also starts the next side).
 struct OutlinePoint {
@@ -52,8 +80,9 @@ TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tool
 TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part);
 double SolidVolume(const TopoDS_Shape& shape);
 
-// The exchange files.
-std::string StepBytes(const TopoDS_Shape& shape, const std::string& part, double unitFactor);
-std::string StlBytes(const TopoDS_Shape& shape, double unitFactor);
+// The exchange files of a finished model.
+std::string StepBytes(const PartModel::Solid& model);
+std::string StlBytes(const PartModel::Solid& model, bool inches);
+std::string GlbBytes(const PartModel::Solid& model);
 
 }  // namespace pistra

@@ -10,7 +10,9 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GC_MakeSegment.hxx>
@@ -67,6 +69,34 @@ TopoDS_Shape Box(const gp_Pnt& corner1, const gp_Pnt& corner2) {
     return {};
   }
   return BRepPrimAPI_MakeBox(low, high).Shape();
+}
+
+TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile) {
+  std::vector<std::array<double, 2>> corners;
+  const auto same = [](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+    return std::fabs(a[0] - b[0]) < kNoLength && std::fabs(a[1] - b[1]) < kNoLength;
+  };
+  const auto straight = [](const std::array<double, 2>& a, const std::array<double, 2>& b,
+                           const std::array<double, 2>& c) {
+    return std::fabs((b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])) < kNoLength;
+  };
+  for (const auto& p : profile) {
+    if (!corners.empty() && same(corners.back(), p)) continue;
+    if (corners.size() >= 2 && straight(corners[corners.size() - 2], corners.back(), p)) {
+      corners.back() = p;
+      continue;
+    }
+    corners.push_back(p);
+  }
+  while (corners.size() > 3 && same(corners.front(), corners.back()))
+    corners.pop_back();
+  if (corners.size() < 3) return {};
+  BRepBuilderAPI_MakePolygon outline;
+  for (const auto& p : corners)
+    outline.Add(gp_Pnt(p[0], p[1], 0));
+  outline.Close();
+  const TopoDS_Face section = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+  return BRepPrimAPI_MakeRevol(section, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0))).Shape();
 }
 
 TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1) {

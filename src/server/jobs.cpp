@@ -87,6 +87,8 @@ std::string FormatName(const DrawingParams& params) {
       return "step";
     case Format::Stl:
       return "stl";
+    case Format::Glb:
+      return "glb";
     case Format::Pdf:
       break;
   }
@@ -219,10 +221,16 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   result.check.accessory = checked.drawMode == 'X';
   drawer.Build(params.partNumber, checked, JobStroke(params.stroke));
 
-  if (params.format == Format::Step || params.format == Format::Stl) {
+  if (params.format == Format::Step || params.format == Format::Stl ||
+      params.format == Format::Glb) {
     Context& ctx = drawer.context();
     const PartModel model(ctx, ctx.request);
-    result.bytes = params.format == Format::Step ? model.Step() : model.Stl();
+    // STL carries no unit: millimetres, unless inches were asked for by name.
+    const auto stlUnit = params.units == 0 ? PartModel::StlUnit::Inches
+                                           : PartModel::StlUnit::Millimetres;
+    result.bytes = params.format == Format::Step  ? model.Step()
+                   : params.format == Format::Glb ? model.Glb()
+                                                  : model.Stl(stlUnit);
     return result;
   }
   static const std::vector<pistra::jobs::OutputFormat> formats = pistra::jobs::AllFormats();

@@ -27,7 +27,7 @@ class CatalogSource;
 namespace pistra::server {
 
 // Drawings as DXF or pictures; solid models as STEP or STL.
-enum class Format { Dxf, Svg, Png, Pdf, Step, Stl };
+enum class Format { Dxf, Svg, Png, Pdf, Step, Stl, Glb };
 // The rod's place: as the desktop program chooses for a new part number, or as asked.
 enum class Stroke { Initial, Retracted, Mid, Full };
 

@@ -56,7 +56,7 @@ std::string Metrics::Text() const {
   }
   out << "# HELP pistra_drawings_built_total Drawings and solid models built, by format.\n"
          "# TYPE pistra_drawings_built_total counter\n";
-  for (const char* format : {"dxf", "svg", "png", "pdf", "step", "stl"}) {
+  for (const char* format : {"dxf", "svg", "png", "pdf", "step", "stl", "glb"}) {
     const auto it = drawings_.find(format);
     out << "pistra_drawings_built_total{format=\"" << format << "\"} "
         << (it == drawings_.end() ? 0 : it->second) << '\n';

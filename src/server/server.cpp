@@ -182,7 +182,7 @@ void ParseSize(const std::string& text, Format format, int& width, int& height) 
 DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
   // A solid model has neither dimensions nor a picture size.
-  const bool model = format == Format::Step || format == Format::Stl;
+  const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query = format == Format::Dxf
                           ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
                       : model ? Query(req, {"pn", "stroke", "units"})
@@ -222,6 +222,7 @@ constexpr FormatInfo kFormats[] = {
     {Format::Pdf, "pdf", "application/pdf", "inline", "/api/drawing."},
     {Format::Step, "step", "model/step", "attachment", "/api/model."},
     {Format::Stl, "stl", "model/stl", "attachment", "/api/model."},
+    {Format::Glb, "glb", "model/gltf-binary", "attachment", "/api/model."},
 };
 
 std::string Hex(std::uint64_t value) {

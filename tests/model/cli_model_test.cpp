@@ -58,22 +58,29 @@ TEST(CliModel, WritesBothFilesWithOrWithoutTheDrawing) {
   EXPECT_TRUE(std::filesystem::exists(dxf));
 }
 
-// The rod tip moves out by the stroke (2 inches); millimetres scale everything by 25.4.
+// The rod tip moves out by the stroke (2 inches, 50.8 mm). The STL is in millimetres
+// whatever the drawing's units, unless inches are asked for, and its header says which.
 TEST(CliModel, FollowsStrokeAndUnits) {
   TempDir dir;
-  const auto in = dir / "in.stl", out = dir / "out.stl", mm = dir / "mm.stl";
+  const auto in = dir / "in.stl", out = dir / "out.stl", mm = dir / "mm.stl",
+             inches = dir / "inches.stl";
   ASSERT_EQ(Cli("draw 1500D01-02A --stroke 0 --stl " + in.string()).status, 0);
   ASSERT_EQ(Cli("draw 1500D01-02A --stroke full --stl " + out.string()).status, 0);
   ASSERT_EQ(Cli("draw 1500D01-02A --stroke 0 --units mm --stl " + mm.string()).status, 0);
+  ASSERT_EQ(Cli("draw 1500D01-02A --stroke 0 --units in --stl " + inches.string()).status, 0);
   const Extents a = StlExtents(ReadAll(in)), b = StlExtents(ReadAll(out)),
-                c = StlExtents(ReadAll(mm));
+                c = StlExtents(ReadAll(mm)), d = StlExtents(ReadAll(inches));
   ASSERT_FALSE(a.empty());
-  EXPECT_NEAR(b.lo[0], a.lo[0] - 2.0, 1e-5);
-  EXPECT_NEAR(b.hi[0], a.hi[0], 1e-5);
+  EXPECT_NEAR(b.lo[0], a.lo[0] - 50.8, 1e-3);
+  EXPECT_NEAR(b.hi[0], a.hi[0], 1e-3);
   for (int axis = 0; axis < 3; ++axis) {
-    EXPECT_NEAR(c.lo[axis], a.lo[axis] * 25.4, 1e-3) << axis;
-    EXPECT_NEAR(c.hi[axis], a.hi[axis] * 25.4, 1e-3) << axis;
+    EXPECT_NEAR(c.lo[axis], a.lo[axis], 1e-3) << axis;
+    EXPECT_NEAR(c.hi[axis], a.hi[axis], 1e-3) << axis;
+    EXPECT_NEAR(d.lo[axis], a.lo[axis] / 25.4, 1e-4) << axis;
+    EXPECT_NEAR(d.hi[axis], a.hi[axis] / 25.4, 1e-4) << axis;
   }
+  EXPECT_EQ(ReadAll(mm).rfind("1500D01-02A, millimetres", 0), 0u);
+  EXPECT_EQ(ReadAll(inches).rfind("1500D01-02A, inches", 0), 0u);
 }
 
 TEST(CliModel, RefusedTargetExitsTwoAndKeepsWhatWasThere) {
@@ -102,7 +109,7 @@ TEST(CliModel, BatchWritesTheModelsDrawWrites) {
   dir.WriteRaw("list.txt", "1500D02-02A\nM127006\n1500X01-02A\n");
   const auto out = dir / "out";
   const Ran batch = Cli("batch " + (dir / "list.txt").string() + " --out " + out.string() +
-                        " --formats dxf,step,stl --jobs 2 --quiet");
+                        " --formats dxf,step,stl,glb --jobs 2 --quiet");
   EXPECT_EQ(WEXITSTATUS(batch.status), 1) << batch.out;  // one part number refused
   for (const char* part : {"1500D02-02A", "M127006"}) {
     SCOPED_TRACE(part);
@@ -115,10 +122,17 @@ TEST(CliModel, BatchWritesTheModelsDrawWrites) {
     EXPECT_EQ(step.rfind("ISO-10303-21;", 0), 0u);
     EXPECT_NE(step.find(part), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(out / (std::string(part) + ".dxf")));
+    // The GLB draw writes is the GLB batch writes.
+    const auto glb = dir / (std::string(part) + ".glb");
+    ASSERT_EQ(Cli(std::string("draw ") + part + " --glb " + glb.string()).status, 0);
+    const std::string batchGlb = ReadAll(out / (std::string(part) + ".glb"));
+    EXPECT_EQ(batchGlb.rfind("glTF", 0), 0u);
+    EXPECT_EQ(batchGlb, ReadAll(glb));
   }
   EXPECT_FALSE(std::filesystem::exists(out / "1500X01-02A.stl"));
   const std::string manifest = ReadAll(out / "manifest.csv");
-  EXPECT_NE(manifest.find("1500D02-02A.dxf;1500D02-02A.step;1500D02-02A.stl"), std::string::npos)
+  EXPECT_NE(manifest.find("1500D02-02A.dxf;1500D02-02A.step;1500D02-02A.stl;1500D02-02A.glb"),
+            std::string::npos)
       << manifest;
 }
 

@@ -114,7 +114,8 @@ TEST_P(FixturePivot, HoleRunsAcrossTheTongue) {
   Drawing d(catalogue, pivot.key + "-01A");
   d.Build();
   const PartModel model(d.ctx(), d.request);
-  const TopoDS_Shape& shape = model.solid().shape;
+  ASSERT_NE(FindPart(model, "body"), nullptr);
+  const TopoDS_Shape& shape = FindPart(model, "body")->shape;
   const double pivotX = kStroke + kBase - kRodExtension;
   const Extents m = ModelExtents(shape);
   EXPECT_NEAR(m.hi[0], pivotX + 0.3125, 1e-6);
@@ -143,19 +144,28 @@ TEST(FixtureSolidRefused, WhenNothingWasDrawn) {
   EXPECT_THROW((PartModel{d.ctx(), d.request}), OutputError);
 }
 
-// STEP names the part and carries the drawing's unit; the STL holds whole facets whose
-// corners lie on the model, in drawing units.
+// STEP names the product, its parts and the maker, and carries the drawing's unit; the STL
+// holds whole facets whose corners lie on the model, in millimetres unless inches are asked
+// for, and its header says which.
 struct FileCase {
   const char* name;
   int units;
+  PartModel::StlUnit stlUnit;
   const char* stepUnit;
   const char* stlHeader;
+  double stlPerInch;
 };
 
 // clang-format off
 const FileCase kFileCases[] = {
-    {"Inches",      0, "CONVERSION_BASED_UNIT('INCH'", "Pistra solid model, inches"},
-    {"Millimetres", 1, "SI_UNIT(.MILLI.,.METRE.)",     "Pistra solid model, millimetres"},
+    {"Inches",            0, PartModel::StlUnit::Millimetres, "CONVERSION_BASED_UNIT('INCH'",
+     "1500D01-01A, millimetres", 25.4},
+    {"InchesStlInInches", 0, PartModel::StlUnit::Inches,      "CONVERSION_BASED_UNIT('INCH'",
+     "1500D01-01A, inches",      1.0},
+    {"Millimetres",       1, PartModel::StlUnit::Millimetres, "SI_UNIT(.MILLI.,.METRE.)",
+     "1500D01-01A, millimetres", 25.4},
+    {"MillimetresStlInInches", 1, PartModel::StlUnit::Inches, "SI_UNIT(.MILLI.,.METRE.)",
+     "1500D01-01A, inches",      1.0},
 };
 // clang-format on
 
@@ -175,16 +185,35 @@ TEST_P(FixtureFiles, CarryTheUnitAndThePart) {
   if (c.units == 1) {
     EXPECT_EQ(step.find("'INCH'"), std::string::npos);
   }
+  // The product and its parts, named and described; no modelling kernel in the header. The
+  // writer breaks long records into lines.
+  std::string flat;
+  for (std::size_t i = 0; i < step.size(); ++i) {
+    if (step[i] != '\n') {
+      flat += step[i];
+      continue;
+    }
+    while (i + 1 < step.size() && step[i + 1] == ' ')
+      ++i;
+  }
+  EXPECT_NE(flat.find("PRODUCT('1500D01-01A','1500D01-01A','1 1/2\" Bore cylinder"),
+            std::string::npos);
+  EXPECT_NE(flat.find("PRODUCT('1500D01-01A body','1500D01-01A body','Body"), std::string::npos);
+  EXPECT_NE(flat.find("PRODUCT('1500D01-01A rod','1500D01-01A rod','Piston rod"),
+            std::string::npos);
+  EXPECT_EQ(step.find("Open CASCADE"), std::string::npos);
+  EXPECT_NE(step.find("COLOUR_RGB"), std::string::npos);
 
-  const std::string stl = model.Stl();
+  const std::string stl = model.Stl(c.stlUnit);
   ASSERT_GE(stl.size(), 84u);
-  EXPECT_EQ(stl.rfind(c.stlHeader, 0), 0u);
+  EXPECT_EQ(stl.rfind(c.stlHeader, 0), 0u) << stl.substr(0, 80);
   std::uint32_t facets = 0;
   std::memcpy(&facets, stl.data() + 80, 4);
   ASSERT_GT(facets, 0u);
   ASSERT_EQ(stl.size(), 84u + 50u * facets);
   const Extents m = ModelExtents(model.solid().shape);
-  const double tol = 1e-4 * d.ctx().ItemList.unitFactor;
+  const double scale = c.stlPerInch / d.ctx().ItemList.unitFactor;
+  const double tol = 1e-4 * c.stlPerInch;
   Extents corners;
   for (std::uint32_t f = 0; f < facets; ++f) {
     for (int v = 0; v < 3; ++v) {
@@ -195,8 +224,8 @@ TEST_P(FixtureFiles, CarryTheUnitAndThePart) {
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
-    EXPECT_NEAR(corners.lo[axis], m.lo[axis], tol) << axis;
-    EXPECT_NEAR(corners.hi[axis], m.hi[axis], tol) << axis;
+    EXPECT_NEAR(corners.lo[axis], m.lo[axis] * scale, tol) << axis;
+    EXPECT_NEAR(corners.hi[axis], m.hi[axis] * scale, tol) << axis;
   }
 }
 

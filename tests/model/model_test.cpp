@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -32,28 +34,66 @@ double ReportValue(const std::string& text, const std::string& label) {
   return std::nan("");
 }
 
-// The STEP file holds one solid of the model's volume, in its declared unit; admesh finds the
-// STL closed and consistent.
+// The lines of `text` that start with `label`, without it.
+std::vector<std::string> ReportLines(const std::string& text, const std::string& label) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(label, 0) == 0) found.push_back(line.substr(label.size()));
+  }
+  return found;
+}
+
+// The STEP file holds one named solid per part, each of its volume, in the declared unit;
+// admesh finds the millimetre STL closed and consistent, one piece per part; the GLB parses,
+// names every part and carries a coloured material for each finish, in metres.
 void CheckFiles(const PartModel& model) {
   TempDir dir;
   const auto step = dir / "model.step";
   const auto stl = dir / "model.stl";
+  const auto glb = dir / "model.glb";
   WriteOutputFile(step, model.Step());
   WriteOutputFile(stl, model.Stl());
+  WriteOutputFile(glb, model.Glb());
   const double mmPerUnit = model.millimetres() ? 1.0 : 25.4;
-  const double volumeMm3 = model.Volume() * std::pow(mmPerUnit, 3);
+  const double mm3 = std::pow(mmPerUnit, 3);
+  const auto& parts = model.solid().parts;
+  ASSERT_FALSE(parts.empty());
 
   const Ran read =
       Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_STEP + " '" + step.string() + "' 2>&1");
   ASSERT_EQ(read.status, 0) << read.out;
-  EXPECT_EQ(ReportValue(read.out, "solids"), 1) << read.out;
-  EXPECT_NEAR(ReportValue(read.out, "volume"), volumeMm3, volumeMm3 * 0.001) << read.out;
+  EXPECT_EQ(ReportValue(read.out, "solids"), static_cast<double>(parts.size())) << read.out;
+  const std::vector<std::string> solids = ReportLines(read.out, "volume: ");
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto found = std::find_if(solids.begin(), solids.end(), [&](const std::string& line) {
+      return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(),
+                                                        name) == 0;
+    });
+    ASSERT_NE(found, solids.end()) << name << "\n" << read.out;
+    const double volume = SolidVolume(part.shape) * mm3;
+    EXPECT_NEAR(std::stod(*found), volume, volume * 0.001) << name;
+  }
+
+  EXPECT_EQ(StrictReadFaults(step.string()), "");
+  // The header names the maker, as the catalogue's ordering information gives it first.
+  std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
+  std::string maker;
+  std::getline(order, maker);
+  if (!maker.empty() && maker.back() == '\r') maker.pop_back();
+  ASSERT_FALSE(maker.empty());
+  const std::string text = model.Step();
+  const std::size_t fileName = text.find("FILE_NAME(");
+  ASSERT_NE(fileName, std::string::npos);
+  EXPECT_NE(text.find("('" + maker + "')", fileName), std::string::npos) << text.substr(0, 600);
 
   const Ran mesh = Run("admesh '" + stl.string() + "' 2>&1");
   ASSERT_EQ(mesh.status, 0) << mesh.out;
   EXPECT_NE(mesh.out.find("All facets connected."), std::string::npos) << mesh.out;
-  for (const char* label : {"Number of parts"})
-    EXPECT_EQ(ReportValue(mesh.out, label), 1);
+  EXPECT_EQ(ReportValue(mesh.out, "Number of parts"), static_cast<double>(parts.size()))
+      << mesh.out;
   for (const char* label :
        {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
         "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"}) {
@@ -63,7 +103,35 @@ void CheckFiles(const PartModel& model) {
   const std::size_t volume = mesh.out.find("Volume   :");
   ASSERT_NE(volume, std::string::npos) << mesh.out;
   const double meshVolume = std::stod(mesh.out.substr(volume + 10));
-  EXPECT_NEAR(meshVolume, model.Volume(), model.Volume() * 0.01);
+  EXPECT_NEAR(meshVolume, model.Volume() * mm3, model.Volume() * mm3 * 0.01);
+
+  const Ran gltf =
+      Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_GLB + " '" + glb.string() + "' 2>&1");
+  ASSERT_EQ(gltf.status, 0) << gltf.out;
+  const std::vector<std::string> meshes = ReportLines(gltf.out, "mesh: ");
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end())
+        << name << "\n" << gltf.out;
+  }
+  std::set<Finish> finishes;
+  for (const ModelPart& part : parts)
+    finishes.insert(part.finish);
+  // One material per finish.
+  EXPECT_EQ(ReportLines(gltf.out, "material: ").size(), finishes.size()) << gltf.out;
+  // The mesh's corners lie on the surface, within the mesh's deflection of the extremes.
+  const Extents m = ModelExtents(model.solid().shape);
+  const double metres = mmPerUnit / 1000;
+  const double meshTol = 0.0011 * 0.0254;
+  std::istringstream lo(ReportLines(gltf.out, "min: ").at(0));
+  std::istringstream hi(ReportLines(gltf.out, "max: ").at(0));
+  for (int axis = 0; axis < 3; ++axis) {
+    double low = 0, high = 0;
+    lo >> low;
+    hi >> high;
+    EXPECT_NEAR(low, m.lo[axis] * metres, meshTol) << axis;
+    EXPECT_NEAR(high, m.hi[axis] * metres, meshTol) << axis;
+  }
 }
 
 void ExpectRange(const Extents& model, int axis, double lo, double hi, double tol,
@@ -168,12 +236,29 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     }
   }
 
-  // The pivot hole: its axis meets no material, a line just beside the hole meets the tongue.
+  // The pivot hole: its axis meets no material of the body, a line just beside the hole
+  // meets the tongue; the pin the drawing shows stands in it, as thick as drawn.
+  const ModelPart* body = FindPart(model, "body");
+  ASSERT_NE(body, nullptr);
+  const ModelPart* pin = FindPart(model, "pin");
+  EXPECT_EQ(pin != nullptr, cyl.PivotPin > 0 && cyl.ClevisWidth > 0) << cyl.PivotPin;
   if (cyl.ClevisWidth > 0 && cyl.PivotHoleDiameter > 0) {
     const gp_Dir across = c.part[5] == 'G' ? gp_Dir(0, 1, 0) : gp_Dir(0, 0, 1);
-    EXPECT_EQ(Crossings(shape, gp_Pnt(side.rearX, 0, 0), across), 0);
+    EXPECT_EQ(Crossings(body->shape, gp_Pnt(side.rearX, 0, 0), across), 0);
     const double beside = cyl.PivotHoleDiameter / 2 + 0.01 * d.u();
-    EXPECT_GE(Crossings(shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
+    EXPECT_GE(Crossings(body->shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
+    if (pin) {
+      EXPECT_EQ(Crossings(pin->shape, gp_Pnt(side.rearX, 0, 0), across), 2);
+      const double drawn = cyl.PivotHoleDiameter / 2 - 0.015 * d.u();
+      EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
+    }
+  }
+  // The rod is a part of its own and lies in the body's bore without touching it.
+  const ModelPart* rod = FindPart(model, "rod");
+  ASSERT_EQ(rod != nullptr, cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL");
+  if (rod) {
+    BRepAlgoAPI_Common overlap(body->shape, rod->shape);
+    EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
   }
   CheckFiles(model);
 }

@@ -3,7 +3,11 @@
 // across it, lines through it; the outline extents of drawn views; building a part number of
 // a catalogue as pistra-cli draws it; running a program and keeping what it prints.
 
+#include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <STEPControl_Reader.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
@@ -142,6 +146,41 @@ inline SectionEdges SectionAt(const TopoDS_Shape& shape, double at) {
   }
   s.extents = ModelExtents(cut.Shape());
   return s;
+}
+
+// What a strict reader finds wrong with a STEP file: the shape it holds read back, then the
+// kernel's validity check and its argument analysis with edges checked against their faces,
+// as CAD programs check what they import. Empty when nothing is wrong.
+inline std::string StrictReadFaults(const std::string& path) {
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return "the file cannot be read";
+  if (reader.TransferRoots() == 0) return "no shape transferred";
+  const TopoDS_Shape shape = reader.OneShape();
+  std::string faults;
+  if (!BRepCheck_Analyzer(shape).IsValid()) faults += "invalid; ";
+  for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) {
+    BOPAlgo_ArgumentAnalyzer analyser;
+    analyser.SetShape1(e.Current());
+    analyser.ArgumentTypeMode() = true;
+    analyser.SmallEdgeMode() = true;
+    analyser.RebuildFaceMode() = true;
+    analyser.ContinuityMode() = true;
+    analyser.CurveOnSurfaceMode() = true;
+    analyser.Perform();
+    for (const BOPAlgo_CheckResult& result : analyser.GetCheckResult()) {
+      faults += "status " + std::to_string(static_cast<int>(result.GetCheckStatus())) +
+                " distance " + std::to_string(result.GetMaxDistance1()) + "; ";
+    }
+  }
+  return faults;
+}
+
+// The part of `model` in that role ("body", "rod", "pin", ...), or nullptr.
+inline const ModelPart* FindPart(const PartModel& model, const std::string& role) {
+  for (const ModelPart& part : model.solid().parts) {
+    if (part.role == role) return &part;
+  }
+  return nullptr;
 }
 
 // How often the line through `p` along `dir` meets the surface of `shape`.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Opens a STEP file with gmsh's OpenCASCADE reader and prints, in millimetres, how many
-solids it holds and the volume of each: "solids: N" then one "volume: V" line per solid.
-gmsh converts the file's own length unit to millimetres, so an inch file read correctly
-shows 25.4 cubed times its volume in cubic inches."""
+solids it holds and, for each, its volume and the name the file gives it: "solids: N" then
+one "volume: V NAME" line per solid. gmsh converts the file's own length unit to
+millimetres, so an inch file read correctly shows 25.4 cubed times its volume in cubic
+inches."""
 
 import sys
 
@@ -18,7 +19,8 @@ def main(path):
         solids = gmsh.model.getEntities(3)
         print(f"solids: {len(solids)}")
         for dim, tag in solids:
-            print(f"volume: {gmsh.model.occ.getMass(dim, tag):.9g}")
+            name = gmsh.model.getEntityName(dim, tag)
+            print(f"volume: {gmsh.model.occ.getMass(dim, tag):.9g} {name}")
     finally:
         gmsh.finalize()
 

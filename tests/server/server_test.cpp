@@ -220,10 +220,11 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     const std::string pn = std::string(c.query).substr(3, std::string(c.query).find('&') - 3);
-    const fs::path step = out / "cli.step", stl = out / "cli.stl";
+    const fs::path step = out / "cli.step", stl = out / "cli.stl", glb = out / "cli.glb";
     const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(catalog.string()) +
                                 " draw " + ShellQuote(pn) + " --step " + ShellQuote(step.string()) +
-                                " --stl " + ShellQuote(stl.string()) + " " + c.options +
+                                " --stl " + ShellQuote(stl.string()) + " --glb " +
+                                ShellQuote(glb.string()) + " " + c.options +
                                 " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const auto stlRes = server.Get(std::string("/api/model.stl?") + c.query);
@@ -238,6 +239,11 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
     ASSERT_EQ(stepRes->status, 200) << stepRes->body;
     EXPECT_EQ(stepRes->get_header_value("Content-Type"), "model/step");
     EXPECT_EQ(withoutTime(stepRes->body), withoutTime(ReadFile(step)));
+    const auto glbRes = server.Get(std::string("/api/model.glb?") + c.query);
+    ASSERT_TRUE(glbRes);
+    ASSERT_EQ(glbRes->status, 200) << glbRes->body;
+    EXPECT_EQ(glbRes->get_header_value("Content-Type"), "model/gltf-binary");
+    EXPECT_TRUE(glbRes->body == ReadFile(glb)) << "the GLB differs from pistra-cli's";
   }
 }
 
@@ -267,7 +273,8 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
                                  ",\"text\":\"" + ErrorText(catalog, c.number) +
                                  "\",\"detail\":\"" + c.detail + "\"}}";
     for (const std::string route : {"/api/check", "/api/drawing.svg", "/api/drawing.dxf",
-                                    "/api/model.step", "/api/model.stl", "/api/accessories"}) {
+                                    "/api/model.step", "/api/model.stl", "/api/model.glb",
+                                    "/api/accessories"}) {
       const auto res = server.Get(route + "?pn=" + c.pn);
       ASSERT_TRUE(res);
       EXPECT_EQ(res->status, route == "/api/check" ? 200 : 422) << route;

@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Reads a binary glTF file as any viewer would: the 12-byte header, the JSON chunk and the
+binary chunk, each length checked against the file. Prints "node: NAME", "mesh: NAME" and
+"material: NAME R G B" lines, "triangles: N" (from the index accessors) and the scene's
+extents in metres as "min: X Y Z" and "max: X Y Z". Exits non-zero on a malformed file."""
+
+import json
+import struct
+import sys
+
+
+def main(path):
+    data = open(path, "rb").read()
+    magic, version, length = struct.unpack_from("<4sII", data, 0)
+    assert magic == b"glTF", magic
+    assert version == 2, version
+    assert length == len(data), (length, len(data))
+    json_length, json_type = struct.unpack_from("<II", data, 12)
+    assert json_type == 0x4E4F534A, hex(json_type)
+    doc = json.loads(data[20:20 + json_length])
+    offset = 20 + json_length
+    bin_length, bin_type = struct.unpack_from("<II", data, offset)
+    assert bin_type == 0x004E4942, hex(bin_type)
+    assert offset + 8 + bin_length == len(data)
+    assert doc["buffers"][0]["byteLength"] <= bin_length
+    for node in doc.get("nodes", []):
+        print(f"node: {node.get('name', '')}")
+    for material in doc.get("materials", []):
+        colour = material.get("pbrMetallicRoughness", {}).get("baseColorFactor", [1, 1, 1, 1])
+        print(f"material: {material.get('name', '')} {colour[0]:.3f} {colour[1]:.3f} {colour[2]:.3f}")
+    triangles = 0
+    lo = [float("inf")] * 3
+    hi = [-float("inf")] * 3
+    for mesh in doc.get("meshes", []):
+        print(f"mesh: {mesh.get('name', '')}")
+        for primitive in mesh["primitives"]:
+            triangles += doc["accessors"][primitive["indices"]]["count"] // 3
+            position = doc["accessors"][primitive["attributes"]["POSITION"]]
+            for axis in range(3):
+                lo[axis] = min(lo[axis], position["min"][axis])
+                hi[axis] = max(hi[axis], position["max"][axis])
+    print(f"triangles: {triangles}")
+    print(f"min: {lo[0]:.9g} {lo[1]:.9g} {lo[2]:.9g}")
+    print(f"max: {hi[0]:.9g} {hi[1]:.9g} {hi[2]:.9g}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
