@@ -246,7 +246,8 @@ class Batch {
         drawer.Build(part, checked, request_.options.stroke);
         const std::string name = jobs::SafeName(part);
         const auto write = [&](const std::string& extension, auto make) {
-          const std::string file = name + "." + extension;
+          const std::string file =
+              jobs::UnitsFileName(name, drawer.drawing().units, extension);
           const fs::path path = request_.out / file;
           std::string bytes;
           try {
@@ -260,7 +261,7 @@ class Batch {
         };
         for (const jobs::OutputFormat* format : formats_) {
           write(format->extension,
-                [&] { return format->make(drawer.drawing(), drawer.settings(), request_.size); });
+[&] { return format->make(drawer, request_.size); });
         }
         // The solid model is built once for both of its files, from what was just drawn.
         if (models_.step || models_.stl) {

@@ -16,6 +16,7 @@
 #include "app/cli_jobs.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "jobs/about.h"
 #include "pistra_version.h"
 
 #if __has_include("app/cli_catalog.h")
@@ -33,12 +34,15 @@ constexpr const char* kUsageText =
     "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
     "                  [--text-size auto|N]\n"
     "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+    "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
+    "                  [--datasheet FILE]\n"
     "                  [--step FILE] [--stl FILE]\n"
     "       pistra-cli [--data DIR] accessories [PART]\n"
     "       pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl]\n"
     "                  [--dxf-format minimal|cad]\n"
     "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
     "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
+    "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
     "                  [--manifest FILE] [--quiet]\n"
 #ifdef PISTRA_WITH_CATALOG_CHECK
     "       pistra-cli [--data DIR] catalog-check\n"
@@ -52,6 +56,7 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl;
+  std::string background, paper, datasheet;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -97,6 +102,13 @@ void ParseSize(const std::string& text, int& width, int& height) {
   }
 }
 
+// The ground of pictures and the paper of PDF pages: white and the units' own sheet unless
+// asked otherwise.
+void ParseLook(const Arguments& a, Background& background, Paper& paper) {
+  if (!a.background.empty()) background = *BackgroundByName(a.background);
+  if (!a.paper.empty()) paper = *PaperByName(a.paper);
+}
+
 DrawRequest MakeDrawRequest(const Arguments& a) {
   DrawRequest r;
   r.partNumber = a.part;
@@ -120,12 +132,17 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.pictures.svg = a.svg;
   r.pictures.pdf = a.pdf;
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+  ParseLook(a, r.pictures.background, r.pictures.paper);
+  r.datasheet = a.datasheet;
   r.step = a.step;
   r.stl = a.stl;
 #ifndef PISTRA_WITH_PICTURES
-  if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
+  if (r.pictures.any() || !r.datasheet.empty()) {
+    throw UsageError("this pistra-cli was built without pictures");
+  }
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && r.step.empty() &&
+      r.stl.empty()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   return r;
@@ -194,6 +211,7 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   }
   ApplyDrawOptions(a, r.options);
   if (!a.size.empty()) ParseSize(a.size, r.size.width, r.size.height);
+  ParseLook(a, r.size.background, r.size.paper);
   r.manifest = a.manifest;
   r.quiet = a.quiet;
   return r;
@@ -227,6 +245,15 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--svg", a.svg, "SVG picture to write");
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  draw->add_option("--background", a.background, "ground of pictures: white (default) or black")
+      ->check(CLI::IsMember({"white", "black"}));
+  draw->add_option("--paper", a.paper,
+                   "PDF sheet, landscape: a4, a3, letter, tabloid, or fit (the picture's shape); "
+                   "default a4 in mm, letter in inches")
+      ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
+  draw->add_option("--datasheet", a.datasheet,
+                   "datasheet to write: one PDF page with the drawing to scale, the part in "
+                   "words, its accessories and the ordering text");
   draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
   draw->add_option("--stl", a.stl, "solid model to write as binary STL, in drawing units");
 
@@ -250,6 +277,10 @@ void Describe(CLI::App& app, Arguments& a) {
       ->check(CLI::IsMember({"on", "off"}));
   batch->add_option("--text-size", a.textSize, "auto, or the text height in drawing units");
   batch->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  batch->add_option("--background", a.background, "ground of pictures: white (default) or black")
+      ->check(CLI::IsMember({"white", "black"}));
+  batch->add_option("--paper", a.paper, "PDF sheet: a4, a3, letter, tabloid or fit")
+      ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   batch->add_flag("--offered", a.offered, "every part number catalog-check covers");
   batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
   batch->add_flag("--quiet", a.quiet, "no progress line");
@@ -274,6 +305,17 @@ int Dispatch(const CLI::App& app, const Arguments& a) {
   throw UsageError("no command given");
 }
 
+// --version answers before the rest of the command line is read: the data folder it names.
+std::optional<std::string> DataArgument(int argc, char** argv) {
+  std::optional<std::string> data;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--data" && i + 1 < argc) data = argv[++i];
+    if (arg.starts_with("--data=")) data = arg.substr(7);
+  }
+  return data;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -285,8 +327,8 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return kDone;
-  } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
+  } catch (const CLI::CallForVersion&) {
+    std::cout << jobs::VersionText("pistra-cli", ChooseDataFolder(DataArgument(argc, argv)));
     return kDone;
   } catch (const CLI::ParseError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n' << kUsageText;

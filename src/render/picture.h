@@ -8,6 +8,8 @@
 #include <string>
 
 #include "drawing/itemlist.h"
+#include "drawing/paper.h"
+#include "drawing/titleblock.h"
 
 namespace pistra {
 
@@ -29,6 +31,22 @@ bool PictureSizeAllowed(int width, int height);
 // PictureSizeAllowed refuses; returns an empty string when the picture could not be drawn.
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
                           bool showDimensions);
+
+// How a picture is dressed as a document. The default is the plain picture: the drawing
+// alone, on black like the window, a PDF page the shape of the picture.
+struct PictureStyle {
+  Background background = Background::Black;
+  // Given: the title block in the lower right corner, the drawing fitted beside or above it.
+  const TitleBlock* title = nullptr;
+  // PDF only: on a sheet the drawing stands at the largest standard scale that fits, and the
+  // title block says which ("NOT TO SCALE" when none does, and on a Fit page).
+  Paper paper = Paper::Fit;
+};
+
+// The same picture dressed as `style` says. On white the screen's white and green pens are
+// drawn black and dark green; on black a PDF keeps the screen's colours.
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions, const PictureStyle& style);
 
 // Fonts and painters need a GUI application object; a headless program gets one on the
 // offscreen platform. A program that draws pictures on several threads calls this on its main

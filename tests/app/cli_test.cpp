@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cylinder/fixture.h"
+#include "data/revision.h"
 #include "pistra_version.h"
 #include "support/dxfcheck.h"
 
@@ -494,15 +495,26 @@ TEST_F(Cli, WrongUsageExitsSixtyFourWithUsage) {
   EXPECT_NE(help.out.find("draw PART --dxf FILE"), std::string::npos) << help.out;
 }
 
-TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {
-  // Before, after or instead of a command, and without any catalogue to read.
-  for (const char* args : {"--version", "--data /nonexistent --version", "--version check X"}) {
-    SCOPED_TRACE(args);
-    const Result r = Run(args, runs.path());
+TEST_F(Cli, VersionNamesTheProgramTheCommitAndTheCatalogueRevision) {
+  // Before, after or instead of a command; the catalogue it names is the one a command would
+  // read, and a folder without one has no revision.
+  const std::string shipped = std::string("catalogue ") + RevisionOfFolder(PISTRA_CATALOG_DIR).text();
+  const std::string program = std::string("pistra-cli ") + kVersion + "\ncommit " + kGitCommit + "\n";
+  const struct {
+    const char* args;
+    std::string catalogue;
+  } cases[] = {{"--version", shipped},
+               {"--version check X", shipped},
+               {"--data /nonexistent --version", "catalogue none /nonexistent\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args, runs.path());
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("pistra-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.out.rfind(program + c.catalogue, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
     EXPECT_EQ(r.err, "");
   }
+  EXPECT_NE(std::string(kGitCommit), "");
 }
 
 TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {
