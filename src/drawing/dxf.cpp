@@ -304,7 +304,8 @@ void HeaderVariable(GroupWriter& w, const char* name) {
   w.Text(9, name);
 }
 
-void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgitem>& title) {
+void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgitem>& title,
+                 const std::string& comment) {
   Extents extents;
   for (const pdwgitem& e : list) {
     if (Written(list, e)) extents.AddEntity(list, e);
@@ -314,6 +315,9 @@ void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgite
   const bool metric = list.units != 0;
   w.Text(0, "SECTION");
   w.Text(2, "HEADER");
+  // Readers that look for a file's first section find it where they expect it; the comment
+  // that names the drawing and its catalogue comes first inside it.
+  if (!comment.empty()) w.Text(999, comment);
   HeaderVariable(w, "$ACADVER");
   w.Text(1, "AC1009");
   HeaderVariable(w, "$DWGCODEPAGE");
@@ -507,12 +511,12 @@ void WriteGroups(const itemlist& list, std::string& out, DxfFormat format,
   const bool cad = format == DxfFormat::Cad;
   std::vector<pdwgitem> titleItems;
   if (cad) {
+    std::string comment;
     if (title != nullptr) {
       titleItems = TitleEntities(list, *title);
-      w.Text(999, "Pistra drawing " + title->partNumber + ", catalogue revision " +
-                      title->revision);
+      comment = "Pistra drawing " + title->partNumber + ", catalogue revision " + title->revision;
     }
-    WriteHeader(w, list, titleItems);
+    WriteHeader(w, list, titleItems, comment);
     WriteTables(w, list, title != nullptr);
   }
   w.Text(0, "SECTION");

@@ -40,7 +40,7 @@ const char* CadLayerLinetype(int basePen);
 double CadLinetypeScale(const itemlist& list);
 
 // A title block, given, goes into the CAD format only: a 999 comment with the part number and
-// the catalogue's revision first, and the block as lines and texts on a layer TITLE of its
+// the catalogue's revision opens the HEADER, and the block as lines and texts on a layer TITLE of its
 // own, under the drawing's lower right corner. The minimal format never carries one.
 void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format = DxfFormat::Minimal,
               const TitleBlock* title = nullptr);

@@ -62,11 +62,15 @@ View ExtentsView(const itemlist& list, int width, int height) {
   return view;
 }
 
+// The ground of a screen-like picture (PNG, SVG) unless the style names one.
+bool OnWhite(const PictureStyle& style) {
+  return style.background == Background::White;
+}
 Rgb Ground(const PictureStyle& style) {
-  return style.background == Background::White ? kWhite : kBlack;
+  return OnWhite(style) ? kWhite : kBlack;
 }
 Rgb Ink(const PictureStyle& style) {
-  return style.background == Background::White ? kBlack : kWhite;
+  return OnWhite(style) ? kBlack : kWhite;
 }
 
 // A picture's title block: a text height of a seventieth of its shorter side (14 pixels on
@@ -92,8 +96,7 @@ PictureLayout LayOutPicture(const itemlist& list, Canvas& canvas, const PictureS
 }
 
 RenderOptions PictureOptions(bool showDimensions, const PictureStyle& style) {
-  return RenderOptions{false, showDimensions,
-                       style.background == Background::White ? Palette::Paper : Palette::Default};
+  return RenderOptions{false, showDimensions, OnWhite(style) ? Palette::Paper : Palette::Default};
 }
 
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
@@ -153,7 +156,7 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
          "</desc>\n";
   svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
          std::to_string(height) + "\" fill=\"" +
-         (style.background == Background::White ? "#ffffff" : "#000000") + "\"/>\n";
+         (OnWhite(style) ? "#ffffff" : "#000000") + "\"/>\n";
   // Arial, as on the desktop: systems without it map the name to a face with the same widths.
   // One name only, since some SVG readers (Qt's among them) take a list for one odd name.
   svg +=
@@ -181,8 +184,10 @@ QPageSize PageSizeOf(Paper paper, int units) {
   }
 }
 
-// On a sheet: 10 mm of margin, texts of the title block 2.5 mm high.
-constexpr double kSheetMarginMm = 10;
+// On a sheet: 8 mm of margin, texts of the title block 2.5 mm high.
+constexpr double kSheetMarginMm = 8;
+// The extents count texts by their anchors alone: a twentieth more room for their lengths.
+constexpr double kSheetTextAllowance = 0.95;
 constexpr double kSheetTextMm = 2.5;
 
 // Laid out like a printed page. On a sheet of paper the drawing stands at the largest
@@ -215,10 +220,10 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
   QPainter painter(&pdf);
   const int pageWidth = pdf.width();
   const int pageHeight = pdf.height();
-  const RenderOptions options{true, showDimensions,
-                              style.background == Background::White ? Palette::Default
-                                                                    : Palette::Screen};
-  if (style.background == Background::Black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
+  // A page is white unless black is asked for.
+  const bool black = style.background == Background::Black;
+  const RenderOptions options{true, showDimensions, black ? Palette::Screen : Palette::Default};
+  if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
   PainterCanvas canvas(painter, pageWidth, pageHeight, true);
 
   View page;
@@ -239,9 +244,8 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
     DrawingWindow box;
     const double mmPerUnit = 25.4 / (list.unitFactor > 0 ? list.unitFactor : 1);
     if (sheet && DrawingExtents(list, box)) {
-      // The extents count texts by their anchors: a tenth more room for their lengths.
-      const double w = std::abs(box.xb - box.xa) * mmPerUnit / kExtentsFactor;
-      const double h = std::abs(box.yb - box.ya) * mmPerUnit / kExtentsFactor;
+      const double w = std::abs(box.xb - box.xa) * mmPerUnit / kSheetTextAllowance;
+      const double h = std::abs(box.yb - box.ya) * mmPerUnit / kSheetTextAllowance;
       for (const TargetArea& area : areas) {
         const auto scale = ChooseScale(w, h, area.width / pixelsPerMm, area.height / pixelsPerMm);
         if (scale && (!best || scale->factor() > best->factor())) {
@@ -263,7 +267,7 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
     page = FitWindow(screen, VisibleWindow(screen, width, height), pageWidth, pageHeight, 1.0);
   }
   Render(list, page, canvas, options);
-  if (placed) DrawTitle(canvas, *placed, Ink(style));
+  if (placed) DrawTitle(canvas, *placed, black ? kWhite : kBlack);
   painter.end();
   return bytes;
 }

@@ -5,6 +5,7 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "drawing/itemlist.h"
@@ -33,9 +34,10 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
                           bool showDimensions);
 
 // How a picture is dressed as a document. The default is the plain picture: the drawing
-// alone, on black like the window, a PDF page the shape of the picture.
+// alone, PNG and SVG on black like the window, PDF on white like the printer, a PDF page the
+// shape of the picture.
 struct PictureStyle {
-  Background background = Background::Black;
+  std::optional<Background> background;  // unset: the window's or the printer's
   // Given: the title block in the lower right corner, the drawing fitted beside or above it.
   const TitleBlock* title = nullptr;
   // PDF only: on a sheet the drawing stands at the largest standard scale that fits, and the

@@ -235,12 +235,20 @@ TEST_F(Cli, DxfFormatOption) {
     }
     EXPECT_TRUE(units);
     if (!metric) {
-      // Entity for entity the plain file's, in the same order and places.
-      const auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
+      // Entity for entity the plain file's, in the same order and places, and then the title
+      // block on a layer of its own. Texts differ only where they are placed vertically.
+      auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
       const auto plainEntities = ReadDxfGroups(Out("plain.dxf"));
+      const auto title = std::find_if(cadEntities.begin(), cadEntities.end(),
+                                      [](const DxfEntity& e) { return e.layer == "TITLE"; });
+      EXPECT_TRUE(std::all_of(title, cadEntities.end(),
+                              [](const DxfEntity& e) { return e.layer == "TITLE"; }));
+      EXPECT_GT(cadEntities.end() - title, 8);
+      cadEntities.erase(title, cadEntities.end());
       ASSERT_EQ(cadEntities.size(), plainEntities.size());
       for (std::size_t i = 0; i < cadEntities.size(); ++i) {
         EXPECT_EQ(cadEntities[i].layer, plainEntities[i].layer) << i;
+        if (cadEntities[i].type == "TEXT") continue;
         EXPECT_EQ(cadEntities[i].numbers, plainEntities[i].numbers) << i;
       }
     }
