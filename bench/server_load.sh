@@ -2,37 +2,45 @@
 # Load on pistra-server over loopback: builds the release server (build-release/), starts it on
 # a free port of 127.0.0.1, runs wrk against drawings of mixed part numbers in each format for a
 # fixed time, and prints requests per second and latency percentiles per format. Then a mixed
-# run of all four formats samples the server's resident memory.
+# run of all four formats samples the server's resident memory, and a last run times normal
+# requests while many slow clients trickle their request heads.
 #
 #   bench/server_load.sh [-d SECONDS per format, default 15] [-c CONNECTIONS, default 64]
 #                        [-r SECONDS of the memory run, default 60] [-t SERVER THREADS]
+#                        [-s SLOW CLIENTS, default 200] [-p SERVER PROGRAM to measure instead]
 # Stops by itself; the server is stopped with SIGTERM at the end (or on Ctrl-C).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-duration=15 connections=64 rss_run=60 threads=""
-while getopts "d:c:r:t:" opt; do
+duration=15 connections=64 rss_run=60 threads="" slow=200 program=""
+while getopts "d:c:r:t:s:p:" opt; do
   case $opt in
     d) duration=$OPTARG ;;
     c) connections=$OPTARG ;;
     r) rss_run=$OPTARG ;;
     t) threads=$OPTARG ;;
-    *) echo "usage: $0 [-d SECONDS] [-c CONNECTIONS] [-r SECONDS] [-t THREADS]" >&2; exit 64 ;;
+    s) slow=$OPTARG ;;
+    p) program=$OPTARG ;;
+    *) echo "usage: $0 [-d SECONDS] [-c CONNECTIONS] [-r SECONDS] [-t THREADS] [-s SLOW]" \
+         "[-p PROGRAM]" >&2; exit 64 ;;
   esac
 done
 
 command -v wrk >/dev/null || { echo "wrk is missing: scripts/deps installs it" >&2; exit 1; }
-if [ ! -f build-release/CMakeCache.txt ]; then
-  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ -z "$program" ]; then
+  if [ ! -f build-release/CMakeCache.txt ]; then
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build build-release --target pistra-server >/dev/null
+  program=build-release/src/server/pistra-server
 fi
-cmake --build build-release --target pistra-server >/dev/null
 
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 log=$(mktemp)
 args=(--listen "127.0.0.1:$port")
 [ -n "$threads" ] && args+=(--threads "$threads")
-QT_QPA_PLATFORM=offscreen build-release/src/server/pistra-server "${args[@]}" 2>"$log" &
+QT_QPA_PLATFORM=offscreen "$program" --data catalog "${args[@]}" 2>"$log" &
 server=$!
 trap 'kill -TERM $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$log"' EXIT
 for _ in $(seq 100); do
@@ -103,3 +111,63 @@ first=${samples[0]} last=${samples[-1]} max=0
 for s in "${samples[@]}"; do [ "$s" -gt "$max" ] && max=$s; done
 awk -v f="$first" -v l="$last" -v m="$max" 'BEGIN {
   printf "first %d, last %d, highest %d: growth from first to last %.1f %%\n", f, l, m, (l - f) * 100 / f }'
+
+# Slow clients: each sends the start of a request head and then one more header line every
+# half second, never ending it. Meanwhile a normal client asks for an SVG drawing five times,
+# each on a new connection; then the slow clients still connected 6 s after they began are
+# counted (the server drops a head that is not whole after 5 s).
+[ "$slow" -gt 0 ] || exit 0
+drain
+echo
+echo "$slow slow clients trickling their request heads; normal SVG requests meanwhile:"
+/usr/bin/python3 - "$port" "$slow" <<'EOF'
+import http.client, socket, sys, threading, time
+port, count = int(sys.argv[1]), int(sys.argv[2])
+began = time.monotonic()
+slow = []
+for _ in range(count):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(b"GET /healthz HTTP/1.1\r\n")
+    slow.append(s)
+stop = threading.Event()
+def trickle():
+    line = 0
+    while not stop.wait(0.5):
+        for s in slow:
+            try:
+                s.sendall(b"X-Line: %d\r\n" % line)
+            except OSError:
+                pass
+        line += 1
+thread = threading.Thread(target=trickle)
+thread.start()
+times, errors = [], 0
+for _ in range(5):
+    start = time.monotonic()
+    try:
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=15)
+        c.request("GET", "/api/drawing.svg?pn=1500D01-01A")
+        r = c.getresponse()
+        r.read()
+        errors += r.status != 200
+        c.close()
+    except OSError:
+        errors += 1
+    times.append((time.monotonic() - start) * 1000)
+    time.sleep(0.25)
+time.sleep(max(0.0, 6 - (time.monotonic() - began)))
+stop.set()
+thread.join()
+connected = 0
+for s in slow:
+    s.setblocking(False)
+    try:
+        connected += s.recv(1, socket.MSG_PEEK) != b""
+    except BlockingIOError:
+        connected += 1
+    except OSError:
+        pass
+    s.close()
+print("answered in ms: " + ", ".join("%.0f" % t for t in times) + "; %d errors" % errors)
+print("slow clients still connected after 6 s: %d of %d" % (connected, count))
+EOF

@@ -14,6 +14,7 @@
 #include "drawing/view.h"
 #include "render/canvas_painter.h"
 #include "render/canvas_svg.h"
+#include "render/png.h"
 #include "render/render.h"
 #include "render/sheet.h"
 
@@ -99,6 +100,20 @@ RenderOptions PictureOptions(bool showDimensions, const PictureStyle& style) {
   return RenderOptions{false, showDimensions, OnWhite(style) ? Palette::Paper : Palette::Default};
 }
 
+// The colours a picture is drawn in: its ground, then each pen's ink as the style draws it
+// (and the title block's, which is among them).
+std::vector<Rgb> PngInks(const PictureStyle& style) {
+  std::vector<Rgb> inks{Ground(style)};
+  for (int pen : {kPrimaryPen, kHiddenPen, kDimensionPen, kFourthPen}) {
+    Rgb ink;
+    if (!PenColour(pen, false, ink)) continue;
+    if (OnWhite(style) && ink == kWhite) ink = kBlack;
+    if (OnWhite(style) && ink == kGreen) ink = kDarkGreen;
+    inks.push_back(ink);
+  }
+  return inks;
+}
+
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
                const PictureStyle& style) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -114,11 +129,8 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
     Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
     if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  const std::string png = EncodePng(image, PngInks(style));
+  return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 
 // SVG is written by a canvas of its own rather than through a paint device: the page asks

@@ -159,12 +159,18 @@ Snapshot Jobs::Current() const {
   return current_;
 }
 
+void Jobs::Verify() const {
+  const DataFolder data(Current().catalog);
+  // In the order a check reads them, so that the first one missing is the one pistra-cli
+  // names.
+  for (const char* name : {"optcdes.dat", "CYLINFO1.DAT", "erLEADER.DAT", "FINAL.QZW"}) {
+    (void)data.Open(name);
+  }
+}
+
 bool Jobs::Ready() const {
   try {
-    const Snapshot snapshot = Current();
-    for (const char* name : {"CYLINFO1.DAT", "erLEADER.DAT", "optcdes.dat", "FINAL.QZW"}) {
-      if (!Holds(*snapshot.catalog, name)) return false;
-    }
+    Verify();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -87,6 +87,9 @@ class Jobs {
 
   // The catalogue as it is now; a request works on one snapshot from start to end.
   Snapshot Current() const;
+  // Raises the DataError of the first of the catalogue's main files that is missing or
+  // unreadable, with the text pistra-cli gives for it.
+  void Verify() const;
   // The catalogue's main files are there and readable.
   bool Ready() const;
 

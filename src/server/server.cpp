@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "data/errors.h"
 #include "jobs/about.h"
 #include "partnum/offered.h"
+#include "server/connections.h"
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
@@ -81,6 +84,24 @@ void WriteRefusal(JsonWriter& json, const std::string& partNumber, const Refusal
 class Query {
  public:
   Query(const httplib::Request& req, std::initializer_list<const char*> known) : req_(req) {
+    // The library splits each pair at its first '=' and drops what follows a second one:
+    // "pn=X=Y" must not quietly become another part number.
+    const std::size_t mark = req.target.find('?');
+    if (mark != std::string::npos) {
+      const std::string_view text = std::string_view(req.target).substr(mark + 1);
+      std::size_t at = 0;
+      while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('&', at), text.size());
+        const std::string_view pair = text.substr(at, end - at);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos &&
+            pair.find('=', equals + 1) != std::string_view::npos) {
+          throw BadParameter{Printable(std::string(pair.substr(0, equals))),
+                             "holds a raw '=' (write it as %3D)"};
+        }
+        at = end + 1;
+      }
+    }
     for (const auto& [name, value] : req.params) {
       bool ok = false;
       for (const char* k : known)
@@ -279,68 +300,6 @@ std::string DownloadName(const DrawingParams& p, int units, const FormatInfo& f)
   return FileName(name, f.extension);
 }
 
-// --- Connections ----------------------------------------------------------------------------
-
-// Each connection is served by one worker from accepting to closing. When all workers are
-// busy the listener waits instead of accepting more, so further clients queue in the
-// kernel's backlog and open connections never exceed the bound.
-class BoundedPool : public httplib::TaskQueue {
- public:
-  BoundedPool(std::size_t workers, Metrics& metrics) : limit_(workers), metrics_(metrics) {
-    for (std::size_t i = 0; i < workers; ++i)
-      threads_.emplace_back([this] { Work(); });
-  }
-
-  void enqueue(std::function<void()> job) override {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return jobs_.size() + busy_ < limit_; });
-    jobs_.push_back(std::move(job));
-    metrics_.ConnectionOpened();
-    work_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_)
-      t.join();
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;  // stopping, and every accepted connection served
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        ++busy_;
-      }
-      job();
-      {
-        const std::lock_guard lock(mutex_);
-        --busy_;
-      }
-      metrics_.ConnectionClosed();
-      room_.notify_one();
-    }
-  }
-
-  const std::size_t limit_;
-  Metrics& metrics_;
-  std::mutex mutex_;
-  std::condition_variable work_, room_;
-  std::list<std::function<void()>> jobs_;
-  std::size_t busy_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
-
 // --- Building ---------------------------------------------------------------------------------
 
 // The threads that call the core. A connection's thread hands its route's work here and waits
@@ -458,6 +417,8 @@ std::string LibraryRefusal(int status) {
       return "a request body of more than 64 KB";
     case 414:
       return "request line too long";
+    case 431:
+      return "request head too large";
     default:
       return "the request could not be read";
   }
@@ -471,7 +432,9 @@ struct Server::Impl {
   explicit Impl(ServerOptions o)
       : options(std::move(o)),
         jobs(options.data, options.catalogueRefresh),
-        builders(static_cast<std::size_t>(std::max(1, options.threads))) {}
+        builders(static_cast<std::size_t>(std::max(1, options.threads))),
+        http(Limits(options), metrics,
+             [this](int status, const std::string& remote) { return Refuse(status, remote); }) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -479,9 +442,20 @@ struct Server::Impl {
   Jobs jobs;
   Metrics metrics;
   Builders builders;  // drawings and checks built at once
-  httplib::Server http;
+  HttpServer http;
+  httplib::Headers policyHeaders;  // on every answer
   std::mutex logMutex;
   socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
+  int bindError = 0;                       // errno of a failed Bind
+
+  static ConnectionLimits Limits(const ServerOptions& o) {
+    ConnectionLimits limits;
+    limits.maxConnections = static_cast<std::size_t>(std::max(1, o.maxConnections));
+    limits.readTimeout = o.readTimeout;
+    limits.writeTimeout = o.writeTimeout;
+    limits.keepAlive = o.keepAlive;
+    return limits;
+  }
 
   // The kernel's own limit (net.core.somaxconn) caps what is asked for here. Should it fail,
   // the server still serves, with the library's short queue.
@@ -544,8 +518,16 @@ struct Server::Impl {
 
   // As the answer goes out: one line in the log and the request in the metrics, both before
   // the client can see the answer (and ask /metrics about it).
-  void Record(const httplib::Request& req, const httplib::Response& res) {
+  void Record(const httplib::Request& req, httplib::Response& res) {
     const InFlight current = std::exchange(tCurrent, InFlight{});
+    // After a request the library could not read, the connection is at no known place:
+    // the answer is its last.
+    if (current.start == Clock::time_point{} &&
+        (res.status == 400 || res.status == 414 || res.status == 431)) {
+      res.headers.erase("Keep-Alive");
+      res.set_header("Connection", "close");
+      HttpServer::CloseAfterThisAnswer();
+    }
     const double seconds =
         current.start == Clock::time_point{}
             ? 0.0
@@ -559,6 +541,27 @@ struct Server::Impl {
                              "ms\n";
     const std::lock_guard lock(logMutex);
     *options.log << line << std::flush;
+  }
+
+  // The whole answer to a request head that never ended within its limits: it never reached
+  // the library, so it is written, counted and logged here.
+  std::string Refuse(int status, const std::string& remote) {
+    JsonWriter json;
+    json.BeginObject().Key("error").BeginObject().Key("text").String(LibraryRefusal(status));
+    json.EndObject().EndObject();
+    const std::string body = json.text();
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + ' ' +
+                         (status == 414 ? "URI Too Long" : "Request Header Fields Too Large") + "\r\n";
+    for (const auto& [name, value] : policyHeaders)
+      answer += name + ": " + value + "\r\n";
+    answer += std::string("Content-Type: ") + kJson + "\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    httplib::Request req;
+    req.remote_addr = remote;
+    httplib::Response res;
+    res.status = status;
+    Record(req, res);
+    return answer + body;
   }
 
   // --- Routes: read the query, call the job, write the answer. ---
@@ -761,12 +764,23 @@ struct Server::Impl {
                               JsonWriter().BeginObject().Key("status").String("ok").EndObject());
                  },
                  false));
+    // Not ready while a main file of the catalogue is missing or unreadable; the answer
+    // names it, as the requests that need it would.
     http.Get("/readyz", Guard(
                             [this](const auto&, auto& r) {
-                              const bool ready = jobs.Ready();
-                              AnswerJson(
-                                  r, ready ? 200 : 503,
-                                  JsonWriter().BeginObject().Key("ready").Bool(ready).EndObject());
+                              JsonWriter json;
+                              json.BeginObject();
+                              try {
+                                jobs.Verify();
+                                json.Key("ready").Bool(true);
+                                r.status = 200;
+                              } catch (const DataError& error) {
+                                json.Key("ready").Bool(false).Key("error").BeginObject();
+                                json.Key("file").String(error.file());
+                                json.Key("text").String(error.what()).EndObject();
+                                r.status = 503;
+                              }
+                              AnswerJson(r, r.status, json.EndObject());
                             },
                             false));
     http.Get("/metrics", Guard(
@@ -807,6 +821,7 @@ struct Server::Impl {
       headers.emplace("Vary", "Origin");
     }
     http.set_default_headers(headers);
+    policyHeaders = headers;
     http.set_pre_routing_handler([this](const auto& q, auto& r) { return Admit(q, r); });
     // Answers the library gives by itself (a path no route serves, a request it cannot
     // read) get a JSON body like every other refusal.
@@ -817,8 +832,8 @@ struct Server::Impl {
           return httplib::Server::HandlerResponse::Handled;
         }));
     http.set_post_routing_handler([this](const auto& q, auto& r) { Record(q, r); });
-    http.set_read_timeout(options.readTimeout);
-    http.set_write_timeout(options.writeTimeout);
+    // Timeouts and the connections' bounds are kept by HttpServer; these two only show in
+    // the Keep-Alive header of the answers.
     http.set_keep_alive_timeout(options.keepAlive.count());
     http.set_keep_alive_max_count(1000);
     // Other methods are answered 405 once the library has read their body, so that the next
@@ -828,13 +843,14 @@ struct Server::Impl {
     // The library listens with a backlog of 5: a burst of new clients (a load balancer
     // opening its pool, a page's parallel requests) would have the kernel drop their
     // connection attempts and the clients retry a second or more later. Bind() widens the
-    // backlog on the socket seen here.
+    // backlog on the socket seen here. The library's own options would also share the port
+    // with any other server bound to it (SO_REUSEPORT), and the kernel would split the
+    // clients between the two: only SO_REUSEADDR is set, so a port in use is refused.
     http.set_socket_options([this](socket_t sock) {
-      httplib::default_socket_options(sock);
+      const int yes = 1;
+      (void)::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       listenSocket = sock;
     });
-    const std::size_t workers = static_cast<std::size_t>(std::max(1, options.maxConnections));
-    http.new_task_queue = [this, workers] { return new BoundedPool(workers, metrics); };
   }
 };
 
@@ -845,17 +861,35 @@ Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(o
 
 Server::~Server() = default;
 
+void Server::CheckCatalogue() const {
+  impl_->jobs.Verify();
+}
+
 bool Server::Bind() {
-  if (impl_->options.port == 0) {
-    const int port = impl_->http.bind_to_any_port(impl_->options.host);
-    if (port <= 0) return false;
-    impl_->options.port = port;
-    impl_->WidenBacklog();
-    return true;
+  Impl& impl = *impl_;
+  errno = 0;
+  bool bound = false;
+  if (impl.options.port == 0) {
+    const int port = impl.http.bind_to_any_port(impl.options.host);
+    if (port > 0) impl.options.port = port;
+    bound = port > 0;
+  } else {
+    bound = impl.http.bind_to_port(impl.options.host, impl.options.port);
   }
-  if (!impl_->http.bind_to_port(impl_->options.host, impl_->options.port)) return false;
-  impl_->WidenBacklog();
-  return true;
+  impl.bindError = bound ? 0 : errno;
+  if (bound) impl.WidenBacklog();
+  return bound;
+}
+
+std::string Server::BindError() const {
+  switch (impl_->bindError) {
+    case 0:
+      return "the address cannot be bound";
+    case EADDRINUSE:
+      return "address already in use";
+    default:
+      return std::strerror(impl_->bindError);
+  }
 }
 
 int Server::port() const {
@@ -871,7 +905,7 @@ bool Server::Running() const {
 }
 
 void Server::Stop() {
-  impl_->http.stop();
+  impl_->http.Shutdown();
 }
 
 }  // namespace pistra::server

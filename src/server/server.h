@@ -1,7 +1,8 @@
 #pragma once
 // pistra-server's HTTP side: the routes of the API over the catalogue's jobs, and the one
 // policy that wraps every answer (limits, security headers, timeouts, bounded connections,
-// metrics and the request log). Sockets, threads and HTTP parsing stay in cpp-httplib.
+// metrics and the request log). HTTP parsing stays in cpp-httplib; the connections between
+// requests are kept by HttpServer (connections.h).
 
 #include <chrono>
 #include <filesystem>
@@ -17,9 +18,13 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;                      // 0: any free port (see Server::port)
   int threads = 2;                      // drawings built at once
-  int maxConnections = 128;             // connections served at once; more wait to be accepted
+  // Connections open at once. A new client takes the place of the connection that has waited
+  // longest for its next request; when every one is being answered, it waits to be accepted.
+  int maxConnections = 128;
   std::optional<std::string> cors;      // the one origin allowed to read answers from a page
-  std::chrono::seconds readTimeout{5};  // a client slower than this to send is dropped
+  // A client that has not sent a whole request head (and its body) this long after it began
+  // is dropped, however it spreads the bytes out.
+  std::chrono::seconds readTimeout{5};
   std::chrono::seconds writeTimeout{10};
   std::chrono::seconds keepAlive{5};  // an idle connection is closed after this
   std::ostream* log = nullptr;        // one line per request; none when null
@@ -35,11 +40,17 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
+  // Raises the DataError of a catalogue that cannot be served: a main file missing or
+  // unreadable, or no such folder.
+  void CheckCatalogue() const;
   // Binds the listening socket; false when the address cannot be bound.
   bool Bind();
+  // Why Bind failed, for instance "address already in use".
+  std::string BindError() const;
   // The port bound (the free one chosen for port 0).
   int port() const;
-  // Serves until Stop; then stops accepting, answers the requests in flight and returns.
+  // Serves until Stop; then stops accepting, answers the requests in flight, closes every
+  // other connection and returns.
   void Run();
   // True while Run accepts connections.
   bool Running() const;

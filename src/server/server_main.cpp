@@ -1,8 +1,9 @@
 // pistra-server: the catalogue's drawings over HTTP for a manufacturer's web site.
 //   pistra-server [--data DIR] [--listen ADDR:PORT] [--threads N] [--max-connections N]
 //                 [--cors ORIGIN] [--version]
-// SIGTERM and SIGINT stop it gracefully: no new connections, the requests in flight are
-// answered, exit 0.
+// SIGTERM and SIGINT stop it gracefully: no new connections or requests, the requests in
+// flight are answered, every other connection is closed at once, exit 0. A folder without a
+// catalogue exits 2; an address that cannot be bound (one in use) exits 1.
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "data/errors.h"
 #include "data/shipped.h"
 #include "jobs/about.h"
 #include "pistra_version.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int kUsage = 64;
+constexpr int kFileFailed = 2;  // as pistra-cli: a data file failed
 
 // "ADDR:PORT", the port from 1 to 65535 (0 asks for any free port).
 bool ParseListen(const std::string& text, std::string& host, int& port) {
@@ -100,8 +103,18 @@ int main(int argc, char** argv) {
   pistra::PreparePictures();
 
   pistra::server::Server server(options);
+  // A catalogue that cannot be served is refused before anything listens, as pistra-cli
+  // refuses it: a server answering 500 to everything would look healthy to a process
+  // supervisor.
+  try {
+    server.CheckCatalogue();
+  } catch (const pistra::DataError& e) {
+    std::cerr << "pistra-server: " << e.what() << '\n';
+    return kFileFailed;
+  }
   if (!server.Bind()) {
-    std::cerr << "pistra-server: cannot listen on " << listen << '\n';
+    std::cerr << "pistra-server: cannot listen on " << listen << ": " << server.BindError()
+              << '\n';
     return 1;
   }
   const bool v6 = options.host.find(':') != std::string::npos;

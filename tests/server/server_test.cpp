@@ -433,6 +433,13 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
       {"GET", longQuery, 400, "\"parameter\":\"query\""},
+      {"GET", "/api/drawing.dxf?pn=ZZZZ=1500D01-01A", 400,
+       "\"parameter\":\"pn\",\"text\":\"pn holds a raw '='"},
+      {"GET", "/api/drawing.dxf?pn=1500D01-01A&stroke=bogus=full", 400,
+       "\"parameter\":\"stroke\",\"text\":\"stroke holds a raw '='"},
+      {"GET", "/api/check?pn=1500D01-01A=", 400, "\"parameter\":\"pn\""},
+      {"GET", "/api/drawing.dxf?pn=1%0D%0A1500D01-01A", 400, "\"parameter\":\"pn\""},
+      {"GET", "/api/accessories?pn=1%0A", 400, "\"parameter\":\"pn\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path.substr(0, 80));
@@ -616,6 +623,9 @@ TEST_F(ServerTest, DataErrorAnswersWithItsMessageAndServingGoesOn) {
   const auto ready = server.Get("/readyz");
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->status, 503);
+  EXPECT_NE(ready->body.find("\"ready\":false,\"error\":{\"file\":\"CYLINFO1.DAT\""),
+            std::string::npos)
+      << ready->body;
   const auto alive = server.Get("/healthz");
   ASSERT_TRUE(alive);
   EXPECT_EQ(alive->status, 200);
@@ -721,35 +731,73 @@ TEST_F(ServerTest, MetricsCountWhatWasServed) {
 // A raw connection to the server, for clients that misbehave.
 class Socket {
  public:
-  explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Socket(int port, int waitSeconds = 20) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    timeval limit{20, 0};
+    timeval limit{waitSeconds, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
   ~Socket() { ::close(fd_); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
   bool connected() const { return connected_; }
-  void Send(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
-  // Everything until the server closes (or 20 s pass).
+  // False once the server has closed the connection.
+  bool Send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Everything until the server closes (or the wait passes without a byte).
   std::string ReadAll() {
     std::string all;
     char buffer[4096];
     for (;;) {
       const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      closed_ = n == 0 || (n < 0 && errno == ECONNRESET);
       if (n <= 0) return all;
       all.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+  // Until `text` has come, the server closes or the wait passes.
+  std::string ReadUntil(const std::string& text) {
+    std::string all;
+    char buffer[4096];
+    while (all.find(text) == std::string::npos) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+  }
+  // Whether the last ReadAll ended because the server closed, not because the wait passed.
+  bool closedByServer() const { return closed_; }
+  // Whether the server has closed by now, without waiting.
+  bool ClosedNow() {
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
   }
 
  private:
   int fd_;
   bool connected_ = false;
+  bool closed_ = false;
 };
 
-// A client that starts a request and never finishes it is dropped after the read timeout.
+// The status lines of the answers in `text`, in order.
+std::vector<std::string> StatusLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos;
+       at = text.find("HTTP/1.1 ", at + 1)) {
+    lines.push_back(text.substr(at, text.find("\r\n", at) - at));
+  }
+  return lines;
+}
+
+// A client that starts a request and never finishes it is dropped after the read timeout,
+// and so is one that sends its head a line at a time without ever ending it: the timeout is
+// for the whole head, not for each piece.
 TEST_F(ServerTest, SlowClientsAreTimedOut) {
   ServerOptions options = On(catalog);
   options.readTimeout = std::chrono::seconds(1);
@@ -767,25 +815,146 @@ TEST_F(ServerTest, SlowClientsAreTimedOut) {
     slow.ReadAll();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   }
+  Socket trickling(server.port());
+  ASSERT_TRUE(trickling.connected());
+  trickling.Send("GET /healthz HTTP/1.1\r\n");
+  bool dropped = false;
+  for (int line = 0; line < 200 && !dropped; ++line) {  // 20 s at most
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    dropped = !trickling.Send("X-Line: " + std::to_string(line) + "\r\n") || trickling.ClosedNow();
+  }
+  EXPECT_TRUE(dropped) << "a head sent a line at a time was never timed out";
 }
 
-// With every connection taken, the next client waits until one is free, and is then served.
+// Requests sent one after another without waiting for the answers are all answered, in the
+// order they came, and the connection ends with the one that asked for it.
+TEST_F(ServerTest, PipelinedRequestsAreAnsweredInOrder) {
+  ServerOptions options = On(catalog);
+  options.keepAlive = std::chrono::seconds(60);  // a stall would outlast the client's wait
+  Running server(options);
+  Socket client(server.port(), 10);
+  ASSERT_TRUE(client.connected());
+  client.Send(
+      "GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET /nowhere HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET /api/check?pn=1500D01-01A HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET /readyz HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  const std::string answers = client.ReadAll();
+  EXPECT_TRUE(client.closedByServer());
+  EXPECT_EQ(StatusLines(answers),
+            (std::vector<std::string>{"HTTP/1.1 200 OK", "HTTP/1.1 404 Not Found",
+                                      "HTTP/1.1 200 OK", "HTTP/1.1 200 OK"}))
+      << answers;
+  const std::size_t status = answers.find("{\"status\":\"ok\"}");
+  const std::size_t check = answers.find("\"partNumber\":\"1500D01-01A\"");
+  const std::size_t ready = answers.find("{\"ready\":true}");
+  EXPECT_TRUE(status < check && check < ready) << answers;
+}
+
+// A request the server cannot read is answered and its connection closed at once: the
+// client learns it from the answer, and the place is free for the next one.
+TEST_F(ServerTest, MalformedRequestsEndTheirConnection) {
+  ServerOptions options = On(catalog);
+  options.readTimeout = std::chrono::seconds(60);
+  options.keepAlive = std::chrono::seconds(60);
+  Running server(options);
+  struct Case {
+    const char* name;
+    std::string sent;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
+      {"an unknown version", "GET /healthz HTTP/9.9\r\n\r\n", "HTTP/1.1 400 "},
+      {"a long header line", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 400 "},
+      {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 414 "},
+      {"a request line without end", "GET /" + std::string(20000, 'a'), "HTTP/1.1 414 "},
+      {"a head without end", "GET /healthz HTTP/1.1\r\n" + std::string(2000, 'X') + ": y\r\n" +
+                                 [] {
+                                   std::string lines;
+                                   for (int i = 0; i < 2000; ++i)
+                                     lines += "X-" + std::to_string(i) + ": y\r\n";
+                                   return lines;
+                                 }(),
+       "HTTP/1.1 431 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket client(server.port(), 10);
+    ASSERT_TRUE(client.connected());
+    client.Send(c.sent);
+    const std::string answer = client.ReadAll();
+    EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("Keep-Alive"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("{\"error\":"), std::string::npos) << answer;
+    EXPECT_TRUE(client.closedByServer());
+  }
+  // A well-formed request with a bad parameter keeps its connection.
+  Socket client(server.port(), 10);
+  client.Send("GET /api/check HTTP/1.1\r\nHost: a\r\n\r\n");
+  const std::string refused = client.ReadUntil("}}");
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 400 ")) << refused;
+  EXPECT_EQ(refused.find("Connection: close"), std::string::npos) << refused;
+  client.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
+  EXPECT_NE(client.ReadUntil("{\"status\":\"ok\"}").find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
+// Two hundred clients that trickle their heads a line at a time, more than there are places
+// for connections, do not keep a normal request from being answered while they go on.
+TEST_F(ServerTest, SlowClientsDoNotLockOthersOut) {
+  ServerOptions options = On(catalog);
+  options.readTimeout = std::chrono::seconds(60);  // the trickle outlasts the test
+  Running server(options);
+  ASSERT_EQ(options.maxConnections, 128);
+  std::vector<std::unique_ptr<Socket>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(std::make_unique<Socket>(server.port(), 1));
+    slow.back()->Send("GET /healthz HTTP/1.1\r\n");
+  }
+  std::atomic<bool> answered{false};
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    for (int line = 0; !answered && std::chrono::steady_clock::now() < until; ++line) {
+      for (const auto& s : slow)
+        s->Send("X-Line: " + std::to_string(line) + "\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    trickling = answered.load();  // false when the trickle ran out before the answer came
+  });
+  httplib::Client client = server.Client();
+  client.set_read_timeout(std::chrono::seconds(30));
+  const auto res = client.Get("/api/drawing.svg?pn=1500D01-01A");
+  answered = true;
+  trickle.join();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(trickling) << "answered only once the slow clients had stopped";
+}
+
+// With every place taken by connections that wait for a request, a new client takes the
+// place of the one that has waited longest; never more than the bound are open.
 TEST_F(ServerTest, OpenConnectionsAreBounded) {
   ServerOptions options = On(catalog);
   options.maxConnections = 2;
-  options.readTimeout = std::chrono::seconds(1);
-  options.keepAlive = std::chrono::seconds(1);
+  options.readTimeout = std::chrono::seconds(60);
+  options.keepAlive = std::chrono::seconds(60);
   Running server(options);
-  Socket idle1(server.port()), idle2(server.port());
-  ASSERT_TRUE(idle1.connected() && idle2.connected());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const auto start = std::chrono::steady_clock::now();
+  Socket idle1(server.port(), 10);
+  ASSERT_TRUE(idle1.connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Socket idle2(server.port(), 10);
+  ASSERT_TRUE(idle2.connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto res = server.Get("/metrics");
-  const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  // Served only once an idle connection had been dropped, and never more than two open.
-  EXPECT_GE(waited, std::chrono::milliseconds(500));
+  idle1.ReadAll();
+  EXPECT_TRUE(idle1.closedByServer());
+  EXPECT_FALSE(idle2.ClosedNow());
   const std::string gauge = "\npistra_connections_open ";
   const std::size_t at = res->body.find(gauge);
   ASSERT_NE(at, std::string::npos) << res->body;
@@ -847,14 +1016,15 @@ struct Process {
   fs::path err;
 };
 
-Process Start(const std::vector<std::string>& arguments, const fs::path& err) {
+Process Start(const std::vector<std::string>& arguments, const fs::path& err,
+              const char* programPath = PISTRA_SERVER) {
   Process p{::fork(), err};
   if (p.pid == 0) {
     const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(fd, 2);
     ::dup2(fd, 1);
     std::vector<char*> argv;
-    std::string program = PISTRA_SERVER;
+    std::string program = programPath;
     argv.push_back(program.data());
     std::vector<std::string> copy = arguments;
     for (std::string& a : copy)
@@ -864,6 +1034,21 @@ Process Start(const std::vector<std::string>& arguments, const fs::path& err) {
     ::_exit(127);
   }
   return p;
+}
+
+// The exit code, or -1 when the program has not ended within `limit` (it is then killed).
+int WaitAtMost(const Process& p, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(p.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(p.pid, SIGKILL);
+      ::waitpid(p.pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
 }
 
 int Wait(const Process& p) {
@@ -959,6 +1144,73 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";
   }
+}
+
+// A second server on a port in use is refused instead of sharing the port (and its clients)
+// with the first.
+TEST_F(ServerTest, APortInUseIsRefused) {
+  Running first(On(catalog));
+  ServerOptions options = On(catalog);
+  options.port = first.port();
+  Server second(options);
+  EXPECT_FALSE(second.Bind());
+  EXPECT_EQ(second.BindError(), "address already in use");
+
+  TempDir out;
+  const Process p = Start(
+      {"--data", catalog.string(), "--listen", "127.0.0.1:" + std::to_string(first.port())},
+      out / "err");
+  EXPECT_EQ(WaitAtMost(p, std::chrono::seconds(60)), 1);
+  const std::string said = ReadFile(out / "err");
+  EXPECT_NE(said.find("cannot listen on 127.0.0.1:" + std::to_string(first.port()) +
+                      ": address already in use"),
+            std::string::npos)
+      << said;
+  const auto res = first.Get("/healthz");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+// A folder without a catalogue is refused at start with pistra-cli's words and exit code.
+TEST_F(ServerTest, AFolderWithoutCatalogueIsRefusedAtStart) {
+  TempDir empty, out;
+  for (const fs::path& folder : {empty.path(), empty / "no-such-folder"}) {
+    SCOPED_TRACE(folder.string());
+    const Process cli =
+        Start({"--data", folder.string(), "check", "1500D01-01A"}, out / "cli", PISTRA_CLI);
+    EXPECT_EQ(Wait(cli), 2);
+    const std::string cliSaid = ReadFile(out / "cli");
+    ASSERT_TRUE(cliSaid.starts_with("pistra-cli: ")) << cliSaid;
+    const Process p =
+        Start({"--data", folder.string(), "--listen", "127.0.0.1:0"}, out / "server");
+    EXPECT_EQ(WaitAtMost(p, std::chrono::seconds(60)), 2);
+    EXPECT_EQ(ReadFile(out / "server"), "pistra-server: " + cliSaid.substr(12));
+  }
+}
+
+// After SIGTERM no new request is started: a kept-alive connection and one whose request is
+// half sent are closed at once, and the program ends without waiting for them.
+TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
+  TempDir out;
+  const fs::path errFile = out / "err";
+  const Process p = Start({"--data", catalog.string(), "--listen", "127.0.0.1:0"}, errFile);
+  const int port = PortOf(p);
+  ASSERT_GT(port, 0) << ReadFile(errFile);
+  Socket kept(port), half(port);
+  ASSERT_TRUE(kept.connected() && half.connected());
+  kept.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
+  EXPECT_NE(kept.ReadUntil("{\"status\":\"ok\"}").find("HTTP/1.1 200 OK"), std::string::npos);
+  half.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(p.pid, SIGTERM);
+  // The server's own read timeout and keep-alive are 5 s; its end must not wait for them.
+  EXPECT_EQ(WaitAtMost(p, std::chrono::seconds(30)), 0) << ReadFile(errFile);
+  kept.ReadAll();
+  EXPECT_TRUE(kept.closedByServer());
+  half.ReadAll();
+  EXPECT_TRUE(half.closedByServer());
+  const std::string log = ReadFile(errFile);
+  EXPECT_NE(log.find("pistra-server: stopped"), std::string::npos) << log;
 }
 
 }  // namespace

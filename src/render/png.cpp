@@ -1,0 +1,294 @@
+#include "render/png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace pistra {
+
+namespace {
+
+// Row filters predict smooth gradients; on the palette indices of line art they only cost time.
+// zlib's run-length strategy finds the long runs of one index that line art is made of, at the
+// cost of its fastest level and a smaller file than a true-colour PNG of the same pixels (see
+// docs/performance.md for the figures).
+constexpr int kZlibLevel = 1;
+constexpr int kZlibStrategy = 3;  // Z_RLE, without including zlib's header for one constant
+
+// The PNG bytes collect in a string the caller owns. A failure to grow it is remembered rather
+// than thrown, since an exception must not cross the C library's frames.
+struct Sink {
+  std::string* out;
+  bool failed;
+};
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t length) noexcept {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (sink->failed) return;
+  try {
+    sink->out->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    sink->failed = true;
+  }
+}
+
+void Flush(png_structp) noexcept {}
+
+// The distinct colours of a picture, each with the palette index it is written as (-1 until
+// known). Drawings repeat the colour of the pixel before nearly always and runs are skipped
+// before a colour is looked up; antialiased text gives a few hundred colours at most.
+class ColourTable {
+ public:
+  static constexpr int kMaxColours = 8192;
+
+  // The slot of `rgb`, adding it when new; -1 once the table is full.
+  int SlotOf(std::uint32_t rgb) {
+    std::uint32_t slot = Hash(rgb);
+    while (keys_[slot] != kEmpty) {
+      if (keys_[slot] == rgb) return static_cast<int>(slot);
+      slot = (slot + 1) & (kSlots - 1);
+    }
+    if (count_ == kMaxColours) return -1;
+    keys_[slot] = rgb;
+    order_[static_cast<std::size_t>(count_++)] = slot;
+    return static_cast<int>(slot);
+  }
+
+  int Count() const { return count_; }
+  // The slot of the n-th colour in the order first seen.
+  std::uint32_t Slot(int n) const { return order_[static_cast<std::size_t>(n)]; }
+  std::uint32_t Key(std::uint32_t slot) const { return keys_[slot]; }
+  std::int16_t& Index(std::uint32_t slot) { return indices_[slot]; }
+
+ private:
+  static constexpr std::uint32_t kSlots = 4 * kMaxColours;  // a power of two
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;       // keys have their alpha cleared
+
+  static std::uint32_t Hash(std::uint32_t rgb) {
+    return (rgb * 2654435761u) >> 17;  // Knuth's multiplier, the top fifteen bits
+  }
+
+  std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots, kEmpty);
+  std::vector<std::int16_t> indices_ = std::vector<std::int16_t>(kSlots, -1);
+  std::vector<std::uint32_t> order_ = std::vector<std::uint32_t>(kMaxColours, 0);
+  int count_ = 0;
+};
+
+std::uint32_t Pack(const Rgb& c) {
+  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
+// The inks exactly, then shades from the background (the first ink) towards each other ink,
+// evenly spaced. A few inks fit sixteen colours with two shades each, which halves what the
+// compressor reads; more inks take a palette of 256 with as many shades as fit.
+std::vector<std::uint32_t> InkPalette(const std::vector<Rgb>& inks) {
+  std::vector<std::uint32_t> palette;
+  for (const Rgb& ink : inks) {
+    if (std::find(palette.begin(), palette.end(), Pack(ink)) == palette.end()) {
+      palette.push_back(Pack(ink));
+    }
+  }
+  if (palette.size() < 2 || palette.size() > 200) return {};
+  const std::uint32_t ground = palette.front();
+  const int colours = static_cast<int>(palette.size());
+  const int others = colours - 1;
+  const int size = colours + 2 * others <= 16 ? 16 : 256;
+  const int shades = (size - colours) / others;
+  const auto channel = [](std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); };
+  for (int i = 1; i <= others; ++i) {
+    const std::uint32_t ink = palette[static_cast<std::size_t>(i)];
+    for (int k = 1; k <= shades; ++k) {
+      std::uint32_t shade = 0;
+      for (int shift : {16, 8, 0}) {
+        const int from = channel(ground, shift);
+        const double step = (channel(ink, shift) - from) * static_cast<double>(k) / (shades + 1);
+        shade |= static_cast<std::uint32_t>(std::lround(from + step)) << shift;
+      }
+      palette.push_back(shade);
+    }
+  }
+  return palette;
+}
+
+int Nearest(std::uint32_t rgb, const std::vector<std::uint32_t>& palette) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    int distance = 0;
+    for (int shift : {16, 8, 0}) {
+      const int d = static_cast<int>((rgb >> shift) & 0xFF) -
+                    static_cast<int>((palette[i] >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+struct Layout {
+  int width;
+  int height;
+  int colourType;
+  int bitDepth;
+  int dotsPerMetreX;
+  int dotsPerMetreY;
+};
+
+// Runs the C library over rows laid out by the caller. Every object with a destructor lives in
+// the caller, so the library's long jump on an error skips none.
+bool Encode(const Layout& layout, png_bytep* rows, const png_color* palette, int paletteSize,
+            Sink* sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, sink, WriteBytes, Flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
+               static_cast<png_uint_32>(layout.height), layout.bitDepth, layout.colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (paletteSize > 0) png_set_PLTE(png, info, palette, paletteSize);
+  if (layout.dotsPerMetreX > 0 && layout.dotsPerMetreY > 0) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(layout.dotsPerMetreX),
+                 static_cast<png_uint_32>(layout.dotsPerMetreY), PNG_RESOLUTION_METER);
+  }
+  if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, kZlibLevel);
+    png_set_compression_strategy(png, kZlibStrategy);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::uint32_t PixelAt(const std::uint32_t* row, int x) { return row[x] & 0xFFFFFFu; }
+
+}  // namespace
+
+std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks) {
+  const QImage image = source.format() == QImage::Format_RGB32
+                           ? source
+                           : source.convertToFormat(QImage::Format_RGB32);
+  const int width = image.width();
+  const int height = image.height();
+  if (width <= 0 || height <= 0) return {};
+  const auto line = [&image](int y) {
+    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+  };
+
+  // The palette: the inks and their shades when the caller names the inks; otherwise the
+  // picture's own colours when they fit, found in a pass of their own.
+  ColourTable table;
+  std::vector<std::uint32_t> palette = InkPalette(inks);
+  if (palette.empty()) {
+    bool fits = true;
+    for (int y = 0; y < height && fits; ++y) {
+      const std::uint32_t* row = line(y);
+      for (int x = 0; x < width && fits;) {
+        const std::uint32_t pixel = row[x];
+        const int slot = table.SlotOf(pixel & 0xFFFFFFu);
+        fits = slot >= 0 && table.Count() <= 256;
+        if (fits && table.Index(static_cast<std::uint32_t>(slot)) < 0) {
+          table.Index(static_cast<std::uint32_t>(slot)) =
+              static_cast<std::int16_t>(palette.size());
+          palette.push_back(pixel & 0xFFFFFFu);
+        }
+        while (++x < width && row[x] == pixel) {
+        }
+      }
+    }
+    if (!fits) palette.clear();
+  }
+
+  Layout layout{width,  height, PNG_COLOR_TYPE_PALETTE, palette.size() <= 16 ? 4 : 8,
+                image.dotsPerMeterX(), image.dotsPerMeterY()};
+  std::array<png_color, 256> colours{};
+  std::vector<png_byte> pixels;
+  std::size_t rowBytes = 0;
+  if (!palette.empty()) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      colours[i] = png_color{static_cast<png_byte>(palette[i] >> 16),
+                             static_cast<png_byte>(palette[i] >> 8),
+                             static_cast<png_byte>(palette[i])};
+    }
+    const auto indexOf = [&](std::uint32_t rgb) {
+      const int slot = table.SlotOf(rgb);
+      if (slot < 0) return static_cast<png_byte>(Nearest(rgb, palette));  // table full
+      std::int16_t& index = table.Index(static_cast<std::uint32_t>(slot));
+      if (index < 0) index = static_cast<std::int16_t>(Nearest(rgb, palette));
+      return static_cast<png_byte>(index);
+    };
+    rowBytes = layout.bitDepth == 8 ? static_cast<std::size_t>(width)
+                                    : (static_cast<std::size_t>(width) + 1) / 2;
+    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    // A row of one index a byte; for four bits a pixel, packed two to a byte from it (the
+    // extra zero pads an odd width).
+    std::vector<png_byte> indices(static_cast<std::size_t>(width) + 1, 0);
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* row = line(y);
+      png_byte* out = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+      png_byte* one = layout.bitDepth == 8 ? out : indices.data();
+      for (int x = 0; x < width;) {
+        const std::uint32_t pixel = row[x];
+        const png_byte index = indexOf(PixelAt(row, x));
+        const int start = x;
+        while (++x < width && row[x] == pixel) {
+        }
+        std::memset(one + start, index, static_cast<std::size_t>(x - start));
+      }
+      if (layout.bitDepth == 4) {
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+          out[i] = static_cast<png_byte>((indices[2 * i] << 4) | indices[2 * i + 1]);
+        }
+      }
+    }
+  } else {
+    // A picture rather than a drawing: true colour, with the library's adaptive filters.
+    layout.colourType = PNG_COLOR_TYPE_RGB;
+    layout.bitDepth = 8;
+    rowBytes = static_cast<std::size_t>(width) * 3;
+    pixels.resize(rowBytes * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* row = line(y);
+      png_byte* out = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = static_cast<png_byte>(row[x] >> 16);
+        out[3 * x + 1] = static_cast<png_byte>(row[x] >> 8);
+        out[3 * x + 2] = static_cast<png_byte>(row[x]);
+      }
+    }
+  }
+
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+  }
+  std::string bytes;
+  bytes.reserve(64 * 1024);
+  Sink sink{&bytes, false};
+  if (!Encode(layout, rows.data(), colours.data(), static_cast<int>(palette.size()), &sink) ||
+      sink.failed) {
+    return {};
+  }
+  return bytes;
+}
+
+}  // namespace pistra

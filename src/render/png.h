@@ -1,0 +1,25 @@
+#pragma once
+// PNG files of line drawings. A drawing on a plain background holds a handful of colours: the
+// background, the pens' inks, and the shades that antialiased text leaves between the
+// background and an ink. Such a picture is written as an indexed (palette) PNG without row
+// filters, which encodes several times faster than a true-colour PNG with adaptive filters and
+// gives a smaller file that looks the same.
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "render/canvas.h"
+
+namespace pistra {
+
+// The image as the bytes of an indexed PNG file. With at most 256 colours every pixel is kept
+// exactly. With more, the palette holds `inks` (the background first, then the pens' colours)
+// exactly and evenly spaced shades from the background to each ink, and every other pixel
+// takes the palette colour nearest to it: a pixel in an ink or the background stays exact, a
+// text edge moves by less than one shade step. Without inks such an image is written in true
+// colour. The image's resolution is kept. Returns an empty string when the encoder fails.
+std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks);
+
+}  // namespace pistra
