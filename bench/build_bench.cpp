@@ -92,7 +92,7 @@ void DrawWithPicture(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes += DrawDxf(drawer, "1500D01-01A", state);
-    bytes += format.make(drawer.drawing(), drawer.settings(), jobs::PictureSize{}).size();
+    bytes += format.make(drawer, jobs::PictureSize{}).size();
   }
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations());

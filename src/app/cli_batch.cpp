@@ -374,7 +374,8 @@ class Batch {
           drawer.Build(part, checked, request_.options.stroke);
           const std::string name = jobs::SafeName(part);
           const auto make = [&](const std::string& extension, auto bytes) {
-            const std::string file = name + "." + extension;
+            const std::string file =
+                jobs::UnitsFileName(name, drawer.drawing().units, extension);
             const fs::path path = request_.out / file;
             try {
               outputs.push_back({path, file, bytes()});
@@ -384,7 +385,7 @@ class Batch {
           };
           for (const jobs::OutputFormat* format : formats_) {
             make(format->extension, [&] {
-              return format->make(drawer.drawing(), drawer.settings(), request_.size);
+              return format->make(drawer, request_.size);
             });
           }
           // The solid model is built once for both of its files, from what was just drawn.

@@ -84,23 +84,24 @@ struct Output {
 
 // The files of a draw request as bytes, the DXF first: nothing is written until every one
 // of them could be made.
-std::vector<Output> MakeOutputs(const itemlist& list, const DrawRequest& request,
-                                const Settings& settings) {
-  const jobs::PictureSize size{request.pictures.width, request.pictures.height};
+std::vector<Output> MakeOutputs(const jobs::Drawer& drawer, const DrawRequest& request) {
+  const jobs::PictureSize size{request.pictures.width, request.pictures.height,
+                               request.pictures.background, request.pictures.paper};
   const struct {
     const std::filesystem::path& file;
     const char* format;
   } kinds[] = {{request.dxf, request.dxfFormat == DxfFormat::Cad ? "dxf-cad" : "dxf"},
                {request.pictures.png, "png"},
                {request.pictures.svg, "svg"},
-               {request.pictures.pdf, "pdf"}};
+               {request.pictures.pdf, "pdf"},
+               {request.datasheet, "datasheet"}};
   std::vector<Output> outputs;
   for (const auto& k : kinds) {
     if (k.file.empty()) continue;
     const jobs::OutputFormat* format = jobs::FindFormat(OutputFormats(), k.format);
     if (format == nullptr) throw OutputError(k.file.string(), "this program cannot write it");
     try {
-      outputs.push_back({k.file, format->make(list, settings, size)});
+      outputs.push_back({k.file, format->make(drawer, size)});
     } catch (const OutputError& e) {
       throw OutputError(k.file.string(), e.reason());
     }
@@ -177,14 +178,15 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   // does not leave the others written.
   std::vector<std::filesystem::path> targets;
   for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
-                           &request.pictures.pdf, &request.step, &request.stl}) {
+                           &request.pictures.pdf, &request.datasheet, &request.step,
+                           &request.stl}) {
     if (!file->empty()) targets.push_back(*file);
   }
   CheckOutputTargets(targets);
 
   drawer.Build(request.partNumber, checked, request.stroke);
 
-  std::vector<Output> outputs = MakeOutputs(drawer.drawing(), request, drawer.settings());
+  std::vector<Output> outputs = MakeOutputs(drawer, request);
   AppendModelOutputs(drawer.context(), request, outputs);
   for (const Output& o : outputs) {
     WriteOutputFile(o.file, o.bytes);

@@ -31,6 +31,8 @@ using jobs::StrokeChoice;
 struct PictureRequest {
   std::filesystem::path png, svg, pdf;
   int width = 1600, height = 1000;
+  Background background = Background::White;
+  Paper paper = Paper::Auto;
   bool any() const { return !png.empty() || !svg.empty() || !pdf.empty(); }
 };
 
@@ -44,6 +46,7 @@ struct DrawRequest {
   std::optional<double> manualTextSize;  // set: manual text of this size
   bool autoText = false;                 // true: automatic text whatever the settings say
   PictureRequest pictures;
+  std::filesystem::path datasheet;       // the one-page datasheet, a PDF on paper
   std::filesystem::path step, stl, glb;  // solid model files
 };
 

@@ -21,6 +21,7 @@
 #include "app/cli_usage.h"
 #include "data/errors.h"
 #include "data/textfile.h"
+#include "jobs/about.h"
 #include "pistra_version.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "render/picture.h"
@@ -48,6 +49,8 @@ constexpr CommandUsage kCommands[] = {
      "                  [--stroke 0|mid|full] [--units in|mm] [--dxf-dims on|off]\n"
      "                  [--text-size auto|N]\n"
      "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
+     "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
+     "                  [--datasheet FILE]\n"
      "                  [--step FILE] [--stl FILE] [--glb FILE]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
@@ -55,6 +58,7 @@ constexpr CommandUsage kCommands[] = {
      "                  [--dxf-format minimal|cad]\n"
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
+     "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
      "                  [--manifest FILE] [--quiet]\n"},
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
@@ -103,6 +107,7 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
+  std::string background, paper, datasheet;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -148,6 +153,13 @@ void ParseSize(const std::string& text, int& width, int& height) {
   }
 }
 
+// The ground of pictures and the paper of PDF pages: white and the units' own sheet unless
+// asked otherwise.
+void ParseLook(const Arguments& a, Background& background, Paper& paper) {
+  if (!a.background.empty()) background = *BackgroundByName(a.background);
+  if (!a.paper.empty()) paper = *PaperByName(a.paper);
+}
+
 DrawRequest MakeDrawRequest(const Arguments& a) {
   DrawRequest r;
   r.partNumber = a.part;
@@ -171,14 +183,18 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.pictures.svg = a.svg;
   r.pictures.pdf = a.pdf;
   if (!a.size.empty()) ParseSize(a.size, r.pictures.width, r.pictures.height);
+  ParseLook(a, r.pictures.background, r.pictures.paper);
+  r.datasheet = a.datasheet;
   r.step = a.step;
   r.stl = a.stl;
   r.glb = a.glb;
 #ifndef PISTRA_WITH_PICTURES
-  if (r.pictures.any()) throw UsageError("this pistra-cli was built without pictures");
+  if (r.pictures.any() || !r.datasheet.empty()) {
+    throw UsageError("this pistra-cli was built without pictures");
+  }
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.step.empty() && r.stl.empty() &&
-      r.glb.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && r.step.empty() &&
+      r.stl.empty() && r.glb.empty()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   // One file named twice would be written twice, the second replacing the first.
@@ -262,6 +278,7 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   }
   ApplyDrawOptions(a, r.options);
   if (!a.size.empty()) ParseSize(a.size, r.size.width, r.size.height);
+  ParseLook(a, r.size.background, r.size.paper);
   r.manifest = a.manifest;
   // A manifest in the output folder named as a drawing's file could be one of them.
   if (!r.manifest.empty() && InFolder(r.manifest, r.out)) {
@@ -309,6 +326,15 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--svg", a.svg, "SVG picture to write");
   draw->add_option("--pdf", a.pdf, "PDF page to write");
   draw->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  draw->add_option("--background", a.background, "ground of pictures: white (default) or black")
+      ->check(CLI::IsMember({"white", "black"}));
+  draw->add_option("--paper", a.paper,
+                   "PDF sheet, landscape: a4, a3, letter, tabloid, or fit (the picture's shape); "
+                   "default a4 in mm, letter in inches")
+      ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
+  draw->add_option("--datasheet", a.datasheet,
+                   "datasheet to write: one PDF page with the drawing to scale, the part in "
+                   "words, its accessories and the ordering text");
   draw->add_option("--step", a.step, "solid model to write as STEP (AP214)");
   draw->add_option("--stl", a.stl,
                    "solid model to write as binary STL, in millimetres (inches with --units in)");
@@ -334,6 +360,10 @@ void Describe(CLI::App& app, Arguments& a) {
       ->check(CLI::IsMember({"on", "off"}));
   batch->add_option("--text-size", a.textSize, "auto, or the text height in drawing units");
   batch->add_option("--size", a.size, "picture size WxH in pixels (default 1600x1000)");
+  batch->add_option("--background", a.background, "ground of pictures: white (default) or black")
+      ->check(CLI::IsMember({"white", "black"}));
+  batch->add_option("--paper", a.paper, "PDF sheet: a4, a3, letter, tabloid or fit")
+      ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   batch->add_flag("--offered", a.offered, "every part number catalog-check covers");
   batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
   batch->add_flag("--quiet", a.quiet, "no progress line");
@@ -379,6 +409,17 @@ int Dispatch(const CLI::App& app, const Arguments& a) {
   throw UsageError("no command given");
 }
 
+// --version answers before the rest of the command line is read: the data folder it names.
+std::optional<std::string> DataArgument(int argc, char** argv) {
+  std::optional<std::string> data;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--data" && i + 1 < argc) data = argv[++i];
+    if (arg.starts_with("--data=")) data = arg.substr(7);
+  }
+  return data;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -390,8 +431,8 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return kDone;
-  } catch (const CLI::CallForVersion& e) {
-    std::cout << e.what() << '\n';
+  } catch (const CLI::CallForVersion&) {
+    std::cout << jobs::VersionText("pistra-cli", ChooseDataFolder(DataArgument(argc, argv)));
     return kDone;
   } catch (const CLI::ParseError& e) {
     const std::string command = TypedCommand(argc, argv);

@@ -149,6 +149,12 @@ std::shared_ptr<const CatalogFile> CatalogFile::Read(const fs::path& folder,
     file->error_ = "cannot be read in " + folder.string();
     return file;
   }
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  file->contentHash_ = hash;
   file->contents_ = std::make_shared<const std::string>(std::move(text));
   file->BuildIndexes();
   return file;

@@ -12,6 +12,7 @@
 // DataError with the same file and line, and only when someone asks for that record.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,9 @@ class CatalogFile {
 
   const std::string& name() const { return name_; }
   const FileIdentity& identity() const { return identity_; }
+  // A 64-bit FNV-1a hash of the file's bytes (0 for a missing or unreadable file): what the
+  // catalogue's revision is made of, the same for the same bytes in any folder.
+  std::uint64_t contentHash() const { return contentHash_; }
   const std::filesystem::path& resolved() const { return resolved_; }
   bool ok() const { return !error_; }
 
@@ -91,6 +95,7 @@ class CatalogFile {
   std::filesystem::path resolved_;
   FileIdentity identity_;
   std::shared_ptr<const std::string> contents_;
+  std::uint64_t contentHash_ = 0;
   std::optional<std::string> error_;  // the problem of a missing or unreadable file
   std::filesystem::path folder_;
 

@@ -13,6 +13,10 @@ DataFolder::DataFolder(std::shared_ptr<CatalogSource> source)
 DataFolder::DataFolder(std::shared_ptr<const Catalog> catalog)
     : folder_(catalog->folder()), catalog_(std::move(catalog)) {}
 
+std::shared_ptr<const Catalog> DataFolder::Catalogue() const {
+  return source_ ? source_->Current() : catalog_;
+}
+
 std::shared_ptr<const CatalogFile> DataFolder::File(const std::string& name) const {
   if (source_) return source_->CurrentFile(name);
   if (const auto* file = catalog_->Find(name)) return *file;

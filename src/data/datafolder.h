@@ -27,6 +27,8 @@ class DataFolder {
   explicit DataFolder(std::shared_ptr<const Catalog> catalog);
 
   const std::filesystem::path& path() const { return folder_; }
+  // The catalogue as this folder reads it now: the one it holds, or the folder's current one.
+  std::shared_ptr<const Catalog> Catalogue() const;
 
   // A data file by its bare name with its indexes. The name is looked up exactly first and
   // then without regard to letter case (catalogues copied from other systems vary in case).

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951;
+constexpr const char* kTitleLayer = "TITLE";
 
 // Writes (group code, value) pairs, each on its own CR LF line. The text is built in one
 // string: a drawing's thousand groups cost no stream operations.
@@ -100,8 +101,41 @@ TextPlacement PlaceText(const itemlist& list, const pdwgitem& e) {
   return p;
 }
 
+// The renderer places a text by the low bits of its alignment code horizontally (start,
+// centre, end at the anchor) and by the higher bits vertically: 0 hangs the text below the
+// anchor, 1 centres it, 2 stands it on the anchor. The CAD format writes the same placement
+// in DXF's own codes, 73 = 3 top, 2 middle, 1 bottom, with the first point where that puts
+// the text's baseline.
+struct CadPlacement {
+  long h = 0, valign = 3;
+  double x = 0, y = 0, width = 0;
+};
+
+CadPlacement PlaceCadText(const itemlist& list, const pdwgitem& e) {
+  const TextPlacement p = PlaceText(list, e);
+  CadPlacement c;
+  c.h = p.h;
+  c.width = p.width;
+  c.x = p.x;
+  const long v = std::clamp(p.v, 0L, 2L);
+  c.valign = 3 - v;
+  c.y = e.y1 - e.r * static_cast<double>(2 - v) / 2;
+  return c;
+}
+
 void WriteText(GroupWriter& w, const itemlist& list, const pdwgitem& e, const std::string& layer,
                DxfFormat format) {
+  if (format == DxfFormat::Cad) {
+    const CadPlacement c = PlaceCadText(list, e);
+    w.Start("TEXT", layer);
+    w.Point(10, c.x, c.y);
+    w.Point(11, e.x1, e.y1);
+    w.Number(40, e.r);
+    w.Text(1, DxfText(e.text, format));
+    w.Number(72, static_cast<double>(c.h));
+    w.Number(73, static_cast<double>(c.valign));
+    return;
+  }
   const TextPlacement p = PlaceText(list, e);
   w.Start("TEXT", layer);
   w.Point(10, p.x, p.y);
@@ -237,9 +271,9 @@ class Extents {
         Add(e.x1 + e.r, e.y1 + e.r);
         break;
       case kText: {
-        const TextPlacement p = PlaceText(list, e);
-        Add(p.x, p.y);
-        Add(p.x + p.width, p.y + e.r);
+        const CadPlacement c = PlaceCadText(list, e);
+        Add(c.x, c.y);
+        Add(c.x + c.width, c.y + e.r);
         Add(e.x1, e.y1);
         break;
       }
@@ -270,14 +304,20 @@ void HeaderVariable(GroupWriter& w, const char* name) {
   w.Text(9, name);
 }
 
-void WriteHeader(GroupWriter& w, const itemlist& list) {
+void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgitem>& title,
+                 const std::string& comment) {
   Extents extents;
   for (const pdwgitem& e : list) {
     if (Written(list, e)) extents.AddEntity(list, e);
   }
+  for (const pdwgitem& e : title)
+    extents.AddEntity(list, e);
   const bool metric = list.units != 0;
   w.Text(0, "SECTION");
   w.Text(2, "HEADER");
+  // Readers that look for a file's first section find it where they expect it; the comment
+  // that names the drawing and its catalogue comes first inside it.
+  if (!comment.empty()) w.Text(999, comment);
   HeaderVariable(w, "$ACADVER");
   w.Text(1, "AC1009");
   HeaderVariable(w, "$DWGCODEPAGE");
@@ -290,6 +330,13 @@ void WriteHeader(GroupWriter& w, const itemlist& list) {
   w.Point(10, extents.MinX(), extents.MinY());
   HeaderVariable(w, "$EXTMAX");
   w.Point(10, extents.MaxX(), extents.MaxY());
+  // The limits are the extents too: a program that prints "the limits" prints the drawing.
+  HeaderVariable(w, "$LIMMIN");
+  w.Number(10, extents.MinX());
+  w.Number(20, extents.MinY());
+  HeaderVariable(w, "$LIMMAX");
+  w.Number(10, extents.MaxX());
+  w.Number(20, extents.MaxY());
   HeaderVariable(w, "$LTSCALE");
   w.Number(40, CadLinetypeScale(list));
   HeaderVariable(w, "$TEXTSTYLE");
@@ -331,8 +378,13 @@ void WriteLinetypes(GroupWriter& w, const itemlist& list) {
   w.Text(0, "ENDTAB");
 }
 
-void WriteLayers(GroupWriter& w, const itemlist& list) {
-  const std::vector<LayerEntry> layers = CadLayers(list);
+void WriteLayers(GroupWriter& w, const itemlist& list, bool titled) {
+  std::vector<LayerEntry> layers = CadLayers(list);
+  if (titled &&
+      std::none_of(layers.begin(), layers.end(),
+                   [](const LayerEntry& l) { return LayerKey(l.name) == kTitleLayer; })) {
+    layers.push_back({kTitleLayer, kPrimaryPen});
+  }
   StartTable(w, "LAYER", layers.size());
   for (const LayerEntry& layer : layers) {
     w.Text(0, "LAYER");
@@ -360,11 +412,11 @@ void WriteTextStyle(GroupWriter& w, const itemlist& list) {
   w.Text(0, "ENDTAB");
 }
 
-void WriteTables(GroupWriter& w, const itemlist& list) {
+void WriteTables(GroupWriter& w, const itemlist& list, bool titled) {
   w.Text(0, "SECTION");
   w.Text(2, "TABLES");
   WriteLinetypes(w, list);
-  WriteLayers(w, list);
+  WriteLayers(w, list, titled);
   WriteTextStyle(w, list);
   w.Text(0, "ENDSEC");
 }
@@ -417,12 +469,55 @@ double CadLinetypeScale(const itemlist& list) {
 
 namespace {
 
-void WriteGroups(const itemlist& list, std::string& out, DxfFormat format) {
+// The title block as lines and top-left anchored texts, its lower right corner under the
+// drawing's lower right corner, a text height's width of paper between them. Sizes are in
+// the drawing's text heights, so the block reads like the drawing's own notes.
+std::vector<pdwgitem> TitleEntities(const itemlist& list, const TitleBlock& block) {
+  Extents drawing;
+  for (const pdwgitem& e : list) {
+    if (Written(list, e)) drawing.AddEntity(list, e);
+  }
+  const double unit = list.textHeight > 0 ? list.textHeight : 0.125 * list.unitFactor;
+  const double charWidth = list.charWidth > 0 ? list.charWidth : 0.6;
+  const TitleLayout layout = LayOutTitleBlock(block, EstimatedWidth(charWidth), 1e9);
+  const double left = drawing.MaxX() - layout.width * unit;
+  const double bottom = drawing.MinY() - (layout.height + 2) * unit;
+  std::vector<pdwgitem> items;
+  for (const TitleLine& l : layout.lines) {
+    pdwgitem e;
+    e.kind = kLine;
+    e.x1 = left + l.x1 * unit;
+    e.y1 = bottom + l.y1 * unit;
+    e.x2 = left + l.x2 * unit;
+    e.y2 = bottom + l.y2 * unit;
+    items.push_back(e);
+  }
+  for (const TitleText& t : layout.texts) {
+    pdwgitem e;
+    e.kind = kText;
+    e.x1 = left + t.x * unit;
+    e.y1 = bottom + t.top * unit;
+    e.r = t.height * unit;
+    e.a1 = 0;  // hanging from its top left corner
+    e.text = t.text;
+    items.push_back(e);
+  }
+  return items;
+}
+
+void WriteGroups(const itemlist& list, std::string& out, DxfFormat format,
+                 const TitleBlock* title) {
   GroupWriter w(out);
   const bool cad = format == DxfFormat::Cad;
+  std::vector<pdwgitem> titleItems;
   if (cad) {
-    WriteHeader(w, list);
-    WriteTables(w, list);
+    std::string comment;
+    if (title != nullptr) {
+      titleItems = TitleEntities(list, *title);
+      comment = "Pistra drawing " + title->partNumber + ", catalogue revision " + title->revision;
+    }
+    WriteHeader(w, list, titleItems, comment);
+    WriteTables(w, list, title != nullptr);
   }
   w.Text(0, "SECTION");
   w.Text(2, "ENTITIES");
@@ -431,27 +526,31 @@ void WriteGroups(const itemlist& list, std::string& out, DxfFormat format) {
     const int basePen = BasePen(e.pen);
     WriteEntity(w, list, e, cad ? CadLayerFor(list, basePen) : LayerFor(list, basePen), format);
   }
+  for (const pdwgitem& e : titleItems)
+    WriteEntity(w, list, e, kTitleLayer, format);
   w.Text(0, "ENDSEC");
   w.Text(0, "EOF");
 }
 
 }  // namespace
 
-void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format) {
-  out << DxfFile(list, format);
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format,
+              const TitleBlock* title) {
+  out << DxfFile(list, format, title);
 }
 
-std::string DxfFile(const itemlist& list, DxfFormat format) {
+std::string DxfFile(const itemlist& list, DxfFormat format, const TitleBlock* title) {
   std::string text;
   text.reserve(16384);
-  WriteGroups(list, text, format);
+  WriteGroups(list, text, format, title);
   return text;
 }
 
-void Export(const itemlist& list, const fs::path& file, DxfFormat format) {
+void Export(const itemlist& list, const fs::path& file, DxfFormat format,
+            const TitleBlock* title) {
   // Refused targets are refused before the drawing is turned into text.
   CheckOutputTarget(file);
-  WriteOutputFile(file, DxfFile(list, format));
+  WriteOutputFile(file, DxfFile(list, format, title));
 }
 
 }  // namespace pistra

@@ -3,10 +3,12 @@
 // base pen, CR LF line ends. Two formats:
 //   minimal  an ENTITIES section only: the desktop program's own file, which every DXF reader
 //            opens and which other programs and stored drawings rely on byte for byte.
-//   cad      R12 (AC1009) with a HEADER (code page, units, extents, linetype scale) and TABLES
-//            (CONTINUOUS and HIDDEN linetypes, coloured layers, a STANDARD text style), so the
-//            drawing drops into a CAD drawing at the right scale with dashed hidden lines and
-//            every diameter sign shown. The entities are the minimal file's, point for point.
+//   cad      R12 (AC1009) with a HEADER (code page, units, extents and limits, linetype scale)
+//            and TABLES (CONTINUOUS and HIDDEN linetypes, coloured layers, a STANDARD text
+//            style), so the drawing drops into a CAD drawing at the right scale with dashed
+//            hidden lines and every diameter sign shown. The entities are the minimal file's,
+//            point for point, but texts are aligned the way the renderer places them (the
+//            minimal file's vertical codes are its own).
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "drawing/itemlist.h"
+#include "drawing/titleblock.h"
 
 namespace pistra {
 
@@ -36,12 +39,17 @@ const char* CadLayerLinetype(int basePen);
 // measured in text heights, as the screen's dashes.
 double CadLinetypeScale(const itemlist& list);
 
-void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format = DxfFormat::Minimal);
+// A title block, given, goes into the CAD format only: a 999 comment with the part number and
+// the catalogue's revision opens the HEADER, and the block as lines and texts on a layer TITLE of its
+// own, under the drawing's lower right corner. The minimal format never carries one.
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format = DxfFormat::Minimal,
+              const TitleBlock* title = nullptr);
 // The whole file as bytes, for callers that send or store it themselves.
-std::string DxfFile(const itemlist& list, DxfFormat format = DxfFormat::Minimal);
+std::string DxfFile(const itemlist& list, DxfFormat format = DxfFormat::Minimal,
+                    const TitleBlock* title = nullptr);
 // Writes the file through the one output-file writer (data/outfile.h); raises OutputError
 // naming the path and the reason.
 void Export(const itemlist& list, const std::filesystem::path& file,
-            DxfFormat format = DxfFormat::Minimal);
+            DxfFormat format = DxfFormat::Minimal, const TitleBlock* title = nullptr);
 
 }  // namespace pistra

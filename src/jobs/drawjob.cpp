@@ -1,7 +1,11 @@
 #include "jobs/drawjob.h"
 
+#include "accessories/acclists.h"
 #include "cylinder/build.h"
+#include "data/cylinfo.h"
 #include "data/leaders.h"
+#include "data/revision.h"
+#include "partnum/explain.h"
 #include "partnum/partnum.h"
 
 namespace pistra::jobs {
@@ -73,16 +77,73 @@ void Drawer::Build(const std::string& partNumber, const TypedCheck& checked, Str
   pistra::Build(ctx_, job);
 }
 
+TitleBlock Drawer::Title() const {
+  const tcyl& job = ctx_.request;
+  TitleBlock block;
+  block.partNumber = job.partNumber;
+  if (job.partKind == 'M') {
+    const OptionCodes codes = options_ ? *options_ : LoadOptionCodes(ctx_.data);
+    block.description = ExplainLines(Explain(job.partNumber, codes));
+    block.rodPosition = job.strokePos == 0   ? "ROD RETRACTED"
+                        : job.midStroke != 0 ? "ROD AT MID STROKE"
+                                             : "ROD AT FULL STROKE";
+  } else {
+    for (const std::string& entry : LoadAccessoryList(ctx_.data, "ALL")) {
+      if (SelectedPartNumber(entry) != job.partNumber) continue;
+      const std::size_t blank = entry.find(' ');
+      if (blank != std::string::npos) block.description.push_back(entry.substr(blank + 1));
+      break;
+    }
+  }
+  block.units = ctx_.ItemList.units == 0 ? kInchesNote : kMillimetresNote;
+  if (ctx_.data.Exists("order.dat")) {
+    TextFile order = ctx_.data.Open("order.dat");
+    if (!order.Eof()) block.maker = order.ReadLine();
+    if (!order.Eof()) block.catalogue = order.ReadLine();
+  }
+  if (block.maker.empty()) block.maker = "Brevik Actuator";
+  block.revision = RevisionOf(*ctx_.data.Catalogue()).text();
+  return block;
+}
+
+std::vector<std::string> Drawer::FittingAccessories() const {
+  const tcyl& job = ctx_.request;
+  if (job.partKind != 'M') return {};
+  AccessoryLists lists(LoadAccessoryList(ctx_.data, "ALL"));
+  rlod record;  // the drawing's own record stays as the build left it
+  LoadCylinder(ctx_.data, record, job.partNumber, job.optionFlags, &lists);
+  std::vector<std::string> fitting;
+  for (const std::string& entry : lists.thisCylinder()) {
+    if (SelectedPartNumber(entry) != job.partNumber) fitting.push_back(entry);
+  }
+  return fitting;
+}
+
+std::vector<std::string> Drawer::OrderLines() const {
+  std::vector<std::string> lines;
+  if (!ctx_.data.Exists("order.dat")) return lines;
+  TextFile file = ctx_.data.Open("order.dat");
+  while (!file.Eof())
+    lines.push_back(file.ReadLine());
+  return lines;
+}
+
 std::vector<OutputFormat> CoreFormats() {
   std::vector<OutputFormat> formats;
   for (DxfFormat f : {DxfFormat::Minimal, DxfFormat::Cad}) {
     formats.push_back({f == DxfFormat::Minimal ? "dxf" : "dxf-cad",
                        f == DxfFormat::Minimal ? "dxf" : "cad.dxf",
-                       [f](const itemlist& drawing, const Settings&, const PictureSize&) {
-                         return DxfFile(drawing, f);
+                       [f](const Drawer& drawer, const PictureSize&) {
+                         if (f == DxfFormat::Minimal) return DxfFile(drawer.drawing(), f);
+                         const TitleBlock title = drawer.Title();
+                         return DxfFile(drawer.drawing(), f, &title);
                        }});
   }
   return formats;
+}
+
+std::string UnitsFileName(const std::string& name, int units, const std::string& extension) {
+  return name + (units == 0 ? "" : "_mm") + "." + extension;
 }
 
 const OutputFormat* FindFormat(const std::vector<OutputFormat>& formats, std::string_view name) {

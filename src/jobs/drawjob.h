@@ -19,6 +19,8 @@
 #include "data/catalog.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
+#include "drawing/paper.h"
+#include "drawing/titleblock.h"
 
 namespace pistra::jobs {
 
@@ -44,6 +46,8 @@ class Drawer {
   explicit Drawer(std::shared_ptr<const Catalog> catalog);
 
   Context& context() { return ctx_; }
+  // The request of the drawing built last.
+  const tcyl& Request() const { return ctx_.request; }
   const itemlist& drawing() const { return ctx_.ItemList; }
 
   // The settings every following drawing is built with.
@@ -59,6 +63,17 @@ class Drawer {
   // empties the drawing and builds. DataError when the catalogue lacks what it needs.
   void Build(const std::string& partNumber, const TypedCheck& checked, StrokeChoice stroke);
 
+  // The title block of the drawing built last: its part number, the part in words (the
+  // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
+  // rod's position, the maker and name of the catalogue (the first two lines of order.dat)
+  // and the catalogue's revision. The scale is left to the page that places the drawing.
+  TitleBlock Title() const;
+  // The accessories that fit the cylinder built last, as `pistra-cli accessories` lists them
+  // but without the entry that draws the cylinder again; none for an accessory.
+  std::vector<std::string> FittingAccessories() const;
+  // The lines of order.dat; none when the catalogue has no such file.
+  std::vector<std::string> OrderLines() const;
+
  private:
   Context ctx_;
   Settings settings_;
@@ -69,16 +84,22 @@ class Drawer {
 // take theirs from a list of these, so another kind of output is one more entry.
 struct PictureSize {
   int width = 1600, height = 1000;
+  // Documents are dark lines on white; black is the screen's own look.
+  Background background = Background::White;
+  Paper paper = Paper::Auto;  // of a PDF page
 };
 struct OutputFormat {
   std::string name;       // as --formats names it: "dxf", "png", ...
   std::string extension;  // of the file name, without the dot
-  // The file's bytes; raises OutputError (with an empty path, the caller names the file)
-  // when they cannot be made.
-  std::function<std::string(const itemlist& drawing, const Settings& settings,
-                            const PictureSize& size)>
-      make;
+  // The bytes of the file of the drawing the drawer built last; raises OutputError (with an
+  // empty path, the caller names the file) when they cannot be made.
+  std::function<std::string(const Drawer& drawer, const PictureSize& size)> make;
 };
+
+// The file name of a part number's output: "1500D01-01A.dxf" in inches, the catalogue's own
+// unit, "1500D01-01A_mm.dxf" in millimetres, so the two never take each other's place.
+// `name` is a safe file name (SafeName), `extension` without its dot.
+std::string UnitsFileName(const std::string& name, int units, const std::string& extension);
 
 // The formats of the core: "dxf" (entities only) and "dxf-cad" (the CAD-ready DXF).
 std::vector<OutputFormat> CoreFormats();

@@ -1,6 +1,7 @@
 #include "jobs/pictures.h"
 
 #include "data/errors.h"
+#include "render/datasheet.h"
 #include "render/picture.h"
 
 namespace pistra::jobs {
@@ -16,16 +17,33 @@ std::vector<OutputFormat> PictureFormats() {
     const PictureFormat format = k.format;
     formats.push_back(
         {k.name, k.name,
-         [format](const itemlist& drawing, const Settings& settings, const PictureSize& size) {
+         [format](const Drawer& drawer, const PictureSize& size) {
            if (!PictureSizeAllowed(size.width, size.height)) {
              throw OutputError("", "picture size must be between 1 and 20000 pixels");
            }
-           std::string bytes =
-               RenderPicture(drawing, format, size.width, size.height, settings.showDimensions);
+           const TitleBlock title = drawer.Title();
+           const PictureStyle style{size.background, &title,
+                                    format == PictureFormat::Pdf ? size.paper : Paper::Fit};
+           std::string bytes = RenderPicture(drawer.drawing(), format, size.width, size.height,
+                                             drawer.settings().showDimensions, style);
            if (bytes.empty()) throw OutputError("", "the picture could not be drawn");
            return bytes;
          }});
   }
+  // The datasheet: the drawing on paper with the part in words, its accessories and the
+  // ordering text.
+  formats.push_back({"datasheet", "datasheet.pdf", [](const Drawer& drawer, const PictureSize& size) {
+                       Datasheet sheet;
+                       sheet.title = drawer.Title();
+                       const tcyl& job = drawer.Request();
+                       if (job.partKind == 'M') sheet.words = sheet.title.description;
+                       sheet.accessories = drawer.FittingAccessories();
+                       sheet.ordering = drawer.OrderLines();
+                       std::string bytes = RenderDatasheet(drawer.drawing(), sheet, size.paper,
+                                                           drawer.settings().showDimensions);
+                       if (bytes.empty()) throw OutputError("", "the datasheet could not be drawn");
+                       return bytes;
+                     }});
   return formats;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The picture formats of a drawing job (PNG, SVG, PDF), drawn by the window's renderer.
+// The picture formats of a drawing job (PNG, SVG, PDF, the datasheet), drawn by the window's
+// renderer, each with the drawing's title block.
 
 #include <vector>
 
@@ -7,7 +8,8 @@
 
 namespace pistra::jobs {
 
-// "png", "svg" and "pdf", each fitted to the drawing at the size asked for.
+// "png", "svg" and "pdf", each fitted to the drawing at the size asked for (a PDF on the
+// paper asked for), and "datasheet" (NAME.datasheet.pdf).
 std::vector<OutputFormat> PictureFormats();
 
 // CoreFormats() followed by PictureFormats().

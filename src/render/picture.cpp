@@ -19,13 +19,17 @@
 #include "render/canvas_svg.h"
 #include "render/png.h"
 #include "render/render.h"
+#include "render/sheet.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace pistra {
@@ -80,41 +84,81 @@ View ExtentsView(const itemlist& list, int width, int height) {
   return view;
 }
 
-void Draw(QPainter& painter, const itemlist& list, const View& view, int width, int height,
-          bool vector, const RenderOptions& options) {
-  PainterCanvas canvas(painter, width, height, vector);
-  Render(list, view, canvas, options);
+// The ground of a screen-like picture (PNG, SVG) unless the style names one.
+bool OnWhite(const PictureStyle& style) {
+  return style.background == Background::White;
+}
+Rgb Ground(const PictureStyle& style) {
+  return OnWhite(style) ? kWhite : kBlack;
+}
+Rgb Ink(const PictureStyle& style) {
+  return OnWhite(style) ? kBlack : kWhite;
 }
 
-// The colours a picture on `background` is drawn in: the background, then each pen's ink.
-std::vector<Rgb> PngInks(Rgb background) {
-  std::vector<Rgb> inks{background};
+// A picture's title block: a text height of a seventieth of its shorter side (14 pixels on
+// the default picture), at most nine tenths of its width.
+struct PictureLayout {
+  View view;
+  std::optional<PlacedTitle> title;
+};
+
+PictureLayout LayOutPicture(const itemlist& list, Canvas& canvas, const PictureStyle& style) {
+  const int width = canvas.Width(), height = canvas.Height();
+  PictureLayout layout;
+  if (style.title == nullptr) {
+    layout.view = ExtentsView(list, width, height);
+    return layout;
+  }
+  const double unit = std::max(6.0, std::min(width, height) / 70.0);
+  const double margin = unit;
+  layout.title = PlaceTitle(canvas, *style.title, unit, width * 0.9, margin);
+  layout.view = Larger(FitInArea(list, AreaLeftOf(*layout.title, height, margin), height),
+                       FitInArea(list, AreaAbove(*layout.title, width, margin), height));
+  return layout;
+}
+
+RenderOptions PictureOptions(bool showDimensions, const PictureStyle& style) {
+  return RenderOptions{false, showDimensions, OnWhite(style) ? Palette::Paper : Palette::Default};
+}
+
+// The colours a picture is drawn in: its ground, then each pen's ink as the style draws it
+// (and the title block's, which is among them).
+std::vector<Rgb> PngInks(const PictureStyle& style) {
+  std::vector<Rgb> inks{Ground(style)};
   for (int pen : {kPrimaryPen, kHiddenPen, kDimensionPen, kFourthPen}) {
     Rgb ink;
-    if (PenColour(pen, false, ink)) inks.push_back(ink);
+    if (!PenColour(pen, false, ink)) continue;
+    if (OnWhite(style) && ink == kWhite) ink = kBlack;
+    if (OnWhite(style) && ink == kGreen) ink = kDarkGreen;
+    inks.push_back(ink);
   }
   return inks;
 }
 
-QByteArray Png(const itemlist& list, int width, int height, bool showDimensions) {
+QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
+               const PictureStyle& style) {
   QImage image(width, height, QImage::Format_RGB32);
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);
   image.setDotsPerMeterY(dotsPerMetre);
-  image.fill(Qt::black);
+  const Rgb ground = Ground(style);
+  image.fill(QColor(ground.r, ground.g, ground.b));
   {
     QPainter painter(&image);
-    Draw(painter, list, ExtentsView(list, width, height), width, height, false,
-         RenderOptions{false, showDimensions});
+    PainterCanvas canvas(painter, width, height, false);
+    const PictureLayout layout = LayOutPicture(list, canvas, style);
+    Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
+    if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   }
-  const std::string png = EncodePng(image, PngInks(kBlack));
+  const std::string png = EncodePng(image, PngInks(style));
   return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 
 // SVG is written by a canvas of its own rather than through a paint device: the page asks
 // for one on every change of a part number, and writing the text directly costs a fraction of
 // going through a generic painter.
-QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions) {
+QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
+               const PictureStyle& style) {
   std::string svg;
   svg.reserve(64 * 1024);
   // The size on paper is the pixel size at the resolution the picture is laid out at.
@@ -126,12 +170,17 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions)
   millimetres(width);
   svg += "\" height=\"";
   millimetres(height);
-  svg +=
-      "\" viewBox=\"0 0 " + std::to_string(width) + ' ' + std::to_string(height) +
-      "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">\n<title>Pistra drawing</title>\n";
+  svg += "\" viewBox=\"0 0 " + std::to_string(width) + ' ' + std::to_string(height) +
+         "\" xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\">\n<title>Pistra drawing";
+  if (style.title != nullptr) AppendXmlText(svg, " " + style.title->partNumber);
+  svg += "</title>\n";
+  // The layout is measured with the canvas's fonts before the canvas writes anything.
+  std::string body;
+  SvgCanvas canvas(body, width, height);
+  const PictureLayout layout = LayOutPicture(list, canvas, style);
   // The view in the description lets a page that shows the picture read the drawing's
   // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
-  const View view = ExtentsView(list, width, height);
+  const View view = layout.view;
   char scale[32];
   std::snprintf(scale, sizeof scale, "%.17g", view.scale);
   svg += std::string("<desc>pistra-view scale=") + scale + " xoff=" + std::to_string(view.xOff) +
@@ -139,39 +188,119 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions)
          " units=" + (list.units == 0 ? "in" : "mm") + " dims=" + (showDimensions ? "on" : "off") +
          "</desc>\n";
   svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\" fill=\"#000000\"/>\n";
+         std::to_string(height) + "\" fill=\"" +
+         (OnWhite(style) ? "#ffffff" : "#000000") + "\"/>\n";
   // Arial, as on the desktop: systems without it map the name to a face with the same widths.
   // One name only, since some SVG readers (Qt's among them) take a list for one odd name.
   svg +=
       "<g font-family=\"Arial\" font-weight=\"400\" "
       "font-style=\"normal\">\n";
-  SvgCanvas canvas(svg, width, height);
-  Render(list, view, canvas, RenderOptions{false, showDimensions});
+  Render(list, view, canvas, PictureOptions(showDimensions, style));
+  if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   canvas.Finish();
+  svg += body;
   svg += "</g>\n</svg>\n";
   return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
-// Laid out like a printed page: the picture's window onto the drawing is fitted onto the
-// page and drawn with printing colours.
-QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions) {
+QPageSize PageSizeOf(Paper paper, int units) {
+  if (paper == Paper::Auto) paper = units == 0 ? Paper::Letter : Paper::A4;
+  switch (paper) {
+    case Paper::A3:
+      return QPageSize(QPageSize::A3);
+    case Paper::Letter:
+      return QPageSize(QPageSize::Letter);
+    case Paper::Tabloid:
+      return QPageSize(QPageSize::Tabloid);
+    default:
+      return QPageSize(QPageSize::A4);
+  }
+}
+
+// On a sheet: 8 mm of margin, texts of the title block 2.5 mm high.
+constexpr double kSheetMarginMm = 8;
+// The extents count texts by their anchors alone: a twentieth more room for their lengths.
+constexpr double kSheetTextAllowance = 0.95;
+constexpr double kSheetTextMm = 2.5;
+
+// Laid out like a printed page. On a sheet of paper the drawing stands at the largest
+// standard scale that fits beside or above the title block; on a page the shape of the
+// picture (Paper::Fit) the picture's window onto the drawing is fitted onto the page.
+QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
+               const PictureStyle& style) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter pdf(&buffer);
-  pdf.setTitle(QStringLiteral("Pistra drawing"));
+  QString title = QStringLiteral("Pistra drawing");
+  if (style.title != nullptr) {
+    title += QStringLiteral(" ") + QString::fromLatin1(style.title->partNumber) +
+             QStringLiteral(", catalogue revision ") +
+             QString::fromLatin1(style.title->revision);
+  }
+  pdf.setTitle(title);
   pdf.setCreator(QStringLiteral("Pistra"));
   pdf.setResolution(kPdfDpi);
-  const QSizeF points(width * 72.0 / kScreenDpi, height * 72.0 / kScreenDpi);
-  pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  const bool sheet = style.paper != Paper::Fit;
+  if (sheet) {
+    pdf.setPageLayout(QPageLayout(PageSizeOf(style.paper, list.units), QPageLayout::Landscape,
+                                  QMarginsF(0, 0, 0, 0)));
+  } else {
+    const QSizeF points(width * 72.0 / kScreenDpi, height * 72.0 / kScreenDpi);
+    pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  }
   QPainter painter(&pdf);
   const int pageWidth = pdf.width();
   const int pageHeight = pdf.height();
-  const View screen = ExtentsView(list, width, height);
-  const View page =
-      FitWindow(screen, VisibleWindow(screen, width, height), pageWidth, pageHeight, 1.0);
-  Draw(painter, list, page, pageWidth, pageHeight, true, RenderOptions{true, showDimensions});
+  // A page is white unless black is asked for.
+  const bool black = style.background == Background::Black;
+  const RenderOptions options{true, showDimensions, black ? Palette::Screen : Palette::Default};
+  if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
+  PainterCanvas canvas(painter, pageWidth, pageHeight, true);
+
+  View page;
+  std::optional<PlacedTitle> placed;
+  if (style.title != nullptr) {
+    const double pixelsPerMm = kPdfDpi / 25.4;
+    const double unit = sheet ? kSheetTextMm * pixelsPerMm : std::max(6.0, std::min(pageWidth, pageHeight) / 70.0);
+    const double margin = sheet ? kSheetMarginMm * pixelsPerMm : unit;
+    TitleBlock block = *style.title;
+    // The scale's row is laid out with the longest text it may take, so the areas do not
+    // depend on the scale chosen in them.
+    block.scale = "SCALE 100:100";
+    placed = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
+    const TargetArea areas[] = {AreaLeftOf(*placed, pageHeight, margin),
+                                AreaAbove(*placed, pageWidth, margin)};
+    std::optional<DrawingScale> best;
+    const TargetArea* bestArea = nullptr;
+    DrawingWindow box;
+    const double mmPerUnit = 25.4 / (list.unitFactor > 0 ? list.unitFactor : 1);
+    if (sheet && DrawingExtents(list, box)) {
+      const double w = std::abs(box.xb - box.xa) * mmPerUnit / kSheetTextAllowance;
+      const double h = std::abs(box.yb - box.ya) * mmPerUnit / kSheetTextAllowance;
+      for (const TargetArea& area : areas) {
+        const auto scale = ChooseScale(w, h, area.width / pixelsPerMm, area.height / pixelsPerMm);
+        if (scale && (!best || scale->factor() > best->factor())) {
+          best = scale;
+          bestArea = &area;
+        }
+      }
+    }
+    if (best) {
+      page = PlaceInArea(list, *bestArea, pageHeight, best->factor() * mmPerUnit * pixelsPerMm);
+      block.scale = best->text();
+    } else {
+      page = Larger(FitInArea(list, areas[0], pageHeight), FitInArea(list, areas[1], pageHeight));
+      block.scale = kNotToScale;
+    }
+    placed->layout = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin).layout;
+  } else {
+    const View screen = ExtentsView(list, width, height);
+    page = FitWindow(screen, VisibleWindow(screen, width, height), pageWidth, pageHeight, 1.0);
+  }
+  Render(list, page, canvas, options);
+  if (placed) DrawTitle(canvas, *placed, black ? kWhite : kBlack);
   painter.end();
   return bytes;
 }
@@ -184,6 +313,11 @@ bool PictureSizeAllowed(int width, int height) {
 
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
                           bool showDimensions) {
+  return RenderPicture(list, fmt, width, height, showDimensions, PictureStyle{});
+}
+
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions, const PictureStyle& style) {
   if (!PictureSizeAllowed(width, height)) {
     throw std::invalid_argument("picture size must be between 1 and 20000 pixels each way");
   }
@@ -191,13 +325,13 @@ std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, in
   QByteArray bytes;
   switch (fmt) {
     case PictureFormat::Png:
-      bytes = Png(list, width, height, showDimensions);
+      bytes = Png(list, width, height, showDimensions, style);
       break;
     case PictureFormat::Svg:
-      bytes = Svg(list, width, height, showDimensions);
+      bytes = Svg(list, width, height, showDimensions, style);
       break;
     case PictureFormat::Pdf:
-      bytes = Pdf(list, width, height, showDimensions);
+      bytes = Pdf(list, width, height, showDimensions, style);
       break;
   }
   return bytes.toStdString();

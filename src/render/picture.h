@@ -5,9 +5,12 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "drawing/itemlist.h"
+#include "drawing/paper.h"
+#include "drawing/titleblock.h"
 
 namespace pistra {
 
@@ -31,6 +34,23 @@ bool PictureSizeAllowed(int width, int height);
 // other thread before that it raises std::logic_error and touches nothing of Qt's.
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
                           bool showDimensions);
+
+// How a picture is dressed as a document. The default is the plain picture: the drawing
+// alone, PNG and SVG on black like the window, PDF on white like the printer, a PDF page the
+// shape of the picture.
+struct PictureStyle {
+  std::optional<Background> background;  // unset: the window's or the printer's
+  // Given: the title block in the lower right corner, the drawing fitted beside or above it.
+  const TitleBlock* title = nullptr;
+  // PDF only: on a sheet the drawing stands at the largest standard scale that fits, and the
+  // title block says which ("NOT TO SCALE" when none does, and on a Fit page).
+  Paper paper = Paper::Fit;
+};
+
+// The same picture dressed as `style` says. On white the screen's white and green pens are
+// drawn black and dark green; on black a PDF keeps the screen's colours.
+std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,
+                          bool showDimensions, const PictureStyle& style);
 
 // Fonts and painters need a GUI application object; a headless program gets one on the
 // offscreen platform. Sets it up (when the program has none) with the font database and

@@ -65,7 +65,12 @@ class Renderer {
   void UsePen(int basePen) {
     if (basePen == pen_) return;
     pen_ = basePen;
-    PenColour(basePen, options_.printing, colour_);  // a pen without a colour keeps the last
+    const bool printingColours = options_.printing && options_.palette != Palette::Screen;
+    PenColour(basePen, printingColours, colour_);  // a pen without a colour keeps the last
+    if (options_.palette == Palette::Paper && !printingColours) {
+      if (colour_ == kWhite) colour_ = kBlack;
+      if (colour_ == kGreen) colour_ = kDarkGreen;
+    }
     dashed_ = basePen == kHiddenPen;
     canvas_.SetPen(colour_);
   }
@@ -177,7 +182,7 @@ class Renderer {
     const PixelPoint corners[3] = {{Pixel(tip.x), Pixel(tip.y)},
                                    {Pixel(back1.x), Pixel(back1.y)},
                                    {Pixel(back2.x), Pixel(back2.y)}};
-    canvas_.Triangle(corners, kGreen);
+    canvas_.Triangle(corners, options_.palette == Palette::Paper ? kDarkGreen : kGreen);
   }
 
   const itemlist& list_;

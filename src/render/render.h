@@ -14,9 +14,18 @@
 
 namespace pistra {
 
+// The colours of the pens. Default: black pens when printing, the screen's colours
+// otherwise. Screen: the screen's colours even when printing (a page on a black ground).
+// Paper: for a white ground, the screen's colours with white and green darkened to black and
+// dark green.
+enum class Palette { Default, Screen, Paper };
+
+inline constexpr Rgb kDarkGreen{0, 128, 0};
+
 struct RenderOptions {
   bool printing = false;       // black pens, font heights in target pixels
   bool showDimensions = true;  // when clear, entities of the dimension pen are left out
+  Palette palette = Palette::Default;
 };
 
 // Screen lines with any coordinate this far from the target's origin are not drawn.

@@ -18,6 +18,7 @@
 #include "data/cylinfo.h"
 #include "data/errors.h"
 #include "data/leaders.h"
+#include "data/revision.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
@@ -89,6 +90,8 @@ std::string FormatName(const DrawingParams& params) {
       return "stl";
     case Format::Glb:
       return "glb";
+    case Format::Datasheet:
+      return "datasheet";
     case Format::Pdf:
       break;
   }
@@ -156,7 +159,8 @@ Snapshot Jobs::Current() const {
   }
   std::ostringstream hex;
   hex << std::hex << hash;
-  current_ = Snapshot{std::move(catalog), hex.str(), newest};
+  std::string revision = RevisionOf(*catalog).text();
+  current_ = Snapshot{std::move(catalog), hex.str(), newest, std::move(revision)};
   return current_;
 }
 
@@ -220,6 +224,7 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   }
   result.check.accessory = checked.drawMode == 'X';
   drawer.Build(params.partNumber, checked, JobStroke(params.stroke));
+  result.units = drawer.drawing().units;
 
   if (params.format == Format::Step || params.format == Format::Stl ||
       params.format == Format::Glb) {
@@ -236,9 +241,10 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   static const std::vector<pistra::jobs::OutputFormat> formats = pistra::jobs::AllFormats();
   const pistra::jobs::OutputFormat* format = pistra::jobs::FindFormat(formats, FormatName(params));
   if (format == nullptr) throw OutputError("drawing", "no such format");
-  result.bytes = format->make(drawer.drawing(), settings, {params.width, params.height});
+  result.bytes =
+      format->make(drawer, {params.width, params.height, params.background, params.paper});
   if (result.bytes.empty()) throw OutputError("drawing", "the drawing could not be made");
-  if (params.format == Format::Pdf) {
+  if (params.format == Format::Pdf || params.format == Format::Datasheet) {
     DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
   }
   return result;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drawing/dxf.h"
+#include "drawing/paper.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
 
@@ -26,8 +27,8 @@ class CatalogSource;
 
 namespace pistra::server {
 
-// Drawings as DXF or pictures; solid models as STEP or STL.
-enum class Format { Dxf, Svg, Png, Pdf, Step, Stl, Glb };
+// Drawings as DXF or pictures; solid models as STEP, STL or GLB; the datasheet, a PDF page.
+enum class Format { Dxf, Svg, Png, Pdf, Step, Stl, Glb, Datasheet };
 // The rod's place: as the desktop program chooses for a new part number, or as asked.
 enum class Stroke { Initial, Retracted, Mid, Full };
 
@@ -39,6 +40,8 @@ struct DrawingParams {
   std::optional<bool> dims;  // dimensions in the DXF and in pictures; unset: the settings
   DxfFormat dxfFormat = DxfFormat::Minimal;  // of a DXF drawing
   int width = 1600, height = 1000;
+  Background background = Background::White;  // of a picture
+  Paper paper = Paper::Auto;                   // of a PDF page
 };
 
 // A refused part number: the number of its error and the text of erLEADER.DAT.
@@ -58,6 +61,7 @@ struct CheckResult {
 struct DrawingResult {
   CheckResult check;
   std::string bytes;  // empty when refused
+  int units = 0;      // of the drawing made: 0 inches, 1 millimetres
 };
 
 struct AccessoriesResult {
@@ -71,6 +75,7 @@ struct Snapshot {
   std::shared_ptr<const Catalog> catalog;
   std::string version;   // changes whenever a data file of the catalogue changes
   long long newest = 0;  // the latest change time of its files, in seconds since 1970
+  std::string revision;  // the catalogue's revision (data/revision.h)
 };
 
 class Jobs {

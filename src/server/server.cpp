@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include "data/errors.h"
+#include "jobs/about.h"
 #include "partnum/offered.h"
 #include "server/connections.h"
 #include "server/jobs.h"
@@ -183,10 +184,13 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // Only a DXF drawing has a format of its own: the entities-only file or the CAD-ready one.
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
-  const Query query = format == Format::Dxf
-                          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
-                      : model ? Query(req, {"pn", "stroke", "units"})
-                              : Query(req, {"pn", "stroke", "units", "dims", "size"});
+  const Query query =
+      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+      : model               ? Query(req, {"pn", "stroke", "units"})
+      : format == Format::Pdf
+          ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
+      : format == Format::Datasheet ? Query(req, {"pn", "stroke", "units", "dims", "paper"})
+                                    : Query(req, {"pn", "stroke", "units", "dims", "size", "background"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -198,6 +202,17 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   p.dims = OneOf<std::optional<bool>>(query, "dims", {{"on", true}, {"off", false}}, "on or off",
                                       std::nullopt);
   if (const auto size = query.Get("size")) ParseSize(*size, format, p.width, p.height);
+  // Downloads are documents, white; the page's live view asks for black.
+  p.background = OneOf<Background>(query, "background",
+                                   {{"white", Background::White}, {"black", Background::Black}},
+                                   "white or black", Background::White);
+  p.paper = OneOf<Paper>(query, "paper",
+                         {{"a4", Paper::A4},
+                          {"a3", Paper::A3},
+                          {"letter", Paper::Letter},
+                          {"tabloid", Paper::Tabloid},
+                          {"fit", Paper::Fit}},
+                         "a4, a3, letter, tabloid or fit", Paper::Auto);
   if (const auto dxfFormat = query.Get("format")) {
     const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
     if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
@@ -223,6 +238,7 @@ constexpr FormatInfo kFormats[] = {
     {Format::Step, "step", "model/step", "attachment", "/api/model."},
     {Format::Stl, "stl", "model/stl", "attachment", "/api/model."},
     {Format::Glb, "glb", "model/gltf-binary", "attachment", "/api/model."},
+    {Format::Datasheet, "pdf", "application/pdf", "inline", "/api/datasheet."},
 };
 
 std::string Hex(std::uint64_t value) {
@@ -232,8 +248,11 @@ std::string Hex(std::uint64_t value) {
 }
 
 // A drawing depends on nothing but the catalogue and the parameters.
-std::string EntityTag(const std::string& version, const DrawingParams& p, const FormatInfo& f) {
-  const std::string key = version + '\n' + f.extension + '\n' + p.partNumber + '\n' +
+// The tag names the catalogue's revision, so a cached file says which catalogue it came from.
+std::string EntityTag(const Snapshot& catalogue, const DrawingParams& p, const FormatInfo& f) {
+  const std::string key = catalogue.version + '\n' + f.route + f.extension + '\n' +
+                          p.partNumber + '\n' + std::to_string(static_cast<int>(p.background)) +
+                          std::to_string(static_cast<int>(p.paper)) + '\n' +
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
@@ -243,7 +262,7 @@ std::string EntityTag(const std::string& version, const DrawingParams& p, const 
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
   }
-  return '"' + Hex(hash) + '"';
+  return '"' + catalogue.revision + '-' + Hex(hash) + '"';
 }
 
 // If-None-Match holds a list of tags, weak or strong, or "*".
@@ -273,6 +292,15 @@ std::string FileName(const std::string& partNumber, const char* extension) {
     name += plain ? c : '_';
   }
   return name + '.' + extension;
+}
+
+// The name of a download: millimetres say so ("1500D01-01A_mm.dxf"), the catalogue's own
+// inches do not; a datasheet is "1500D01-01A_datasheet.pdf" ("..._mm_datasheet.pdf").
+std::string DownloadName(const DrawingParams& p, int units, const FormatInfo& f) {
+  std::string name = p.partNumber;
+  if (units != 0) name += "_mm";
+  if (f.format == Format::Datasheet) name += "_datasheet";
+  return FileName(name, f.extension);
 }
 
 // --- Building ---------------------------------------------------------------------------------
@@ -345,8 +373,8 @@ thread_local InFlight tCurrent;
 // The route names of the metrics: fixed, whatever path a client sends.
 std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
-                                        "/api/order", "/healthz",         "/readyz",
-                                        "/metrics"};
+                                        "/api/order", "/api/version",     "/healthz",
+                                        "/readyz",    "/metrics"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -559,7 +587,7 @@ struct Server::Impl {
   void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
     const DrawingParams params = ParseDrawing(req, format.format);
     const Snapshot catalogue = jobs.Current();
-    const std::string tag = EntityTag(catalogue.version, params, format);
+    const std::string tag = EntityTag(catalogue, params, format);
     if (Matches(req.get_header_value("If-None-Match"), tag)) {
       res.status = 304;
       res.set_header("ETag", tag);
@@ -575,7 +603,7 @@ struct Server::Impl {
     metrics.CountDrawing(format.extension);
     res.set_header("ETag", tag);
     res.set_header("Content-Disposition", std::string(format.disposition) + "; filename=\"" +
-                                              FileName(params.partNumber, format.extension) + '"');
+                                              DownloadName(params, drawing.units, format) + '"');
     res.set_content(drawing.bytes, format.contentType);
   }
 
@@ -667,6 +695,18 @@ struct Server::Impl {
     AnswerJson(res, 200, json);
   }
 
+  // The program's version and commit, and the revision of the catalogue it serves.
+  void Version(const httplib::Request& req, httplib::Response& res) {
+    const Query query(req, {});
+    const Snapshot catalogue = jobs.Current();
+    JsonWriter json;
+    json.BeginObject().Key("program").String("pistra-server");
+    json.Key("version").String(pistra::jobs::ProgramVersion());
+    json.Key("commit").String(pistra::jobs::ProgramCommit());
+    json.Key("catalogue").String(catalogue.revision).EndObject();
+    AnswerJson(res, 200, json);
+  }
+
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
     json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
@@ -719,6 +759,7 @@ struct Server::Impl {
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
     http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
+    http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, true));
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {

@@ -19,6 +19,7 @@
 
 #include "data/errors.h"
 #include "data/shipped.h"
+#include "jobs/about.h"
 #include "pistra_version.h"
 #include "server/server.h"
 #include "render/picture.h"
@@ -71,8 +72,10 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kUsage;
   }
+  const std::filesystem::path dataFolder =
+      pistra::ChooseDataFolder(data ? std::optional<std::filesystem::path>(*data) : std::nullopt);
   if (version) {
-    std::cout << "pistra-server " << pistra::kVersion << '\n';
+    std::cout << pistra::jobs::VersionText("pistra-server", dataFolder);
     return 0;
   }
 
@@ -81,8 +84,7 @@ int main(int argc, char** argv) {
     std::cerr << "pistra-server: --listen takes ADDRESS:PORT, for example 127.0.0.1:8080\n";
     return kUsage;
   }
-  options.data =
-      pistra::ChooseDataFolder(data ? std::optional<std::filesystem::path>(*data) : std::nullopt);
+  options.data = dataFolder;
   options.threads = threads;
   options.maxConnections = maxConnections;
   options.cors = cors;

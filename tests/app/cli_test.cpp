@@ -21,6 +21,7 @@
 #include "app/cli_usage.h"
 #include "cylinder/fixture.h"
 #include "data/errors.h"
+#include "data/revision.h"
 #include "pistra_version.h"
 #include "support/dxfcheck.h"
 #include "support/unprivileged.h"
@@ -254,12 +255,20 @@ TEST_F(Cli, DxfFormatOption) {
     }
     EXPECT_TRUE(units);
     if (!metric) {
-      // Entity for entity the plain file's, in the same order and places.
-      const auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
+      // Entity for entity the plain file's, in the same order and places, and then the title
+      // block on a layer of its own. Texts differ only where they are placed vertically.
+      auto cadEntities = ReadDxfGroups(Out("f.dxf"), DxfFrame::Cad);
       const auto plainEntities = ReadDxfGroups(Out("plain.dxf"));
+      const auto title = std::find_if(cadEntities.begin(), cadEntities.end(),
+                                      [](const DxfEntity& e) { return e.layer == "TITLE"; });
+      EXPECT_TRUE(std::all_of(title, cadEntities.end(),
+                              [](const DxfEntity& e) { return e.layer == "TITLE"; }));
+      EXPECT_GT(cadEntities.end() - title, 8);
+      cadEntities.erase(title, cadEntities.end());
       ASSERT_EQ(cadEntities.size(), plainEntities.size());
       for (std::size_t i = 0; i < cadEntities.size(); ++i) {
         EXPECT_EQ(cadEntities[i].layer, plainEntities[i].layer) << i;
+        if (cadEntities[i].type == "TEXT") continue;
         EXPECT_EQ(cadEntities[i].numbers, plainEntities[i].numbers) << i;
       }
     }
@@ -743,15 +752,26 @@ TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
   }
 }
 
-TEST_F(Cli, VersionNamesTheProgramAndTheProjectVersion) {
-  // Before, after or instead of a command, and without any catalogue to read.
-  for (const char* args : {"--version", "--data /nonexistent --version", "--version check X"}) {
-    SCOPED_TRACE(args);
-    const Result r = Run(args, runs.path());
+TEST_F(Cli, VersionNamesTheProgramTheCommitAndTheCatalogueRevision) {
+  // Before, after or instead of a command; the catalogue it names is the one a command would
+  // read, and a folder without one has no revision.
+  const std::string shipped = std::string("catalogue ") + RevisionOfFolder(PISTRA_CATALOG_DIR).text();
+  const std::string program = std::string("pistra-cli ") + kVersion + "\ncommit " + kGitCommit + "\n";
+  const struct {
+    const char* args;
+    std::string catalogue;
+  } cases[] = {{"--version", shipped},
+               {"--version check X", shipped},
+               {"--data /nonexistent --version", "catalogue none /nonexistent\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args, runs.path());
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, std::string("pistra-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.out.rfind(program + c.catalogue, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
     EXPECT_EQ(r.err, "");
   }
+  EXPECT_NE(std::string(kGitCommit), "");
 }
 
 TEST_F(Cli, DataFolderIsTheWorkingDirectoryWhenItHoldsTheCatalogue) {

@@ -90,7 +90,28 @@ TEST(Golden, DrawingsOfTheShippedCatalogue) {
 
 // The CAD-ready file of the same drawings carries the golden entities line for line, with
 // every diameter sign written as %%C where the golden file keeps all but the first as the
-// sign itself; ezdxf reads it strictly with nothing to audit.
+// sign itself and texts placed vertically as the renderer places them, then the title block;
+// ezdxf reads it strictly with nothing to audit.
+// A DXF text with the groups that place its texts vertically (20 of the first point and 73)
+// left out.
+std::string TextsUnplaced(const std::string& dxf) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < dxf.size()) {
+    std::size_t end = dxf.find('\n', at);
+    if (end == std::string::npos) end = dxf.size();
+    lines.push_back(dxf.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string out, type;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (lines[i] == "0\r") type = lines[i + 1];
+    if (type == "TEXT\r" && (lines[i] == "20\r" || lines[i] == "73\r")) continue;
+    out += lines[i] + "\n" + lines[i + 1] + "\n";
+  }
+  return out;
+}
+
 TEST(Golden, CadFormatCarriesTheGoldenEntities) {
   TempDir out;
   for (const char* part : {"1500D01-01A", "1500DG2-02A", "M127006"}) {
@@ -109,8 +130,14 @@ TEST(Golden, CadFormatCarriesTheGoldenEntities) {
     const std::size_t entities = got.find("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
     ASSERT_NE(entities, std::string::npos);
     EXPECT_EQ(got.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n", 0), 0u);
-    const std::string section = got.substr(entities);
-    EXPECT_TRUE(section == want) << FirstDifference(want, section);
+    // The title block follows the drawing's entities: the first of its entities is cut off.
+    std::string section = got.substr(entities);
+    const std::size_t title = section.find("\r\n8\r\nTITLE\r\n");
+    ASSERT_NE(title, std::string::npos);
+    const std::size_t start = section.rfind("0\r\n", title - 1);
+    section = section.substr(0, start) + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    EXPECT_TRUE(TextsUnplaced(section) == TextsUnplaced(want))
+        << FirstDifference(TextsUnplaced(want), TextsUnplaced(section));
     ExpectDxfReadsBack(drawn, DxfFrame::Cad);
   }
 }

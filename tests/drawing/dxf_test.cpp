@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -355,8 +356,24 @@ TEST_F(DxfTest, TheDefaultFormatIsTheMinimalOne) {
   EXPECT_EQ(out.str().rfind("0\r\nSECTION\r\n2\r\nENTITIES\r\n", 0), 0u);
 }
 
+// A file's lines with a TEXT's baseline (group 20 of its first point) and vertical alignment
+// (group 73) left out: the groups in which the CAD format places texts as the renderer does.
+std::string WithoutTextVertical(const std::string& dxf) {
+  std::vector<std::string> lines;
+  std::istringstream in(dxf);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  std::string out, type;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (lines[i] == "0\r") type = lines[i + 1];
+    if (type == "TEXT\r" && (lines[i] == "20\r" || lines[i] == "73\r")) continue;
+    out += lines[i] + "\n" + lines[i + 1] + "\n";
+  }
+  return out;
+}
+
 // The CAD file carries the minimal file's entities line for line; only diameter signs after
-// the first of a text differ, being written as %%C too.
+// the first of a text differ, being written as %%C too, and the texts' vertical placement.
 TEST_F(DxfTest, CadEntitiesAreTheMinimalOnes) {
   struct Case {
     const char* name;
@@ -385,7 +402,101 @@ TEST_F(DxfTest, CadEntitiesAreTheMinimalOnes) {
     one.textHeight = 0.1;
     one.charWidth = 0.5;
     c.setUp(one);
-    EXPECT_EQ(EntitiesSection(CadDxf(one)), Dxf(one));
+    EXPECT_EQ(WithoutTextVertical(EntitiesSection(CadDxf(one))), WithoutTextVertical(Dxf(one)));
+  }
+}
+
+// The renderer hangs a text of vertical code 0 below its anchor, centres code 1 on it and
+// stands code 2 on it; the CAD file says the same in DXF's codes (73: 3 top, 2 middle,
+// 1 bottom), with the baseline where that puts it, and ezdxf reads them so.
+TEST_F(DxfTest, CadTextsKeepTheRenderersAlignment) {
+  struct Case {
+    int code;
+    double halign, valign, baseline;  // text 0.2 high anchored at y = 3
+  };
+  const Case cases[] = {{0, 0, 3, 2.8},  {1, 1, 3, 2.8},  {2, 2, 3, 2.8},
+                        {16, 0, 2, 2.9}, {17, 1, 2, 2.9}, {18, 2, 2, 2.9},
+                        {32, 0, 1, 3},   {33, 1, 1, 3},   {34, 2, 1, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    test::TempDir dir;
+    itemlist one;
+    one.textHeight = 0.2;
+    one.charWidth = 0.5;
+    AddText(one, "\xD8 Rod", 2, 1, 3, c.code, 0.2);
+    Export(one, dir / "t.dxf", DxfFormat::Cad);
+    const auto read = test::ReadBackDxf(dir / "t.dxf", test::DxfFrame::Cad);
+    const auto text = std::find_if(read.begin(), read.end(),
+                                   [](const test::DxfEntity& e) { return e.type == "TEXT"; });
+    ASSERT_NE(text, read.end());
+    // x y ax ay height halign valign
+    ASSERT_EQ(text->numbers.size(), 7u);
+    EXPECT_NEAR(text->numbers[1], c.baseline, 1e-9);
+    EXPECT_EQ(text->numbers[2], 1);
+    EXPECT_EQ(text->numbers[3], 3);
+    EXPECT_EQ(text->numbers[5], c.halign);
+    EXPECT_EQ(text->numbers[6], c.valign);
+    // The minimal file keeps its own codes.
+    EXPECT_EQ(Group(EntityGroups(Dxf(one)), "73"), std::to_string(c.code / 16 + 1));
+  }
+}
+
+// With a title block the CAD file names the drawing and its catalogue in a comment, and the
+// block stands under the drawing on a layer of its own, inside the header's extents.
+TEST_F(DxfTest, CadTitleBlockOnItsOwnLayerInsideTheExtents) {
+  TitleBlock block;
+  block.partNumber = "1500D01-01A";
+  block.description = {"bore: 1500 - 1 1/2\" Bore"};
+  block.units = kMillimetresNote;
+  block.rodPosition = "ROD RETRACTED";
+  block.maker = "Brevik Actuator";
+  block.revision = "2026-12-15.0123abcd";
+  SetUnits(list, 1);
+  list.textHeight = 2.5;
+  AddLine(list, 0, 0, 0, 100, 40);
+  test::TempDir dir;
+  Export(list, dir / "t.dxf", DxfFormat::Cad, &block);
+  const std::string bytes = dir.Read("t.dxf");
+  EXPECT_EQ(bytes.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n"
+                        "Pistra drawing 1500D01-01A, catalogue revision 2026-12-15.0123abcd\r\n",
+                        0),
+            0u);
+  // The minimal file has no title block, whatever is given.
+  EXPECT_EQ(DxfFile(list, DxfFormat::Minimal, &block), Dxf(list));
+
+  const auto read = test::ReadBackDxf(dir / "t.dxf", test::DxfFrame::Cad);
+  std::set<std::string> texts;
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (const auto& e : read) {
+    if (e.type == "LINE") {
+      minX = std::min({minX, e.numbers[0], e.numbers[2]});
+      maxX = std::max({maxX, e.numbers[0], e.numbers[2]});
+      minY = std::min({minY, e.numbers[1], e.numbers[3]});
+      maxY = std::max({maxY, e.numbers[1], e.numbers[3]});
+    }
+    if (e.type == "TEXT") {
+      EXPECT_EQ(e.layer, "TITLE");
+      texts.insert(e.text);
+    }
+  }
+  for (const char* expected : {"1500D01-01A", "DIMENSIONS IN MILLIMETRES", "ROD RETRACTED",
+                               "CATALOGUE REVISION 2026-12-15.0123abcd"}) {
+    EXPECT_EQ(texts.count(expected), 1u) << expected;
+  }
+  EXPECT_EQ(Entries(read, "LAYER").count("TITLE"), 1u);
+  // The block's frame is the lowest thing drawn, its right edge under the drawing's.
+  EXPECT_LT(minY, -10);
+  EXPECT_NEAR(maxX, 100, 1e-9);
+  const auto header = Entries(read, "HEADER");
+  for (const char* name : {"$EXTMIN", "$LIMMIN"}) {
+    ASSERT_EQ(header.count(name), 1u) << name;
+    EXPECT_LE(header.at(name).numbers[0], minX) << name;
+    EXPECT_NEAR(header.at(name).numbers[1], minY, 1e-9) << name;
+  }
+  for (const char* name : {"$EXTMAX", "$LIMMAX"}) {
+    ASSERT_EQ(header.count(name), 1u) << name;
+    EXPECT_GE(header.at(name).numbers[0], maxX) << name;
+    EXPECT_NEAR(header.at(name).numbers[1], maxY, 1e-9) << name;
   }
 }
 
@@ -577,8 +688,8 @@ TEST_F(DxfTest, CadExtentsEncloseWhatIsWritten) {
        },
        {0, 0},
        {1, 1}},
-      // A left-aligned text of four characters 0.05 wide and 0.1 high.
-      {"text", [](itemlist& l) { AddText(l, "ABCD", 0, 1, 1, 0, 0.1); }, {1, 1}, {1.2, 1.1}},
+      // A left-aligned text of four characters 0.05 wide and 0.1 high, hanging from its anchor.
+      {"text", [](itemlist& l) { AddText(l, "ABCD", 0, 1, 1, 0, 0.1); }, {1, 0.9}, {1.2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -595,6 +706,9 @@ TEST_F(DxfTest, CadExtentsEncloseWhatIsWritten) {
     for (int i = 0; i < 2; ++i) {
       EXPECT_NEAR(header.at("$EXTMIN").numbers[i], c.min[i], 1e-6) << i;
       EXPECT_NEAR(header.at("$EXTMAX").numbers[i], c.max[i], 1e-6) << i;
+      // The limits are the extents.
+      EXPECT_EQ(header.at("$LIMMIN").numbers, header.at("$EXTMIN").numbers);
+      EXPECT_EQ(header.at("$LIMMAX").numbers, header.at("$EXTMAX").numbers);
     }
   }
 }

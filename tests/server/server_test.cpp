@@ -1095,7 +1095,7 @@ TEST_F(ServerTest, ProgramPrintsItsVersionAndRefusesBadUsage) {
     const char* says;
   };
   const Case cases[] = {
-      {{"--version"}, 0, "pistra-server " PISTRA_VERSION "\n"},
+      {{"--version"}, 0, "pistra-server " PISTRA_VERSION "\ncommit "},
       {{"--listen", "localhost"}, 64, "--listen takes ADDRESS:PORT"},
       {{"--listen", "127.0.0.1:70000"}, 64, "--listen takes ADDRESS:PORT"},
       {{"--threads", "0"}, 64, "--threads"},
@@ -1107,7 +1107,9 @@ TEST_F(ServerTest, ProgramPrintsItsVersionAndRefusesBadUsage) {
     EXPECT_EQ(Wait(p), c.code);
     const std::string said = ReadFile(out / "err");
     if (c.code == 0) {
-      EXPECT_EQ(said, c.says);
+      // The version, the commit and the catalogue's revision, a line each.
+      EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+      EXPECT_NE(said.find("\ncatalogue "), std::string::npos) << said;
     } else {
       EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }

@@ -1,0 +1,27 @@
+#pragma once
+// The datasheet of a part: one landscape page on paper with the drawing to scale beside its
+// title block, and under it the part in words (in inches and millimetres), the accessories
+// that fit it and the catalogue's ordering text.
+
+#include <string>
+#include <vector>
+
+#include "drawing/itemlist.h"
+#include "drawing/paper.h"
+#include "drawing/titleblock.h"
+
+namespace pistra {
+
+struct Datasheet {
+  TitleBlock title;
+  std::vector<std::string> words;        // the explanation, a line each
+  std::vector<std::string> accessories;  // "part number, blank, description"
+  std::vector<std::string> ordering;     // the lines of order.dat
+};
+
+// The page as the bytes of a PDF file; its document title names the part and the catalogue's
+// revision. Empty when the page could not be drawn.
+std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper paper,
+                            bool showDimensions);
+
+}  // namespace pistra
