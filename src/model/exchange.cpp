@@ -19,6 +19,7 @@
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_ExtendedString.hxx>
 #include <TCollection_HAsciiString.hxx>
@@ -225,6 +226,14 @@ std::string StepBytes(const PartModel::Solid& model) {
   std::map<std::string, std::string> descriptions{{part, model.description}};
   for (const ModelPart& p : model.parts)
     descriptions[PartName(model, p)] = p.description;
+  // The links from the assembly to its parts are numbered by the translator through the life
+  // of the process; numbered in the file's order instead, a file is the same from any process.
+  int link = 0;
+  for (Standard_Integer i = 1; i <= stepModel->NbEntities(); ++i) {
+    const Handle(StepRepr_NextAssemblyUsageOccurrence) usage =
+        Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(stepModel->Value(i));
+    if (!usage.IsNull()) usage->SetId(new TCollection_HAsciiString(++link));
+  }
   for (Standard_Integer i = 1; i <= stepModel->NbEntities(); ++i) {
     const Handle(StepBasic_Product) product =
         Handle(StepBasic_Product)::DownCast(stepModel->Value(i));

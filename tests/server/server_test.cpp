@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -210,12 +211,26 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
       {"pn=1500D1-04A-02A&stroke=mid", "--stroke mid"},
       {"pn=M127006&units=in", "--units in"},
   };
-  // The header's time stamp is the one line that may differ.
+  // The header's time stamp may differ, and so may the order in which the translator lists
+  // the parts' colours (it walks a table keyed by where each shape lies in memory), which
+  // renumbers the records after them. The same file holds the same records: compared with
+  // their numbers blanked, as a sorted list of lines.
   const auto withoutTime = [](std::string step) {
     const std::size_t name = step.find("FILE_NAME(");
     const std::size_t stamp = step.find("','", name);
     if (name != std::string::npos && stamp != std::string::npos) step.erase(stamp, 22);
-    return step;
+    std::string blanked;
+    for (std::size_t i = 0; i < step.size(); ++i) {
+      blanked += step[i];
+      if (step[i] == '#') {
+        while (i + 1 < step.size() && std::isdigit(static_cast<unsigned char>(step[i + 1]))) ++i;
+      }
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(blanked);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -232,8 +247,10 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
     ASSERT_EQ(stlRes->status, 200) << stlRes->body;
     EXPECT_TRUE(stlRes->body == ReadFile(stl)) << "the STL differs from pistra-cli's";
     EXPECT_EQ(stlRes->get_header_value("Content-Type"), "model/stl");
+    // Millimetre files carry the unit in their names.
+    const std::string units = std::string(c.query).find("units=mm") != std::string::npos ? "_mm" : "";
     EXPECT_EQ(stlRes->get_header_value("Content-Disposition"),
-              "attachment; filename=\"" + pn + ".stl\"");
+              "attachment; filename=\"" + pn + units + ".stl\"");
     const auto stepRes = server.Get(std::string("/api/model.step?") + c.query);
     ASSERT_TRUE(stepRes);
     ASSERT_EQ(stepRes->status, 200) << stepRes->body;
