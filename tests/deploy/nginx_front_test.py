@@ -34,6 +34,11 @@ SECURITY_HEADERS = ("content-security-policy", "x-content-type-options", "referr
 FRONT = {}  # run folder, address and port, filled in by main()
 
 
+def step_records(step):
+    """A STEP file's lines with the record numbers blanked, sorted."""
+    return sorted(re.sub(rb"#\d+", b"#", step).split(b"\n"))
+
+
 def connect(timeout=60):
     return http.client.HTTPSConnection("127.0.0.1", FRONT["port"], timeout=timeout, context=TLS)
 
@@ -185,7 +190,13 @@ class NginxFront(unittest.TestCase):
                     # names the second it was written).
                     _, direct = replica_get(2, path)
                     stamp = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d")
-                    self.assertEqual(stamp.sub(b"", body), stamp.sub(b"", direct))
+                    body, direct = stamp.sub(b"", body), stamp.sub(b"", direct)
+                    if ".step" in path:
+                        # The translator lists the parts' colours in an order that can differ
+                        # from one process to the next, renumbering the records after them:
+                        # the same records, with their numbers blanked, in any order.
+                        body, direct = step_records(body), step_records(direct)
+                    self.assertEqual(body, direct)
         conn.close()
         # Refusals come through as the replicas give them.
         for path, want in [("/no/such/page", 404), ("/api/check", 400),
