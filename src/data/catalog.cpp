@@ -285,7 +285,8 @@ std::shared_ptr<const Catalog> Catalog::With(std::shared_ptr<const CatalogFile> 
 
 // ---- the source ----
 
-CatalogSource::CatalogSource(fs::path folder) : folder_(std::move(folder)) {}
+CatalogSource::CatalogSource(fs::path folder, Vanished vanished)
+    : folder_(std::move(folder)), vanished_(vanished) {}
 
 std::shared_ptr<const Catalog> CatalogSource::Current() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -297,11 +298,38 @@ std::shared_ptr<const Catalog> CatalogSource::Current() {
   for (const std::string& name : names) {
     const auto* held = catalog_->Find(name);
     const FileIdentity now = CurrentIdentity(folder_, name);
-    if (held != nullptr && now.present && (*held)->identity() == now) continue;
+    if (held != nullptr && now.present && (*held)->identity() == now) {
+      kept_.erase(name);  // the copy served is the folder's again
+      continue;
+    }
     if (held != nullptr && !now.present && !(*held)->ok()) continue;
-    catalog_ = catalog_->With(CatalogFile::Read(folder_, name));
+    auto file = CatalogFile::Read(folder_, name);
+    if (Replaces(name, held, file)) catalog_ = catalog_->With(std::move(file));
   }
   return catalog_;
+}
+
+bool CatalogSource::Replaces(const std::string& name,
+                             const std::shared_ptr<const CatalogFile>* held,
+                             const std::shared_ptr<const CatalogFile>& file) {
+  if (vanished_ == Vanished::KeepsLastRead && !file->ok() && held != nullptr && (*held)->ok()) {
+    try {
+      (void)file->Open();
+      kept_[name] = "the file could not be read";
+    } catch (const DataError& error) {
+      kept_[name] = error.what();
+    }
+    return false;
+  }
+  kept_.erase(name);
+  return true;
+}
+
+std::vector<CatalogSource::KeptFile> CatalogSource::KeptFiles() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<KeptFile> kept;
+  for (const auto& [name, reason] : kept_) kept.push_back({name, reason});
+  return kept;
 }
 
 std::shared_ptr<const CatalogFile> CatalogSource::CurrentFile(const std::string& name) {
@@ -314,8 +342,12 @@ std::shared_ptr<const CatalogFile> CatalogSource::CurrentFile(const std::string&
   }
   const auto* held = catalog_->Find(name);
   const FileIdentity now = CurrentIdentity(folder_, name);
-  if (held != nullptr && now.present && (*held)->identity() == now) return *held;
+  if (held != nullptr && now.present && (*held)->identity() == now) {
+    kept_.erase(name);
+    return *held;
+  }
   auto file = CatalogFile::Read(folder_, name);
+  if (!Replaces(name, held, file)) return *held;
   catalog_ = catalog_->With(file);
   return file;
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -149,19 +150,38 @@ FileIdentity CurrentIdentity(const std::filesystem::path& folder, const std::str
 // is read again into a new catalogue, never into the one already handed out.
 class CatalogSource {
  public:
-  explicit CatalogSource(std::filesystem::path folder);
+  // What a file that was read whole and then vanished or became unreadable gives. A program
+  // that follows its folder as the desktop program does reports it where it is used; a server
+  // keeps serving the copy last read whole (a deployment swapping the folder's contents, a
+  // disk error) and says so through KeptFiles until the file can be read again.
+  enum class Vanished { Fails, KeepsLastRead };
+  explicit CatalogSource(std::filesystem::path folder, Vanished vanished = Vanished::Fails);
 
   const std::filesystem::path& folder() const { return folder_; }
 
-  // The whole catalogue as it is on disk now.
+  // The whole catalogue as it is on disk now (with Vanished::KeepsLastRead, a file that
+  // cannot be read any more as it was last read).
   std::shared_ptr<const Catalog> Current();
-  // One file as it is on disk now; only that file is looked at.
+  // One file as it is on disk now (or as last read, as above); only that file is looked at.
   std::shared_ptr<const CatalogFile> CurrentFile(const std::string& name);
 
+  struct KeptFile {
+    std::string name;
+    std::string reason;  // why the file on disk could not be read
+  };
+  // The files served as last read because the folder's copy cannot be read, by name.
+  std::vector<KeptFile> KeptFiles();
+
  private:
+  // Whether `file`, just read, replaces `held`; a failed read of a file held whole does not.
+  bool Replaces(const std::string& name, const std::shared_ptr<const CatalogFile>* held,
+                const std::shared_ptr<const CatalogFile>& file);
+
   std::mutex mutex_;
   std::filesystem::path folder_;
+  Vanished vanished_;
   std::shared_ptr<const Catalog> catalog_;
+  std::map<std::string, std::string> kept_;
 };
 
 }  // namespace pistra

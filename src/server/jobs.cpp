@@ -127,7 +127,9 @@ void Mix(std::uint64_t& hash, std::string_view bytes) {
 }  // namespace
 
 Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
-    : source_(std::make_shared<CatalogSource>(std::move(dataFolder))), refresh_(refresh) {}
+    : source_(std::make_shared<CatalogSource>(std::move(dataFolder),
+                                              CatalogSource::Vanished::KeepsLastRead)),
+      refresh_(refresh) {}
 
 Jobs::~Jobs() = default;
 
@@ -171,6 +173,14 @@ void Jobs::Verify() const {
   for (const char* name : {"optcdes.dat", "CYLINFO1.DAT", "erLEADER.DAT", "FINAL.QZW"}) {
     (void)data.Open(name);
   }
+}
+
+std::vector<std::pair<std::string, std::string>> Jobs::KeptFiles() const {
+  (void)Current();  // looks at the folder again when it is time to
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const CatalogSource::KeptFile& file : source_->KeptFiles())
+    kept.emplace_back(file.name, file.reason);
+  return kept;
 }
 
 bool Jobs::Ready() const {

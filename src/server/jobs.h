@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drawing/dxf.h"
@@ -93,6 +94,9 @@ class Jobs {
   void Verify() const;
   // The catalogue's main files are there and readable.
   bool Ready() const;
+  // The files served as last read whole because the folder's copy cannot be read any more:
+  // name and reason.
+  std::vector<std::pair<std::string, std::string>> KeptFiles() const;
 
   // The part-number dialog's check, as `pistra-cli check` runs it.
   CheckResult Check(std::string_view partNumber) const;

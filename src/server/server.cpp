@@ -776,6 +776,17 @@ struct Server::Impl {
                               try {
                                 jobs.Verify();
                                 json.Key("ready").Bool(true);
+                                // Still serving, from copies of files that can no longer be
+                                // read: ready, and saying so.
+                                const auto kept = jobs.KeptFiles();
+                                if (!kept.empty()) {
+                                  json.Key("kept").BeginArray();
+                                  for (const auto& [file, reason] : kept) {
+                                    json.BeginObject().Key("file").String(file);
+                                    json.Key("text").String(reason).EndObject();
+                                  }
+                                  json.EndArray();
+                                }
                                 r.status = 200;
                               } catch (const DataError& error) {
                                 json.Key("ready").Bool(false).Key("error").BeginObject();

@@ -313,6 +313,40 @@ TEST(CatalogSource, AChangedFileMakesANewCatalogueAndLeavesTheOldOneAlone) {
   EXPECT_TRUE((*second->Find("NUT.DAT"))->ok());
 }
 
+// A server keeps serving a file it read whole when the folder's copy vanishes or cannot be
+// read, says so, and takes the file again once it can be read.
+TEST(CatalogSource, AServerKeepsTheFileLastReadWhenItsCopyVanishes) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J1 first", "1"});
+  CatalogSource source(dir.path(), CatalogSource::Vanished::KeepsLastRead);
+  const auto first = source.Current();
+  EXPECT_TRUE(source.KeptFiles().empty());
+
+  std::filesystem::rename(dir / "NUT.DAT", dir / "NUT.KEEP");
+  const auto kept = source.Current();
+  ASSERT_TRUE((*kept->Find("NUT.DAT"))->ok());
+  TextFile f = (*kept->Find("NUT.DAT"))->Open();
+  EXPECT_EQ((*kept->Find("NUT.DAT"))->FindRecord("J1", f), "first");
+  EXPECT_TRUE(source.CurrentFile("NUT.DAT")->ok());
+  const auto files = source.KeptFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "NUT.DAT");
+  EXPECT_NE(files[0].reason.find("NUT.DAT"), std::string::npos) << files[0].reason;
+
+  // Back as it was (renamed away and back): the folder's file again, no longer a kept copy.
+  std::filesystem::rename(dir / "NUT.KEEP", dir / "NUT.DAT");
+  const auto again = source.Current();
+  TextFile h = (*again->Find("NUT.DAT"))->Open();
+  EXPECT_EQ((*again->Find("NUT.DAT"))->FindRecord("J1", h), "first");
+  EXPECT_TRUE(source.KeptFiles().empty());
+
+  dir.WriteLines("NUT.DAT", {"J1 second", "2"});
+  const auto back = source.Current();
+  TextFile g = (*back->Find("NUT.DAT"))->Open();
+  EXPECT_EQ((*back->Find("NUT.DAT"))->FindRecord("J1", g), "second");
+  EXPECT_TRUE(source.KeptFiles().empty());
+}
+
 TEST(DataFolder, OneCatalogueIsReadOnlyOnceWhateverChangesOnDisk) {
   test::TempDir dir;
   dir.WriteLines("NUT.DAT", {"J1 old", "1"});

@@ -649,17 +649,22 @@ TEST_F(ServerTest, DataErrorAnswersWithItsMessageAndServingGoesOn) {
     EXPECT_NE(res->body.find("\"file\":\"optcdes.dat\",\"line\":2,"), std::string::npos)
         << res->body;
   }
-  fs::remove(data / "CYLINFO1.DAT");
+  // A main file that vanishes while the server runs is served as it was last read, and the
+  // readiness answer says so until the file is back.
+  fs::rename(data / "CYLINFO1.DAT", data / "CYLINFO1.OLD");
   const auto missing = server.Get("/api/drawing.svg?pn=1500D01-01A");
   ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, 500);
-  EXPECT_NE(missing->body.find("CYLINFO1.DAT"), std::string::npos) << missing->body;
+  EXPECT_EQ(missing->status, 200) << missing->body;
   const auto ready = server.Get("/readyz");
   ASSERT_TRUE(ready);
-  EXPECT_EQ(ready->status, 503);
-  EXPECT_NE(ready->body.find("\"ready\":false,\"error\":{\"file\":\"CYLINFO1.DAT\""),
+  EXPECT_EQ(ready->status, 200);
+  EXPECT_NE(ready->body.find("\"ready\":true,\"kept\":[{\"file\":\"CYLINFO1.DAT\",\"text\":"),
             std::string::npos)
       << ready->body;
+  fs::rename(data / "CYLINFO1.OLD", data / "CYLINFO1.DAT");
+  const auto back = server.Get("/readyz");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->body.find("kept"), std::string::npos) << back->body;
   const auto alive = server.Get("/healthz");
   ASSERT_TRUE(alive);
   EXPECT_EQ(alive->status, 200);
