@@ -81,7 +81,12 @@ mapfile -t files < <(dpkg -L pistra)
 # The installed programs, run from a folder that holds no catalogue.
 mkdir -p "$scratch/elsewhere"
 cd "$scratch/elsewhere"
-[ "$(pistra-cli --version)" = "pistra-cli $version" ] || fail "pistra-cli --version: $(pistra-cli --version)"
+# The version, the commit, then the revision of the catalogue the program would use: the
+# installed one.
+[ "$(pistra-cli --version | head -1)" = "pistra-cli $version" ] ||
+  fail "pistra-cli --version: $(pistra-cli --version)"
+pistra-cli --version | grep -qE '^catalogue [0-9]{4}-[0-9]{2}-[0-9]{2}\.[0-9a-f]{8} /usr/share/pistra/catalog$' ||
+  fail "pistra-cli --version names no installed catalogue: $(pistra-cli --version)"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM pistra --version)" = "pistra $version" ] ||
   fail "pistra --version"
 [ "$(command -v pistra-cli)" = /usr/bin/pistra-cli ] || fail "pistra-cli is not /usr/bin/pistra-cli"
@@ -112,7 +117,8 @@ server=0
 if [ -n "$(find "$build/src" -type f -name pistra-server -perm -u+x)" ]; then
   server=1
   [ -x /usr/bin/pistra-server ] || fail "the server was built but not installed"
-  [ "$(pistra-server --version)" = "pistra-server $version" ] || fail "pistra-server --version"
+  [ "$(pistra-server --version | head -1)" = "pistra-server $version" ] ||
+    fail "pistra-server --version: $(pistra-server --version)"
   unit=/usr/lib/systemd/system/pistra-server.service
   complaints=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $complaints"
   [ -z "$complaints" ] || fail "systemd-analyze verify: $complaints"
