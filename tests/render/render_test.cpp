@@ -5,7 +5,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 
-#include "qt_app.h"
+#include "ui/qt_app.h"
 #include "render_support.h"
 
 namespace pistra {
