@@ -19,6 +19,8 @@
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <StepVisual_MechanicalDesignGeometricPresentationRepresentation.hxx>
+#include <StepVisual_StyledItem.hxx>
 #include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_ExtendedString.hxx>
@@ -40,10 +42,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -198,6 +202,67 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The translator registers each part's presentation (its styled items and colours) last, in
+// the order of a table keyed by where each shape happens to lie in memory: the same part gave
+// its records in another order, and other record numbers, from one process to the next. Here
+// the presentations are laid out again in the order of the solids they colour, each with what
+// it refers to right after it, as the translator itself lays one out, so that the same model
+// gives the same bytes from any process.
+void SettlePresentationOrder(const Handle(StepData_StepModel)& model) {
+  using Presentation = StepVisual_MechanicalDesignGeometricPresentationRepresentation;
+  const Standard_Integer count = model->NbEntities();
+  Standard_Integer first = 0;
+  std::vector<std::pair<Standard_Integer, Handle(Standard_Transient)>> presentations;
+  for (Standard_Integer i = 1; i <= count; ++i) {
+    const Handle(Presentation) presentation = Handle(Presentation)::DownCast(model->Value(i));
+    if (presentation.IsNull()) continue;
+    if (first == 0) first = i;
+    // Known by the earliest record it colours: the solids come before any presentation, in
+    // the order of the parts.
+    Standard_Integer colours = count + 1;
+    const Handle(StepRepr_HArray1OfRepresentationItem) items = presentation->Items();
+    for (Standard_Integer k = 1; !items.IsNull() && k <= items->Length(); ++k) {
+      const Handle(StepVisual_StyledItem) styled =
+          Handle(StepVisual_StyledItem)::DownCast(items->Value(k));
+      if (styled.IsNull() || styled->Item().IsNull()) continue;
+      const Standard_Integer target = model->Number(styled->Item());
+      if (target > 0) colours = std::min(colours, target);
+    }
+    presentations.emplace_back(colours, presentation);
+  }
+  if (presentations.size() < 2) return;
+  std::stable_sort(presentations.begin(), presentations.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The wanted order, drawn up in a model of its own: what comes before the first
+  // presentation as it is, then each presentation with its references, then whatever else
+  // the end held, in its order.
+  Handle(StepData_StepModel) order = new StepData_StepModel();
+  order->SetProtocol(model->Protocol());
+  for (Standard_Integer i = 1; i < first; ++i)
+    order->AddEntity(model->Value(i));
+  for (const auto& presentation : presentations)
+    order->AddWithRefs(presentation.second);
+  for (Standard_Integer i = first; i <= count; ++i) {
+    if (order->Number(model->Value(i)) == 0) order->AddEntity(model->Value(i));
+  }
+  if (order->NbEntities() != count) return;  // not the layout expected: leave it as it is
+  for (Standard_Integer want = first; want <= count; ++want) {
+    const Standard_Integer now = model->Number(order->Value(want));
+    if (now != want) model->ChangeOrder(now, want);
+  }
+}
+
+// The time a file names in its header: when the catalogue it comes from was last changed, so
+// the same part from the same catalogue is the same file.
+std::string TimeStamp(long long catalogueTime) {
+  const std::time_t when = static_cast<std::time_t>(catalogueTime);
+  std::tm day{};
+  gmtime_r(&when, &day);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &day);
+  return text;
+}
+
 }  // namespace
 
 std::string StepBytes(const PartModel::Solid& model) {
@@ -234,6 +299,7 @@ std::string StepBytes(const PartModel::Solid& model) {
         Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(stepModel->Value(i));
     if (!usage.IsNull()) usage->SetId(new TCollection_HAsciiString(++link));
   }
+  SettlePresentationOrder(stepModel);
   for (Standard_Integer i = 1; i <= stepModel->NbEntities(); ++i) {
     const Handle(StepBasic_Product) product =
         Handle(StepBasic_Product)::DownCast(stepModel->Value(i));
@@ -252,6 +318,7 @@ std::string StepBytes(const PartModel::Solid& model) {
       model.revision.empty() ? std::string("catalogue") : "catalogue of " + model.revision;
   APIHeaderSection_MakeHeader header(stepModel);
   header.SetName(new TCollection_HAsciiString(part.c_str()));
+  header.SetTimeStamp(new TCollection_HAsciiString(TimeStamp(model.catalogueTime).c_str()));
   header.SetAuthorValue(1, new TCollection_HAsciiString(maker.c_str()));
   header.SetOrganizationValue(1, new TCollection_HAsciiString(maker.c_str()));
   header.SetPreprocessorVersion(new TCollection_HAsciiString(catalogue.c_str()));

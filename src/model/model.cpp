@@ -47,6 +47,16 @@ std::string Maker(const Context& ctx) {
   }
 }
 
+// When the catalogue's cylinder table was last changed; 0 when it cannot be told.
+long long CatalogueTime(const Context& ctx) {
+  try {
+    const FileIdentity& id = ctx.data.File("CYLINFO1.DAT")->identity();
+    return id.present ? id.modifiedSec : 0;
+  } catch (const DataError&) {
+    return 0;
+  }
+}
+
 // A catalogue is known by the day its cylinder table was last changed.
 std::string Revision(const Context& ctx) {
   try {
@@ -87,6 +97,7 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
   }
   s.maker = Maker(ctx);
   s.revision = Revision(ctx);
+  s.catalogueTime = CatalogueTime(ctx);
 }
 
 PartModel::~PartModel() = default;

@@ -34,6 +34,7 @@ struct PartModel::Solid {
   std::string description;  // the product in words
   std::string maker;        // who sells it, from the catalogue's ordering information
   std::string revision;     // which catalogue it comes from
+  long long catalogueTime = 0;  // when that catalogue was last changed, seconds since 1970
   double unitFactor = 1.0;  // drawing units per inch
   std::vector<ModelPart> parts;
   TopoDS_Shape shape;  // every part together, for looking at the whole

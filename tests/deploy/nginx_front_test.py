@@ -34,11 +34,6 @@ SECURITY_HEADERS = ("content-security-policy", "x-content-type-options", "referr
 FRONT = {}  # run folder, address and port, filled in by main()
 
 
-def step_records(step):
-    """A STEP file's lines with the record numbers blanked, sorted."""
-    return sorted(re.sub(rb"#\d+", b"#", step).split(b"\n"))
-
-
 def connect(timeout=60):
     return http.client.HTTPSConnection("127.0.0.1", FRONT["port"], timeout=timeout, context=TLS)
 
@@ -186,16 +181,8 @@ class NginxFront(unittest.TestCase):
                 if headers.get("content-encoding") == "gzip":
                     body = gzip.decompress(body)
                 if path.startswith("/api/"):
-                    # The same bytes as the replica itself gives (a STEP file's header
-                    # names the second it was written).
+                    # The same bytes as the replica itself gives.
                     _, direct = replica_get(2, path)
-                    stamp = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d")
-                    body, direct = stamp.sub(b"", body), stamp.sub(b"", direct)
-                    if ".step" in path:
-                        # The translator lists the parts' colours in an order that can differ
-                        # from one process to the next, renumbering the records after them:
-                        # the same records, with their numbers blanked, in any order.
-                        body, direct = step_records(body), step_records(direct)
                     self.assertEqual(body, direct)
         conn.close()
         # Refusals come through as the replicas give them.

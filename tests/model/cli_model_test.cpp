@@ -83,6 +83,29 @@ TEST(CliModel, FollowsStrokeAndUnits) {
   EXPECT_EQ(ReadAll(inches).rfind("1500D01-02A, inches", 0), 0u);
 }
 
+// A model is the same file whichever process writes it and whenever: the server's ETag
+// promises the same bytes for the same part. Separate runs lay out their memory differently,
+// which must not show in the order or numbering of the records, nor in the header's time.
+TEST(CliModel, StepIsTheSameBytesFromEveryProcess) {
+  TempDir dir;
+  for (const char* args : {"1500D01-01A", "1500D1-04A-02A --units mm", "M127006"}) {
+    SCOPED_TRACE(args);
+    std::string first;
+    for (int run = 0; run < 4; ++run) {
+      const auto step = dir / ("run" + std::to_string(run) + ".step");
+      const Ran ran = Cli(std::string("draw ") + args + " --step " + step.string());
+      ASSERT_EQ(ran.status, 0) << ran.out;
+      const std::string bytes = ReadAll(step);
+      ASSERT_EQ(bytes.rfind("ISO-10303-21;", 0), 0u);
+      if (run == 0) {
+        first = bytes;
+        continue;
+      }
+      EXPECT_TRUE(bytes == first) << "run " << run << " wrote other bytes than the first";
+    }
+  }
+}
+
 TEST(CliModel, RefusedTargetExitsTwoAndKeepsWhatWasThere) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");

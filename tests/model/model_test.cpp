@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -265,6 +269,43 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CylinderSolid, ::testing::ValuesIn(kCylinders),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The same part is the same STEP file, whatever the process built before it: the server
+// answers with one ETag for it however long it has run. Models kept alive in between move
+// where the next one's shapes lie in memory. The header's time is the catalogue's.
+TEST(CylinderStep, SameBytesWhateverWasBuiltBefore) {
+  const char* const others[] = {"1500D03-02A", "M129002", "1500D1-04A-02A", "1500DG2-02A",
+                                "M190104", "1500D06-02A"};
+  std::vector<std::unique_ptr<Drawn>> drawings;
+  std::vector<PartModel> kept;
+  std::string first;
+  for (const char* other : others) {
+    Drawn d(PISTRA_CATALOG_DIR, "1500D02-02A", 1);
+    ASSERT_EQ(d.checkCode, 0);
+    const std::string bytes = PartModel(d.ctx(), d.ctx().request).Step();
+    if (first.empty()) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "after " << kept.size() << " other models";
+    }
+    drawings.push_back(std::make_unique<Drawn>(PISTRA_CATALOG_DIR, other, 0));
+    ASSERT_EQ(drawings.back()->checkCode, 0) << other;
+    kept.emplace_back(drawings.back()->ctx(), drawings.back()->ctx().request);
+    EXPECT_FALSE(kept.back().Step().empty());
+  }
+  const auto changed = std::filesystem::last_write_time(
+      std::filesystem::path(PISTRA_CATALOG_DIR) / "CYLINFO1.DAT");
+  const std::time_t when = std::chrono::system_clock::to_time_t(
+      std::chrono::file_clock::to_sys(changed));
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  const std::size_t fileName = first.find("FILE_NAME(");
+  ASSERT_NE(fileName, std::string::npos);
+  EXPECT_NE(first.find(std::string("'") + stamp + "'", fileName), std::string::npos)
+      << first.substr(fileName, 200);
+}
 
 // --------------------------------------------------------------------------- accessories
 

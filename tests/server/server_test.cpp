@@ -196,8 +196,7 @@ TEST_F(ServerTest, DxfEqualsTheCommandLine) {
   }
 }
 
-// The solid models are pistra-cli's: the same STL bytes, the same STEP file but for the time
-// of writing in its header; each names its file for saving.
+// The solid models are pistra-cli's, byte for byte; each names its file for saving.
 TEST_F(ServerTest, ModelsEqualTheCommandLine) {
   Running server(On(catalog));
   TempDir out;
@@ -210,27 +209,6 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
       {"pn=1500D01-01A&stroke=full&units=mm", "--stroke full --units mm"},
       {"pn=1500D1-04A-02A&stroke=mid", "--stroke mid"},
       {"pn=M127006&units=in", "--units in"},
-  };
-  // The header's time stamp may differ, and so may the order in which the translator lists
-  // the parts' colours (it walks a table keyed by where each shape lies in memory), which
-  // renumbers the records after them. The same file holds the same records: compared with
-  // their numbers blanked, as a sorted list of lines.
-  const auto withoutTime = [](std::string step) {
-    const std::size_t name = step.find("FILE_NAME(");
-    const std::size_t stamp = step.find("','", name);
-    if (name != std::string::npos && stamp != std::string::npos) step.erase(stamp, 22);
-    std::string blanked;
-    for (std::size_t i = 0; i < step.size(); ++i) {
-      blanked += step[i];
-      if (step[i] == '#') {
-        while (i + 1 < step.size() && std::isdigit(static_cast<unsigned char>(step[i + 1]))) ++i;
-      }
-    }
-    std::vector<std::string> lines;
-    std::istringstream in(blanked);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -255,7 +233,7 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
     ASSERT_TRUE(stepRes);
     ASSERT_EQ(stepRes->status, 200) << stepRes->body;
     EXPECT_EQ(stepRes->get_header_value("Content-Type"), "model/step");
-    EXPECT_EQ(withoutTime(stepRes->body), withoutTime(ReadFile(step)));
+    EXPECT_TRUE(stepRes->body == ReadFile(step)) << "the STEP file differs from pistra-cli's";
     const auto glbRes = server.Get(std::string("/api/model.glb?") + c.query);
     ASSERT_TRUE(glbRes);
     ASSERT_EQ(glbRes->status, 200) << glbRes->body;
