@@ -13,11 +13,27 @@
 
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
+#include "drawing/itemlist.h"
+#include "drawing/shapes.h"
 #include "model/solid.h"
 
 namespace pistra {
 
 namespace {
+
+// The foot holes of a bracket, through its foot or base plate: the top view's row of two at
+// the hole spacing, its distance from the top view's far edge, the hole diameter (values 7,
+// 8 and 9 of the record, as the top view dimensions them). The far edge of the top view is
+// the bracket's back face, z = minus its depth.
+std::vector<TopoDS_Shape> FootHoles(const tacc& a, double plate) {
+  const double spacing = a.dim7, fromBack = a.dim8, diameter = a.dim9, depth = a.dim6;
+  if (spacing <= 0 || diameter <= 0 || fromBack <= 0 || fromBack >= depth) return {};
+  std::vector<TopoDS_Shape> holes;
+  for (const double x : {-spacing / 2, spacing / 2}) {
+    holes.push_back(Bar(gp_Pnt(x, 0, -depth + fromBack), 1, diameter, -plate, 2 * plate));
+  }
+  return holes;
+}
 
 // Nose mount: a foot plate and an upright with the nose hole, its sides tapering from the
 // foot's side height into the rounded top (the front view at the origin).
@@ -45,8 +61,9 @@ TopoDS_Shape NoseMount(const tacc& a) {
   const TopoDS_Shape foot = Box(gp_Pnt(-halfWidth, 0, -depth), gp_Pnt(halfWidth, plate, 0));
   const TopoDS_Shape wall = ExtrudedOutline(upright, -depth, -depth + plate);
   const TopoDS_Shape bracket = Fuse({foot, wall}, a.partNumber);
-  const TopoDS_Shape noseHole = Bar(gp_Pnt(0, holeHeight, 0), 2, a.dim16, -depth - plate, plate);
-  return Cut(bracket, {noseHole}, a.partNumber);
+  std::vector<TopoDS_Shape> holes = FootHoles(a, plate);
+  holes.push_back(Bar(gp_Pnt(0, holeHeight, 0), 2, a.dim16, -depth - plate, plate));
+  return Cut(bracket, holes, a.partNumber);
 }
 
 // Rod clevis: a square bar tapped at one end, rounded about the pin at the other, with the
@@ -87,8 +104,28 @@ TopoDS_Shape PivotMount(const tacc& a) {
   const TopoDS_Shape backEar = ExtrudedOutline(side, -depth, -depth + ear);
   const TopoDS_Shape frontEar = ExtrudedOutline(side, -ear, 0);
   const TopoDS_Shape bracket = Fuse({base, backEar, frontEar}, a.partNumber);
-  const TopoDS_Shape pinHole = Bar(gp_Pnt(holeX, holeHeight, 0), 2, a.dim16, -depth - ear, ear);
-  return Cut(bracket, {pinHole}, a.partNumber);
+  std::vector<TopoDS_Shape> holes = FootHoles(a, plate);
+  holes.push_back(Bar(gp_Pnt(holeX, holeHeight, 0), 2, a.dim16, -depth - ear, ear));
+  return Cut(bracket, holes, a.partNumber);
+}
+
+// A pivot mount sold with its pin shows the pin's head about the pin hole in the side view:
+// a circle wider than the hole on the same centre. The pin fills the hole from the back face
+// of the bracket to its front face.
+TopoDS_Shape PivotMountPin(const Context& ctx, const tacc& a) {
+  const double holeX = a.dim5 / 2 - a.dim15, holeY = a.dim14;
+  itemlist side;
+  side.unitFactor = ctx.ItemList.unitFactor;
+  InsertShape(ctx.data, side, a.drawKey + "l", 0, 0, 0, true, 0, 0);
+  const double eps = 1e-6 * side.unitFactor;
+  bool shown = false;
+  for (const pdwgitem& e : side) {
+    if (e.kind != kCircle || BasePen(e.pen) != kPrimaryPen) continue;
+    const bool centred = std::fabs(e.x1 - holeX) < eps && std::fabs(e.y1 - holeY) < eps;
+    if (centred && 2 * e.r > a.dim16 + eps) shown = true;
+  }
+  if (!shown) return {};
+  return Bar(gp_Pnt(holeX, holeY, 0), 2, a.dim16, -a.dim6, 0);
 }
 
 // Hexagon nut: the prism of its end view, flats up and down, each corner chamfered at both
@@ -159,6 +196,8 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
     product.description = "Pivot mount bracket";
     product.parts.push_back(
         {"bracket", "Pivot mount bracket", Finish::Steel, PivotMount(accessory)});
+    const TopoDS_Shape pin = PivotMountPin(ctx, accessory);
+    if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin});
   }
   if (dynamic_cast<const tnut*>(&accessory)) {
     product.description = "Hexagon nut";

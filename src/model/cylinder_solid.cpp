@@ -2,22 +2,27 @@
 // values and the side view's positions that draw it. The body: head with its nose or block,
 // trunnion pins, tube (two of them and the coupling on a multiposition cylinder), cap with
 // its rear nose or pivot tongue, or the rear head of a through rod; the pivot hole is cut
-// through the tongue and the rod's bore into the head. The rod, a part of its own so that it
-// can be moved along the axis: its threaded end (both ends on a through rod). The pivot pin
-// where the drawing shows one.
+// through the tongue and the rod's bore into the head; the ports the leader notes name are
+// drilled at the thread's tap size. The rod, a part of its own so that it can be moved along
+// the axis: its threaded end (both ends on a through rod), hollow where the rod note says so.
+// The pivot pin where the drawing shows one.
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cylinder/context.h"
 #include "cylinder/rout.h"
+#include "data/readers.h"
 #include "drawing/itemlist.h"
 #include "drawing/shapes.h"
 #include "model/solid.h"
@@ -39,6 +44,32 @@ constexpr double kRodClearance = 0.01;
 // The side view draws the pivot pin this much (inches) inside the hole's radius.
 constexpr double kPinInset = 0.015;
 
+// The tap drill of a port's thread, in inches, from the start of its note as the drawing
+// sizes its circle: the drill the thread is tapped in, and the plain hole the model shows.
+// 0 for a note that names no port thread.
+double TapDrill(std::string_view note) {
+  const std::string_view size = note.substr(0, 4);
+  if (size == "#10-") return 0.159;   // #21 drill for #10-32
+  if (size == "1/8 ") return 0.339;   // R drill for 1/8 NPT
+  if (size == "1/4 ") return 0.4375;  // 7/16 for 1/4 NPT
+  if (size == "3/8 ") return 0.5781;  // 37/64 for 3/8 NPT
+  return 0;
+}
+
+// The diameter of the hollow rod's bore from the rod note's ".100 Thru Hole", drawing units;
+// 0 for a solid rod.
+double HollowBore(const std::string& rodNote, double u) {
+  const std::size_t at = rodNote.find(" Thru Hole");
+  if (at == std::string::npos) return 0;
+  std::size_t from = at;
+  while (from > 0 && (std::isdigit(static_cast<unsigned char>(rodNote[from - 1])) ||
+                      rodNote[from - 1] == '.')) {
+    --from;
+  }
+  if (from == at) return 0;
+  return std::atof(rodNote.substr(from, at - from).c_str()) * u;
+}
+
 // What the builders read: the record as the build left it and where the side view stood.
 struct Layout {
   const rlod& cyl;
@@ -48,7 +79,10 @@ struct Layout {
   char style = ' ';    // PN(7): '3' through rod, '5' front block, '6' trunnion, '-' multiposition
   rout::SideOutline side;
   double threadDiameter = 0;
+  double hollowBore = 0;  // the hollow rod's through hole, 0 for a solid rod
   double bodyLength = 0;
+  std::string leaders;  // the part's leader notes, which name its ports
+  int options = 0;      // the part number's option bits
   // Where the head's full section ends and the tube begins; where the tube ends at the cap.
   double headRear = 0;
   double capFront = 0;
@@ -107,14 +141,16 @@ TopoDS_Shape Rod(const Layout& l) {
                 "rod");
   }
   const double thread = l.threadDiameter / 2, rod = c.RodDiameter / 2;
-  return Revolved({{tip, 0},
+  // A hollow rod is the same profile turned about its bore.
+  const double bore = l.hollowBore < l.threadDiameter ? l.hollowBore / 2 : 0;
+  return Revolved({{tip, bore},
                    {tip, thread},
                    {shoulder, thread},
                    {shoulder, rod},
                    {rearShoulder, rod},
                    {rearShoulder, through ? thread : rod},
                    {end, through ? thread : rod},
-                   {end, 0}});
+                   {end, bore}});
 }
 
 // The rod's bore, as deep into the body as the rod reaches, a little wider than the rod.
@@ -212,6 +248,39 @@ TopoDS_Shape PivotHole(const Layout& l) {
              reach);
 }
 
+// The ports the leader notes name, each a hole of its thread's tap drill. The rear port of
+// the rear end view runs along the axis through the cap to the tube. A head port is drilled
+// at the head's port position from its side halfway to the rod's bore, toward the viewer as the
+// side view shows it or up, a quarter turn, when the ports are rotated; a through rod has it in
+// both heads. Only a square head takes it: where a port's hole meets a round head, the kernel's
+// curve of the meeting strays from the two faces by more than strict readers allow.
+std::vector<TopoDS_Shape> Ports(const Layout& l) {
+  const rlod& c = l.cyl;
+  const double u = l.u;
+  std::vector<TopoDS_Shape> holes;
+  const bool rotated = (l.options & kPortsRotated) == kPortsRotated;
+  const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
+  const bool headTurned = rotated && (l.acting == 'D' || l.acting == 'R');
+  const std::string headNote = NoteByNumber(0, l.leaders);
+  const double headDrill = TapDrill(headNote) * u;
+  if (headDrill > 0 && c.NoseLength < 0) {
+    // Its bottom halfway between the rod's bore and the block's side, clear of the bore.
+    const double bore = (c.RodDiameter + kRodClearance * u) / 2;
+    const double bottom = (bore + c.HeadHeight / 2) / 2, reach = c.HeadHeight;
+    const int along = headTurned ? 1 : 2;
+    holes.push_back(Bar(gp_Pnt(c.FrontPortX, 0, 0), along, headDrill, bottom, reach));
+    if (l.style == '3') {
+      holes.push_back(
+          Bar(gp_Pnt(l.side.rearX - c.FrontPortX, 0, 0), along, headDrill, bottom, reach));
+    }
+  }
+  const double rearDrill = TapDrill(NoteByNumber(7, l.leaders)) * u;
+  if (!sidePorts && rearDrill > 0 && c.ClevisWidth <= 0 && l.style != '3') {
+    holes.push_back(RoundSection(l.capFront, l.side.rearX + u, rearDrill));
+  }
+  return holes;
+}
+
 // A through rod ends in a second head, the front one turned round at the rear reference.
 std::vector<TopoDS_Shape> RearHead(const Layout& l) {
   if (l.style != '3') return {};
@@ -232,13 +301,16 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
 
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
-  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0};
+  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, {}, 0, 0, 0};
   l.u = c.UnitFactor;
   l.acting = PN(r.partNumber, 5);
   l.variant = PN(r.partNumber, 6);
   l.style = PN(r.partNumber, 7);
   l.side = r.sideOutline;
   l.threadDiameter = ThreadDiameter(ctx, r);
+  l.leaders = r.leaderList;
+  l.options = r.optionFlags;
+  l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
@@ -281,8 +353,10 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   const TopoDS_Shape body = Fuse(segments, r.partNumber);
   BuiltProduct product;
   product.description = Description(r, l);
-  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised,
-                           Cut(body, {PivotHole(l), RodBore(l)}, r.partNumber)});
+  std::vector<TopoDS_Shape> holes{PivotHole(l), RodBore(l)};
+  Append(holes, Ports(l));
+  product.parts.push_back(
+      {"body", "Body: head, tube and cap", Finish::Anodised, Cut(body, holes, r.partNumber)});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back({"rod", "Piston rod with its threaded end", Finish::Chrome, rod});

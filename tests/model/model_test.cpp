@@ -73,8 +73,8 @@ void CheckFiles(const PartModel& model) {
   for (const ModelPart& part : parts) {
     const std::string name = model.partNumber() + " " + part.role;
     const auto found = std::find_if(solids.begin(), solids.end(), [&](const std::string& line) {
-      return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(),
-                                                        name) == 0;
+      return line.size() >= name.size() &&
+             line.compare(line.size() - name.size(), name.size(), name) == 0;
     });
     ASSERT_NE(found, solids.end()) << name << "\n" << read.out;
     const double volume = SolidVolume(part.shape) * mm3;
@@ -115,8 +115,8 @@ void CheckFiles(const PartModel& model) {
   const std::vector<std::string> meshes = ReportLines(gltf.out, "mesh: ");
   for (const ModelPart& part : parts) {
     const std::string name = model.partNumber() + " " + part.role;
-    EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end())
-        << name << "\n" << gltf.out;
+    EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end()) << name << "\n"
+                                                                           << gltf.out;
   }
   std::set<Finish> finishes;
   for (const ModelPart& part : parts)
@@ -233,10 +233,14 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       ExpectRange(s.extents, 2, -r2 * std::sqrt(3.0) / 2, r2 * std::sqrt(3.0) / 2, tol,
                   "hexagon z");
     } else {
+      // A hollow rod shows its bore inside, as its note sizes it.
+      const double bore = c.part[5] == 'H' ? 0.175 / 2 * d.u() : 0;
       EXPECT_EQ(s.lines + s.others + s.otherCircles, 0) << "x " << x;
       ASSERT_FALSE(s.circleRadii.empty()) << "x " << x;
-      for (double radius : s.circleRadii)
-        EXPECT_NEAR(radius, r2, 1e-7) << "x " << x;
+      for (double radius : s.circleRadii) {
+        EXPECT_TRUE(std::fabs(radius - r2) < 1e-7 || std::fabs(radius - bore) < 1e-7)
+            << "x " << x << " radius " << radius;
+      }
     }
   }
 
@@ -257,9 +261,43 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
     }
   }
+  // Ports: the rear port's axis is clear from the tube through the rear face; a square
+  // head's port is clear from its bottom out through the block's side, and the head is
+  // solid just beside it.
+  const std::string leaders = r.leaderList;
+  const bool rearPort = leaders.find(",7,") != std::string::npos || leaders.rfind("7,", 0) == 0;
+  if (rearPort && cyl.ClevisWidth <= 0 && c.part[6] != '3') {
+    const double capFront = side.rearX - cyl.RearTubeEnd + 0.021 * d.u();
+    EXPECT_EQ(CrossingsBetween(body->shape, gp_Pnt(capFront + 1e-4, 0, 0), gp_Dir(1, 0, 0), 0,
+                               10 * d.u()),
+              0);
+    EXPECT_GE(CrossingsBetween(body->shape, gp_Pnt(capFront + 1e-4, 0.25 * d.u(), 0),
+                               gp_Dir(1, 0, 0), 0, 10 * d.u()),
+              1);
+  }
+  if (cyl.NoseLength < 0 && leaders.rfind("0,", 0) == 0) {
+    const double half = cyl.HeadHeight / 2;
+    const gp_Pnt outside(cyl.FrontPortX, 0, half + d.u());
+    // From outside down to halfway between the rod's bore and the side.
+    const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + half) / 2;
+    EXPECT_EQ(
+        CrossingsBetween(body->shape, outside, gp_Dir(0, 0, -1), 0, half + d.u() - bottom - 1e-4),
+        0);
+    EXPECT_EQ(CrossingsBetween(body->shape, gp_Pnt(cyl.FrontPortX, 0, 0), gp_Dir(0, 0, 1), 0,
+                               bottom - 1e-4),
+              0)
+        << "the port stops short of the bore";
+    EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(gp_Vec(0, 0.3 * d.u(), 0)),
+                               gp_Dir(0, 0, -1), 0, d.u() + 0.01),
+              1);
+  }
   // The rod is a part of its own and lies in the body's bore without touching it.
   const ModelPart* rod = FindPart(model, "rod");
   ASSERT_EQ(rod != nullptr, cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL");
+  if (rod && c.part[5] == 'H') {
+    // The hollow rod's bore: its axis meets no material from tip to tip.
+    EXPECT_EQ(Crossings(rod->shape, gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0);
+  }
   if (rod) {
     BRepAlgoAPI_Common overlap(body->shape, rod->shape);
     EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
@@ -274,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, CylinderSolid, ::testing::ValuesIn(kCylinder
 // answers with one ETag for it however long it has run. Models kept alive in between move
 // where the next one's shapes lie in memory. The header's time is the catalogue's.
 TEST(CylinderStep, SameBytesWhateverWasBuiltBefore) {
-  const char* const others[] = {"1500D03-02A", "M129002", "1500D1-04A-02A", "1500DG2-02A",
-                                "M190104", "1500D06-02A"};
+  const char* const others[] = {"1500D03-02A", "M129002", "1500D1-04A-02A",
+                                "1500DG2-02A", "M190104", "1500D06-02A"};
   std::vector<std::unique_ptr<Drawn>> drawings;
   std::vector<PartModel> kept;
   std::string first;
@@ -293,10 +331,10 @@ TEST(CylinderStep, SameBytesWhateverWasBuiltBefore) {
     kept.emplace_back(drawings.back()->ctx(), drawings.back()->ctx().request);
     EXPECT_FALSE(kept.back().Step().empty());
   }
-  const auto changed = std::filesystem::last_write_time(
-      std::filesystem::path(PISTRA_CATALOG_DIR) / "CYLINFO1.DAT");
-  const std::time_t when = std::chrono::system_clock::to_time_t(
-      std::chrono::file_clock::to_sys(changed));
+  const auto changed =
+      std::filesystem::last_write_time(std::filesystem::path(PISTRA_CATALOG_DIR) / "CYLINFO1.DAT");
+  const std::time_t when =
+      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
   std::tm utc{};
   gmtime_r(&when, &utc);
   char stamp[32];
@@ -372,7 +410,28 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
   EXPECT_NEAR(m.hi[2] - m.lo[2], depthView.hi[depthAxis] - depthView.lo[depthAxis], tol) << "depth";
 
   // The hole the drawing dimensions (pin, nose or thread bore) is clear along its axis.
-  EXPECT_EQ(Crossings(shape, holeAt, holeAlong), 0);
+  const TopoDS_Shape& part = model.solid().parts.at(0).shape;
+  EXPECT_EQ(Crossings(part, holeAt, holeAlong), 0);
+  // A bracket's foot holes, as its top view places them, run clear through its plate; just
+  // beside each the plate is solid.
+  if (dynamic_cast<const tnm*>(&a) || dynamic_cast<const tpm*>(&a)) {
+    ASSERT_GT(a.dim9, 0);
+    for (const double x : {-a.dim7 / 2, a.dim7 / 2}) {
+      const gp_Pnt hole(x, 0, -a.dim6 + a.dim8);
+      EXPECT_EQ(Crossings(part, hole, gp_Dir(0, 1, 0)), 0) << "foot hole at x " << x;
+      const gp_Pnt beside = hole.Translated(gp_Vec(a.dim9 / 2 + 0.01 * d.u(), 0, 0));
+      EXPECT_GE(Crossings(part, beside, gp_Dir(0, 1, 0)), 2) << "beside x " << x;
+    }
+  }
+  // A pivot mount sold with its pin: the pin fills the hole across the bracket's depth.
+  const ModelPart* pin = FindPart(model, "pin");
+  EXPECT_EQ(pin != nullptr, std::string(c.name) == "PivotBracketWithPin");
+  if (pin) {
+    EXPECT_NEAR(SolidVolume(pin->shape), M_PI * a.dim16 * a.dim16 / 4 * a.dim6, 1e-9);
+    EXPECT_EQ(Crossings(pin->shape, holeAt, holeAlong), 2);
+    BRepAlgoAPI_Common overlap(part, pin->shape);
+    EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
+  }
   CheckFiles(model);
 }
 

@@ -6,12 +6,12 @@
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepCheck_Analyzer.hxx>
-#include <STEPControl_Reader.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <Bnd_Box.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
+#include <STEPControl_Reader.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Lin.hxx>
@@ -188,6 +188,16 @@ inline int Crossings(const TopoDS_Shape& shape, const gp_Pnt& p, const gp_Dir& d
   IntCurvesFace_ShapeIntersector hits;
   hits.Load(shape, 1e-7);
   hits.Perform(gp_Lin(p, dir), -1e6, 1e6);
+  return hits.IsDone() ? hits.NbPnt() : -1;
+}
+
+// How often the stretch of that line from `from` to `to` (lengths along `dir` from `p`)
+// meets the surface of `shape`.
+inline int CrossingsBetween(const TopoDS_Shape& shape, const gp_Pnt& p, const gp_Dir& dir,
+                            double from, double to) {
+  IntCurvesFace_ShapeIntersector hits;
+  hits.Load(shape, 1e-7);
+  hits.Perform(gp_Lin(p, dir), from, to);
   return hits.IsDone() ? hits.NbPnt() : -1;
 }
 
