@@ -339,24 +339,118 @@ std::string Description(const rout& r, const Layout& l) {
   return words;
 }
 
-}  // namespace
+// A length of the body turned to one diameter.
+struct Section {
+  double x0 = 0, x1 = 0, diameter = 0;
+};
 
-BuiltProduct BuildCylinderParts(const Context& ctx) {
-  const rout& r = *ctx.CylRout;
-  const Layout l = MakeLayout(ctx, r);
+// The diameter of the rear port's tap drill where the cap has one in its rear face, else 0.
+double RearPortDrill(const Layout& l) {
+  const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
+  if (sidePorts || l.cyl.ClevisWidth > 0 || l.style == '3') return 0;
+  return TapDrill(NoteByNumber(7, l.leaders)) * l.u;
+}
+
+// The body of a cylinder whose head, tube and cap are all turned: the sections of the
+// segments above as one profile turned once about the axis, the rod's bore and the rear port
+// inside it, with no joining or cutting of solids. Null when a part of the body is not
+// turned (a square head, a pivot tongue) or the sections do not follow on from one another;
+// the body is then fused from its segments.
+TopoDS_Shape TurnedBody(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (c.NoseLength < 0 || c.ClevisWidth > 0 || l.style == '6') return {};
+  std::vector<Section> sections;
+  if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter});
+  sections.push_back({c.HeadFace, l.headRear, c.HeadHeight});
+  if (l.style == '-') {
+    const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
+    const double couplingEnd = couplingStart + c.CouplingBack + c.CouplingLength;
+    sections.push_back({l.headRear, couplingStart, c.TubeDiameter});
+    sections.push_back({couplingStart, couplingEnd, c.HeadHeight});
+    sections.push_back({couplingEnd, l.capFront, c.TubeDiameter});
+  } else {
+    sections.push_back({l.headRear, l.capFront, c.TubeDiameter});
+  }
+  const double rearX = l.side.rearX;
+  if (l.style == '3') {
+    sections.push_back({l.capFront, rearX - c.HeadFace, c.HeadHeight});
+    sections.push_back({rearX - c.HeadFace, rearX, c.NoseDiameter});
+  } else if (c.PivotToCapFace > 0) {
+    sections.push_back({l.capFront, rearX - c.PivotToCapFace, c.CapHeight});
+  } else if (c.CapLength > 0 && c.CapPilotDiameter > 0) {
+    sections.push_back({l.capFront, rearX - c.CapLength, c.CapHeight});
+    sections.push_back({rearX - c.CapLength, rearX, c.CapPilotDiameter});
+  } else {
+    sections.push_back({l.capFront, rearX, c.CapHeight});
+  }
+  constexpr double kJoin = 1e-9;
+  std::vector<Section> outer;
+  for (const Section& s : sections) {
+    if (s.x1 - s.x0 < kTiny) continue;
+    if (s.diameter < kTiny) return {};
+    if (!outer.empty() && std::fabs(outer.back().x1 - s.x0) > kJoin) return {};
+    outer.push_back(s);
+  }
+  if (outer.empty()) return {};
+  const double front = outer.front().x0, rear = outer.back().x1;
+  // Inside: the rod's bore from the front as deep as the rod reaches, the rear port from the
+  // tube through the rear face.
+  double boreEnd = front, bore = 0;
+  if (c.FrontEndCode != "VOL" && c.RodDiameter > 0) {
+    bore = (c.RodDiameter + kRodClearance * l.u) / 2;
+    boreEnd = l.style == '3' ? rear : std::min(rear, l.headRear / 2);
+  }
+  const double port = RearPortDrill(l) / 2;
+  const double portStart = port > 0 ? std::max(l.capFront, boreEnd) : rear;
+  for (const Section& s : outer) {
+    const bool inBore = s.x0 < boreEnd && bore > 0;
+    const bool inPort = s.x1 > portStart && port > 0;
+    if ((inBore && bore >= s.diameter / 2) || (inPort && port >= s.diameter / 2)) return {};
+  }
+  std::vector<std::array<double, 2>> profile;
+  for (const Section& s : outer) {
+    profile.push_back({s.x0, s.diameter / 2});
+    profile.push_back({s.x1, s.diameter / 2});
+  }
+  profile.push_back({rear, port});
+  if (port > 0) {
+    profile.push_back({portStart, port});
+    profile.push_back({portStart, 0});
+  }
+  if (bore > 0) {
+    profile.push_back({boreEnd, 0});
+    profile.push_back({boreEnd, bore});
+    profile.push_back({front, bore});
+  } else {
+    profile.push_back({front, 0});
+  }
+  return Revolved(profile);
+}
+
+// The body fused from its segments, the holes cut from it.
+TopoDS_Shape FusedBody(const Layout& l, const std::string& partNumber) {
   std::vector<TopoDS_Shape> segments;
   Append(segments, Head(l));
   segments.push_back(TrunnionPins(l));
   Append(segments, Tubes(l));
   Append(segments, l.style == '3' ? RearHead(l) : Cap(l));
   segments.push_back(PivotTongue(l));
-  const TopoDS_Shape body = Fuse(segments, r.partNumber);
-  BuiltProduct product;
-  product.description = Description(r, l);
+  const TopoDS_Shape body = Fuse(segments, partNumber);
   std::vector<TopoDS_Shape> holes{PivotHole(l), RodBore(l)};
   Append(holes, Ports(l));
-  product.parts.push_back(
-      {"body", "Body: head, tube and cap", Finish::Anodised, Cut(body, holes, r.partNumber)});
+  return Cut(body, holes, partNumber);
+}
+
+}  // namespace
+
+BuiltProduct BuildCylinderParts(const Context& ctx) {
+  const rout& r = *ctx.CylRout;
+  const Layout l = MakeLayout(ctx, r);
+  BuiltProduct product;
+  product.description = Description(r, l);
+  TopoDS_Shape body = TurnedBody(l);
+  if (body.IsNull()) body = FusedBody(l, r.partNumber);
+  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back({"rod", "Piston rod with its threaded end", Finish::Chrome, rod});
