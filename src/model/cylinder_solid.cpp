@@ -248,35 +248,24 @@ TopoDS_Shape PivotHole(const Layout& l) {
              reach);
 }
 
-// The ports the leader notes name, each a hole of its thread's tap drill. The rear port of
-// the rear end view runs along the axis through the cap to the tube. A head port is drilled
-// at the head's port position from its side halfway to the rod's bore, toward the viewer as the
-// side view shows it or up, a quarter turn, when the ports are rotated; a through rod has it in
-// both heads. Only a square head takes it: where a port's hole meets a round head, the kernel's
-// curve of the meeting strays from the two faces by more than strict readers allow.
+// The ports the leader notes name, each a hole of its thread's tap drill. The head port of
+// a square head (front block, trunnion; their ports are never turned) is drilled at the
+// head's port position from the side toward the viewer, as the side view shows it, halfway
+// to the rod's bore; a through rod has it in both heads. Round heads and caps get none:
+// where such a hole meets the round face, the kernel's edge strays from the two faces by
+// more than strict readers allow once the file is read back. The rear port of the rear end
+// view, along the axis through the cap, is part of the turned body (see TurnedBody).
 std::vector<TopoDS_Shape> Ports(const Layout& l) {
   const rlod& c = l.cyl;
-  const double u = l.u;
   std::vector<TopoDS_Shape> holes;
-  const bool rotated = (l.options & kPortsRotated) == kPortsRotated;
-  const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
-  const bool headTurned = rotated && (l.acting == 'D' || l.acting == 'R');
-  const std::string headNote = NoteByNumber(0, l.leaders);
-  const double headDrill = TapDrill(headNote) * u;
-  if (headDrill > 0 && c.NoseLength < 0) {
-    // Its bottom halfway between the rod's bore and the block's side, clear of the bore.
-    const double bore = (c.RodDiameter + kRodClearance * u) / 2;
-    const double bottom = (bore + c.HeadHeight / 2) / 2, reach = c.HeadHeight;
-    const int along = headTurned ? 1 : 2;
-    holes.push_back(Bar(gp_Pnt(c.FrontPortX, 0, 0), along, headDrill, bottom, reach));
-    if (l.style == '3') {
-      holes.push_back(
-          Bar(gp_Pnt(l.side.rearX - c.FrontPortX, 0, 0), along, headDrill, bottom, reach));
-    }
-  }
-  const double rearDrill = TapDrill(NoteByNumber(7, l.leaders)) * u;
-  if (!sidePorts && rearDrill > 0 && c.ClevisWidth <= 0 && l.style != '3') {
-    holes.push_back(RoundSection(l.capFront, l.side.rearX + u, rearDrill));
+  const double drill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
+  if (drill <= 0 || c.NoseLength >= 0) return holes;
+  // Its bottom halfway between the rod's bore and the block's side, clear of the bore.
+  const double bore = (c.RodDiameter + kRodClearance * l.u) / 2;
+  const double bottom = (bore + c.HeadHeight / 2) / 2, reach = c.HeadHeight;
+  holes.push_back(Bar(gp_Pnt(c.FrontPortX, 0, 0), 2, drill, bottom, reach));
+  if (l.style == '3') {
+    holes.push_back(Bar(gp_Pnt(l.side.rearX - c.FrontPortX, 0, 0), 2, drill, bottom, reach));
   }
   return holes;
 }
@@ -438,6 +427,7 @@ TopoDS_Shape FusedBody(const Layout& l, const std::string& partNumber) {
   const TopoDS_Shape body = Fuse(segments, partNumber);
   std::vector<TopoDS_Shape> holes{PivotHole(l), RodBore(l)};
   Append(holes, Ports(l));
+  holes.push_back(RoundSection(l.capFront, l.side.rearX + l.u, RearPortDrill(l)));
   return Cut(body, holes, partNumber);
 }
 

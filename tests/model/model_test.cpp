@@ -17,6 +17,7 @@
 #include <string>
 
 #include "data/errors.h"
+#include "data/readers.h"
 #include "data/outfile.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
@@ -275,20 +276,22 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
                                gp_Dir(1, 0, 0), 0, 10 * d.u()),
               1);
   }
-  if (cyl.NoseLength < 0 && leaders.rfind("0,", 0) == 0) {
+  if (cyl.NoseLength < 0 && !NoteByNumber(0, leaders).empty()) {
+    // Toward the viewer, as the side view shows it (ports are not turned on a square head).
+    const gp_Dir out(0, 0, 1);
+    const gp_Vec aside(0, 0.3 * d.u(), 0);
     const double half = cyl.HeadHeight / 2;
-    const gp_Pnt outside(cyl.FrontPortX, 0, half + d.u());
+    const gp_Pnt axis(cyl.FrontPortX, 0, 0);
+    const gp_Pnt outside = axis.Translated(gp_Vec(out) * (half + d.u()));
     // From outside down to halfway between the rod's bore and the side.
     const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + half) / 2;
-    EXPECT_EQ(
-        CrossingsBetween(body->shape, outside, gp_Dir(0, 0, -1), 0, half + d.u() - bottom - 1e-4),
-        0);
-    EXPECT_EQ(CrossingsBetween(body->shape, gp_Pnt(cyl.FrontPortX, 0, 0), gp_Dir(0, 0, 1), 0,
-                               bottom - 1e-4),
-              0)
+    EXPECT_EQ(CrossingsBetween(body->shape, outside, out.Reversed(), 0,
+                               half + d.u() - bottom - 1e-4),
+              0);
+    EXPECT_EQ(CrossingsBetween(body->shape, axis, out, 0, bottom - 1e-4), 0)
         << "the port stops short of the bore";
-    EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(gp_Vec(0, 0.3 * d.u(), 0)),
-                               gp_Dir(0, 0, -1), 0, d.u() + 0.01),
+    EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(aside), out.Reversed(), 0,
+                               d.u() + 0.01),
               1);
   }
   // The rod is a part of its own and lies in the body's bore without touching it.
