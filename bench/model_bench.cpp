@@ -6,6 +6,7 @@
 #ifdef PISTRA_WITH_MODEL
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,14 +55,24 @@ std::vector<std::unique_ptr<Context>> DrawMix() {
 
 enum class Output { None, Step, Stl, Glb, All };
 
+// The processor time this thread has used, in milliseconds: what one model costs, whatever
+// else the machine runs meanwhile.
+double ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void Models(benchmark::State& state, Output output) {
   const auto drawn = DrawMix();
   if (drawn.size() != std::size(kMix)) state.SkipWithError("a part number of the mix failed");
   std::size_t bytes = 0;
-  double slowest = 0;  // milliseconds, the slowest single model of the mix
+  double slowest = 0;     // milliseconds, the slowest single model of the mix
+  double slowestCpu = 0;  // the same in processor time of this thread
   for (auto _ : state) {
     for (const auto& ctx : drawn) {
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = ThreadMilliseconds();
       const PartModel model(*ctx, ctx->request);
       if (output == Output::Step || output == Output::All) bytes += model.Step().size();
       if (output == Output::Stl || output == Output::All) bytes += model.Stl().size();
@@ -70,9 +81,11 @@ void Models(benchmark::State& state, Output output) {
       const std::chrono::duration<double, std::milli> took =
           std::chrono::steady_clock::now() - start;
       slowest = std::max(slowest, took.count());
+      slowestCpu = std::max(slowestCpu, ThreadMilliseconds() - cpuStart);
     }
   }
   state.counters["slowest_ms"] = slowest;
+  state.counters["slowest_cpu_ms"] = slowestCpu;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drawn.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
