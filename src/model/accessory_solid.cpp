@@ -4,8 +4,14 @@
 // like the cylinder it screws onto.
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <gp_XY.hxx>
 
 #include <cmath>
 #include <string>
@@ -132,7 +138,9 @@ TopoDS_Shape PivotMountPin(const Context& ctx, const tacc& a) {
 // faces to the depth where the side view's chamfer arcs end, and the thread bore. The
 // chamfers are planes, one per corner and face: a chamfer cone would meet the flats in
 // hyperbolas, edges that other programs' readers rebuild on the cone only a little outside
-// the kernel's tolerance, and their checks then find the file faulty.
+// the kernel's tolerance, and their checks then find the file faulty. The chamfered prism
+// is convex and all its faces are flat, so it is put together face by face; only the bore
+// is cut.
 TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const rlod& c = ctx.CylInfo;
   const double flats = c.NutAcrossFlats;
@@ -142,42 +150,65 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double side = flats / (2 * std::cos(k));
   const double corners = flats * std::tan(k) + side;
   const double chamfer = 0.2 * thick;
-  const std::vector<gp_Pnt> hexagonCorners{
-      {side / 2, flats / 2, -thick},   {-side / 2, flats / 2, -thick},
-      {-corners / 2, 0, -thick},       {-side / 2, -flats / 2, -thick},
-      {side / 2, -flats / 2, -thick},  {corners / 2, 0, -thick}};
-  BRepBuilderAPI_MakePolygon hexagon;
-  for (const gp_Pnt& p : hexagonCorners)
-    hexagon.Add(p);
-  hexagon.Close();
-  const TopoDS_Face endFace = BRepBuilderAPI_MakeFace(hexagon.Wire()).Face();
-  const TopoDS_Shape prism = BRepPrimAPI_MakePrism(endFace, gp_Vec(0, 0, thick)).Shape();
+  const std::vector<gp_XY> hexagon{{side / 2, flats / 2},   {-side / 2, flats / 2},
+                                   {-corners / 2, 0},       {-side / 2, -flats / 2},
+                                   {side / 2, -flats / 2},  {corners / 2, 0}};
+  const std::size_t n = hexagon.size();
   // Each chamfer plane leaves the face on a line across the corner that takes an eighth of
-  // the side off the corner's distance, and reaches the corner at the chamfer's depth. The
-  // wedge cut off is its triangle in the corner's radial plane, carried past the corner and
-  // pushed across the corner from one side to the other.
-  std::vector<TopoDS_Shape> wedges;
-  for (const gp_Pnt& corner : hexagonCorners) {
-    const double reach = std::hypot(corner.X(), corner.Y());
-    const gp_Vec out(corner.X() / reach, corner.Y() / reach, 0);
-    const gp_Vec across(-out.Y(), out.X(), 0);
-    const double start = reach - side / 8;
-    const double past = reach + side / 4;
-    const double depth = chamfer * (past - start) / (reach - start);
-    for (const double face : {0.0, -thick}) {
-      const double inward = face == 0 ? -1 : 1;
-      const gp_Pnt base = gp_Pnt(0, 0, face).Translated(-across * side);
-      BRepBuilderAPI_MakePolygon triangle;
-      triangle.Add(base.Translated(out * start));
-      triangle.Add(base.Translated(out * past));
-      triangle.Add(base.Translated(out * past + gp_Vec(0, 0, inward * depth)));
-      triangle.Close();
-      const TopoDS_Face section = BRepBuilderAPI_MakeFace(triangle.Wire(), true).Face();
-      wedges.push_back(BRepPrimAPI_MakePrism(section, across * (2 * side)).Shape());
-    }
+  // the side off the corner's distance, and reaches the corner at the chamfer's depth. Where
+  // that line meets the side from corner i toward corner j:
+  const auto onSide = [&](std::size_t i, std::size_t j) {
+    const gp_XY& ci = hexagon[i];
+    const double reach = ci.Modulus();
+    const gp_XY out = ci / reach;
+    const gp_XY along = hexagon[j] - ci;
+    const double t = (reach - side / 8 - reach) / out.Dot(along);
+    return ci + along * t;
+  };
+  const double top = 0, bottom = -thick;
+  BRepBuilderAPI_Sewing sewing(1e-7 * ctx.ItemList.unitFactor);
+  const auto face = [&](const std::vector<gp_Pnt>& points) {
+    BRepBuilderAPI_MakePolygon polygon;
+    for (const gp_Pnt& p : points)
+      polygon.Add(p);
+    polygon.Close();
+    sewing.Add(BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face());
+  };
+  const auto at = [](const gp_XY& p, double z) { return gp_Pnt(p.X(), p.Y(), z); };
+  std::vector<gp_Pnt> front, back;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t previous = (i + n - 1) % n, next = (i + 1) % n;
+    const gp_XY toPrevious = onSide(i, previous), toNext = onSide(i, next);
+    front.push_back(at(toPrevious, top));
+    front.push_back(at(toNext, top));
+    back.push_back(at(toPrevious, bottom));
+    back.push_back(at(toNext, bottom));
+    // The corner's two chamfers.
+    face({at(toPrevious, top), at(toNext, top), at(hexagon[i], top - chamfer)});
+    face({at(toPrevious, bottom), at(hexagon[i], bottom + chamfer), at(toNext, bottom)});
+    // The side from this corner to the next, its four corners taken off.
+    const gp_XY fromNext = onSide(next, i);
+    face({at(hexagon[i], top - chamfer), at(toNext, top), at(fromNext, top),
+          at(hexagon[next], top - chamfer), at(hexagon[next], bottom + chamfer),
+          at(fromNext, bottom), at(toNext, bottom), at(hexagon[i], bottom + chamfer)});
   }
-  wedges.push_back(Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick));
-  return Cut(prism, wedges, a.partNumber);
+  face(front);
+  face({back.rbegin(), back.rend()});
+  sewing.Perform();
+  TopoDS_Shell shell;
+  int shells = 0;
+  for (TopExp_Explorer e(sewing.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
+    shell = TopoDS::Shell(e.Current());
+    ++shells;
+  }
+  if (shells != 1) return {};
+  BRepBuilderAPI_MakeSolid solid(shell);
+  if (!solid.IsDone()) return {};
+  TopoDS_Shape prism = solid.Solid();
+  // Faces that point inward turn the solid inside out; it is then turned round.
+  if (SolidVolume(prism) < 0) prism.Reverse();
+  const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
+  return Cut(prism, {bore}, a.partNumber);
 }
 
 }  // namespace
