@@ -166,7 +166,8 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
     return ci + along * t;
   };
   const double top = 0, bottom = -thick;
-  BRepBuilderAPI_Sewing sewing(1e-7 * ctx.ItemList.unitFactor);
+  // The faces meet edge to edge: nothing to analyse or cut, only to join.
+  BRepBuilderAPI_Sewing sewing(1e-7 * ctx.ItemList.unitFactor, true, false, false);
   const auto face = [&](const std::vector<gp_Pnt>& points) {
     BRepBuilderAPI_MakePolygon polygon;
     for (const gp_Pnt& p : points)
