@@ -20,6 +20,7 @@
 #include "data/cp1252.h"
 #include "data/errors.h"
 #include "data/outfile.h"
+#include "data/revision.h"
 #include "jobs/names.h"
 #ifdef PISTRA_WITH_MODELS
 #include "model/model.h"
@@ -101,10 +102,12 @@ struct Row {
   long long milliseconds = 0;
 };
 
-std::string CsvRow(const Row& r) {
+// Every row names the catalogue it was drawn from, so rows of shards gathered into one sheet
+// still say it; the column comes last, where a reader of the earlier columns does not meet it.
+std::string CsvRow(const Row& r, const std::string& catalogue) {
   return CsvField(r.partNumber) + ',' + r.kind + ',' + r.status + ',' + r.errorNumber + ',' +
          CsvField(r.errorText) + ',' + CsvField(r.files) + ',' + std::to_string(r.milliseconds) +
-         "\r\n";
+         ',' + CsvField(catalogue) + "\r\n";
 }
 
 // The entries of the list, one at a time: blank lines and lines starting with '#' skipped,
@@ -192,7 +195,7 @@ std::size_t CountEntries(const fs::path& file, int shard, int shards) {
 // written.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kColumns =
-    "part_number,kind,status,error,error_text,files,milliseconds\r\n";
+    "part_number,kind,status,error,error_text,files,milliseconds,catalogue\r\n";
 
 // Rows of the partial record are flushed to the disk at least this often.
 constexpr std::size_t kFlushEvery = 256;
@@ -226,15 +229,18 @@ bool ReadCsvRow(std::istream& in, std::string& row) {
 // length.
 class Record {
  public:
-  Record(const fs::path& manifest, std::size_t chunk)
-      : journal_(fs::path(manifest.string() + ".partial")), chunk_(chunk) {
+  // `catalogue` is the revision of the catalogue the whole batch draws from.
+  Record(const fs::path& manifest, std::size_t chunk, std::string catalogue)
+      : journal_(fs::path(manifest.string() + ".partial")),
+        chunk_(chunk),
+        catalogue_(std::move(catalogue)) {
     journal_.Append(std::string(kByteOrderMark) + "entry," + std::string(kColumns));
   }
 
   // Records the row of entry `entry` (counted from 0). A later row of the same entry
   // replaces the earlier one: a file that could not be written after its row was recorded.
   void Add(std::size_t entry, const Row& row, bool replaces = false) {
-    const std::string line = std::to_string(entry + 1) + ',' + CsvRow(row);
+    const std::string line = std::to_string(entry + 1) + ',' + CsvRow(row, catalogue_);
     const std::lock_guard<std::mutex> lock(mutex_);
     journal_.Append(line);
     if (!replaces) ++rows_;
@@ -288,6 +294,7 @@ class Record {
  private:
   OutputJournal journal_;
   std::size_t chunk_;
+  std::string catalogue_;
   mutable std::mutex mutex_;
   std::size_t rows_ = 0, unflushed_ = 0;
   bool refused_ = false, failed_ = false;
@@ -531,7 +538,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   // Entries are drawn a chunk at a time; a chunk large enough that the wait for its last
   // drawing is a small share of it keeps every job busy.
   const std::size_t chunk = static_cast<std::size_t>(request.jobs) * 256;
-  Record record(manifest, chunk);
+  Record record(manifest, chunk, RevisionOf(*catalog).text());
   std::vector<std::string> parts;
   std::string entry;
   std::size_t first = 0;

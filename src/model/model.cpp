@@ -6,12 +6,11 @@
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
-#include <ctime>
-
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
 #include "cylinder/rout.h"
 #include "data/errors.h"
+#include "data/revision.h"
 #include "model/solid.h"
 
 namespace pistra {
@@ -47,20 +46,10 @@ std::string Maker(const Context& ctx) {
   }
 }
 
-// A catalogue is known by the day its cylinder table was last changed.
+// The catalogue's revision, as every other file of the part names it.
 std::string Revision(const Context& ctx) {
-  try {
-    const FileIdentity& id = ctx.data.File("CYLINFO1.DAT")->identity();
-    if (!id.present) return {};
-    const std::time_t when = static_cast<std::time_t>(id.modifiedSec);
-    std::tm day{};
-    gmtime_r(&when, &day);
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
-    return text;
-  } catch (const DataError&) {
-    return {};
-  }
+  const auto catalogue = ctx.data.Catalogue();
+  return catalogue ? RevisionOf(*catalogue).text() : std::string();
 }
 
 }  // namespace

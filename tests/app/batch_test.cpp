@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/revision.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
 
@@ -37,7 +38,8 @@ std::string Slurp(const fs::path& file) {
   return ss.str();
 }
 
-// The manifest's rows without the header and without the milliseconds, which vary.
+// The manifest's rows without the header, up to the files: the milliseconds vary, and the
+// catalogue, the same in every row, has a test of its own.
 std::vector<std::string> Rows(const fs::path& manifest) {
   std::istringstream in(Slurp(manifest));
   std::vector<std::string> rows;
@@ -45,7 +47,7 @@ std::vector<std::string> Rows(const fs::path& manifest) {
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(line.substr(0, line.rfind(',')));
+    rows.push_back(line.substr(0, line.rfind(',', line.rfind(',') - 1)));
   }
   return rows;
 }
@@ -361,12 +363,13 @@ TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
   ASSERT_EQ(std::system(script.c_str()), 0);
   EXPECT_EQ(Slurp(dir / "rc"), "137\n");
   EXPECT_FALSE(fs::exists(out / "manifest.csv"));
+  const std::string catalogue = RevisionOfFolder(PISTRA_CATALOG_DIR).text();
   std::istringstream partial(Slurp(out / "manifest.csv.partial"));
   std::string line;
   std::getline(partial, line);
   EXPECT_EQ(line,
             "\xEF\xBB\xBF"
-            "entry,part_number,kind,status,error,error_text,files,milliseconds\r");
+            "entry,part_number,kind,status,error,error_text,files,milliseconds,catalogue\r");
   std::set<std::string> recorded;
   std::set<std::size_t> entries;
   while (std::getline(partial, line)) {
@@ -374,7 +377,8 @@ TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
     ASSERT_EQ(line.back(), '\r') << "a row cut short: " << line;
     line.pop_back();
     const std::vector<std::string> f = Fields(line);
-    ASSERT_EQ(f.size(), 8u) << line;
+    ASSERT_EQ(f.size(), 9u) << line;
+    EXPECT_EQ(f[8], catalogue) << line;
     const std::size_t entry = std::stoul(f[0]);
     ASSERT_GE(entry, 1u);
     EXPECT_EQ(f[1], kList[(entry - 1) % kList.size()]) << line;
@@ -400,6 +404,57 @@ TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
     }
   }
   EXPECT_GE(onDisk, 10u);
+}
+
+// Every row names the revision of the catalogue it was drawn from, in a last column that a
+// spreadsheet reads as any other: a copy of the catalogue with one byte changed draws the
+// same rows under another revision.
+TEST(Batch, EveryRowNamesItsCatalogue) {
+  TempDir dir;
+  WriteList(dir, {"1500D01-01A", "9999D01-01A", "M117008"});
+  const fs::path changed = dir / "changed";
+  fs::create_directories(changed);
+  for (const auto& e : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
+    fs::copy_file(e.path(), changed / e.path().filename());
+  }
+  std::string order = Slurp(changed / "order.dat");
+  ASSERT_FALSE(order.empty());
+  order[0] = order[0] == 'x' ? 'y' : 'x';
+  dir.WriteRaw("changed/order.dat", order);
+
+  std::vector<std::string> revisions;
+  std::vector<std::vector<std::string>> drawn;
+  for (const fs::path& data : {fs::path(PISTRA_CATALOG_DIR), changed}) {
+    SCOPED_TRACE(data.string());
+    const fs::path out = dir / ("out" + std::to_string(revisions.size()));
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(data.string()) +
+                                " batch " + ShellQuote((dir / "list.txt").string()) + " --out " +
+                                ShellQuote(out.string()) + " --jobs 2 --quiet";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // 9999D01-01A is refused
+    const std::string revision = RevisionOfFolder(data).text();
+    std::istringstream manifest(Slurp(out / "manifest.csv"));
+    std::string line;
+    std::getline(manifest, line);
+    EXPECT_EQ(line,
+              "\xEF\xBB\xBF"
+              "part_number,kind,status,error,error_text,files,milliseconds,catalogue\r");
+    std::size_t rows = 0;
+    while (std::getline(manifest, line)) {
+      ASSERT_EQ(line.back(), '\r');
+      line.pop_back();
+      const std::vector<std::string> f = Fields(line);
+      ASSERT_EQ(f.size(), 8u) << line;
+      EXPECT_EQ(f[7], revision) << line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, 3u);
+    revisions.push_back(revision);
+    drawn.push_back(Rows(out / "manifest.csv"));
+  }
+  EXPECT_NE(revisions[0], revisions[1]);
+  EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 // A part number longer than any the catalogue or the server takes is a refused row of its

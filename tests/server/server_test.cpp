@@ -23,11 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/revision.h"
 #include "server/server.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
@@ -328,6 +330,220 @@ TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
   }
 }
 
+// What a poppler tool (pdftotext, pdfinfo) reads from a PDF the server sent.
+std::string Poppler(const std::string& tool, const std::string& pdf) {
+  TempDir dir;
+  dir.WriteRaw("p.pdf", pdf);
+  const std::string command = tool + " " + ShellQuote((dir / "p.pdf").string()) +
+                              (tool == "pdfinfo" ? "" : " -") + " >" +
+                              ShellQuote((dir / "said.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command << "\n" << dir.Read("said.txt");
+  return dir.Read("said.txt");
+}
+
+// The part numbers `pistra-cli accessories PART` lists as fitting PART.
+std::vector<std::string> AccessoriesOf(const fs::path& catalog, const std::string& part) {
+  TempDir dir;
+  const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(catalog.string()) +
+                              " accessories " + ShellQuote(part) + " >" +
+                              ShellQuote((dir / "listed.txt").string());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream listed(dir.Read("listed.txt"));
+  std::vector<std::string> fitting;
+  for (std::string line; std::getline(listed, line);) {
+    if (!line.empty() && line.rfind(part + ' ', 0) != 0) fitting.push_back(line.substr(0, line.find(' ')));
+  }
+  return fitting;
+}
+
+// The datasheet is one page on paper: the part number, the units, the catalogue's revision and
+// every accessory the command line lists for the part; the paper follows the units unless
+// asked for. A part number the catalogue refuses, or a parameter the sheet does not take,
+// gets no sheet.
+TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
+  Running server(On(catalog));
+  const std::vector<std::string> fitting = AccessoriesOf(catalog, "1500D01-01A");
+  ASSERT_GE(fitting.size(), 2u);
+  const std::string revision = RevisionOfFolder(catalog).text();
+  struct Case {
+    const char* query;
+    const char* units;
+    const char* name;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
+       "792 x 612 pts (letter)"},
+      {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
+       "1500D01-01A_mm_datasheet.pdf", "842 x 595 pts (A4)"},
+      {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
+       "1191 x 842 pts (A3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto res = server.Get(std::string("/api/datasheet.pdf?") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(res->get_header_value("Content-Disposition"),
+              std::string("inline; filename=\"") + c.name + "\"");
+    const std::string text = Poppler("pdftotext", res->body);
+    for (const std::string& expected :
+         {std::string("1500D01-01A"), std::string(c.units), "CATALOGUE REVISION " + revision,
+          std::string("ACCESSORIES THAT FIT")}) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    for (const std::string& part : fitting) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    const std::string info = Poppler("pdfinfo", res->body);
+    EXPECT_NE(info.find(std::string("Pages:           1\n")), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.page), std::string::npos) << info;
+  }
+  for (const char* refused :
+       {"/api/datasheet.pdf?pn=9999D01-01A", "/api/datasheet.pdf?pn=1500D01-01A&paper=b5",
+        "/api/datasheet.pdf?pn=1500D01-01A&size=800x600", "/api/datasheet.pdf"}) {
+    SCOPED_TRACE(refused);
+    const auto res = server.Get(refused);
+    ASSERT_TRUE(res);
+    EXPECT_GE(res->status, 400);
+    EXPECT_LT(res->status, 500);
+    EXPECT_EQ(res->body.rfind("%PDF", 0), std::string::npos);
+  }
+}
+
+// A PDF drawing is on the paper asked for, or on the units' own paper (Letter for inches, A4
+// for millimetres), whatever size the window that asks for it has; `fit` takes the picture's
+// shape and says it is not to scale.
+TEST_F(ServerTest, PdfDrawingIsOnPaper) {
+  Running server(On(catalog));
+  struct Case {
+    const char* query;
+    const char* page;
+    const char* scale;
+  };
+  const Case cases[] = {
+      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
+      {"&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
+      {"&size=1224x690", "792 x 612 pts (letter)", "SCALE 1:2"},
+      {"&size=537x403&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
+      {"&paper=a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "SCALE 1:"},
+      {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
+      {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto res = server.Get(std::string("/api/drawing.pdf?pn=1500D01-01A") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const std::string info = Poppler("pdfinfo", res->body);
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.page), std::string::npos) << info;
+    EXPECT_NE(Poppler("pdftotext", res->body).find(c.scale), std::string::npos);
+  }
+  const auto bad = server.Get("/api/drawing.pdf?pn=1500D01-01A&paper=A5");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400) << bad->body;
+}
+
+// Every download of a part in millimetres says so in its name; the catalogue's own inches do
+// not, asked for or not. The two files differ.
+TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
+  Running server(On(catalog));
+  struct Case {
+    const char* route;
+    const char* disposition;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"/api/drawing.dxf", "attachment", ".dxf"},
+      {"/api/drawing.dxf?format=cad", "attachment", ".dxf"},
+      {"/api/drawing.svg", "inline", ".svg"},
+      {"/api/drawing.png?size=320x200", "inline", ".png"},
+      {"/api/drawing.pdf", "inline", ".pdf"},
+      {"/api/datasheet.pdf", "inline", "_datasheet.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    const std::string route = c.route;
+    const std::string path =
+        route + (route.find('?') == std::string::npos ? "?" : "&") + "pn=1500D01-01A";
+    std::string inches;
+    for (const auto& [units, name] : {std::pair<const char*, const char*>{"", "1500D01-01A"},
+                                      {"&units=in", "1500D01-01A"},
+                                      {"&units=mm", "1500D01-01A_mm"}}) {
+      SCOPED_TRACE(units);
+      const auto res = server.Get(path + units);
+      ASSERT_TRUE(res);
+      ASSERT_EQ(res->status, 200) << res->body;
+      EXPECT_EQ(res->get_header_value("Content-Disposition"),
+                std::string(c.disposition) + "; filename=\"" + name + c.extension + "\"");
+      if (*units == '\0') {
+        inches = res->body;
+      } else if (std::string(units) == "&units=mm") {
+        EXPECT_NE(res->body, inches);
+      }
+    }
+  }
+}
+
+// Every document the server makes names the catalogue it came from: the PDF's and the
+// datasheet's document information, the CAD DXF's opening comment and title block, each
+// answer's ETag, and /api/version.
+TEST_F(ServerTest, DocumentsNameTheirCatalogue) {
+  Running server(On(catalog));
+  const std::string revision = RevisionOfFolder(catalog).text();
+  const auto version = server.Get("/api/version");
+  ASSERT_TRUE(version);
+  EXPECT_NE(version->body.find("\"catalogue\":\"" + revision + '"'), std::string::npos)
+      << version->body;
+  for (const char* path : {"/api/drawing.pdf?pn=1500D01-01A&units=mm",
+                           "/api/datasheet.pdf?pn=0750D02-02H-05"}) {
+    SCOPED_TRACE(path);
+    const auto res = server.Get(path);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_NE(Poppler("pdfinfo", res->body).find(revision), std::string::npos);
+    EXPECT_EQ(res->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
+        << res->get_header_value("ETag");
+  }
+  const auto cad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad&units=mm");
+  ASSERT_TRUE(cad);
+  ASSERT_EQ(cad->status, 200) << cad->body;
+  EXPECT_EQ(cad->body.rfind("0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\nPistra drawing 1500D01-01A, "
+                            "catalogue revision " + revision + "\r\n",
+                            0),
+            0u)
+      << cad->body.substr(0, 200);
+  EXPECT_EQ(cad->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u);
+  TempDir dir;
+  dir.WriteRaw("cad.dxf", cad->body);
+  std::set<std::string> title;
+  for (const DxfEntity& e : ReadDxfGroups(dir / "cad.dxf", DxfFrame::Cad)) {
+    if (e.type == "TEXT" && e.layer == "TITLE") title.insert(e.text);
+  }
+  for (const std::string& expected : {"CATALOGUE REVISION " + revision,
+                                      std::string("DIMENSIONS IN MILLIMETRES"),
+                                      std::string("1500D01-01A")}) {
+    EXPECT_EQ(title.count(expected), 1u) << expected;
+  }
+}
+
+// The STEP file's header names the maker's catalogue and its revision, as its tag does.
+TEST_F(ServerTest, ModelStepHeaderNamesItsCatalogue) {
+  Running server(On(catalog));
+  const std::string revision = RevisionOfFolder(catalog).text();
+  const auto res = server.Get("/api/model.step?pn=1500D01-01A&units=mm");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  const std::string header = res->body.substr(0, res->body.find("ENDSEC;"));
+  EXPECT_NE(header.find("FILE_NAME("), std::string::npos) << header;
+  EXPECT_NE(header.find("catalogue of " + revision), std::string::npos) << header;
+  EXPECT_EQ(res->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
+      << res->get_header_value("ETag");
+}
+
 // A drawing's ETag comes back as 304; other parameters or another tag draw again.
 TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
   Running server(On(catalog));
@@ -396,11 +612,16 @@ TEST_F(ServerTest, ChangedCatalogueChangesTheTag) {
   const auto first = server.Get(path);
   ASSERT_TRUE(first);
   const std::string tag = first->get_header_value("ETag");
+  EXPECT_EQ(tag.rfind('"' + RevisionOfFolder(data.path()).text() + '-', 0), 0u) << tag;
   std::ofstream(data / "order.dat", std::ios::app) << "One more line.\r\n";
   const auto again = server.Get(path, {{"If-None-Match", tag}});
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
   EXPECT_NE(again->get_header_value("ETag"), tag);
+  // The new tag names the catalogue as it is now.
+  const std::string revision = RevisionOfFolder(data.path()).text();
+  EXPECT_EQ(again->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
+      << again->get_header_value("ETag") << " " << revision;
 }
 
 httplib::Result Send(httplib::Client& client, const std::string& method, const std::string& path) {

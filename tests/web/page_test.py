@@ -251,6 +251,17 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda d: d.execute_script(
             "return !document.getElementById('view').hasAttribute('aria-busy')"), "drawn")
 
+    def model_loaded(self, url_part):
+        """A condition: the 3-D view shows the model whose address holds url_part."""
+        return lambda d: d.execute_script(
+            "const v = document.getElementById('model').modelView;"
+            "return Boolean(v && v.model && v.url && v.url.includes(arguments[0]) &&"
+            " !document.getElementById('model').hasAttribute('aria-busy'));", url_part)
+
+    def model_pixels(self):
+        """How many pixels of the 3-D view differ from its background, and how many it has."""
+        return self.driver.execute_script(MODEL_PIXELS)
+
     def type_part_number(self, pn):
         field = self.element("#pn")
         field.clear()
@@ -685,27 +696,20 @@ class PageTest(unittest.TestCase):
             self.skipTest("this server makes no GLB models")
         self.open("?pn=1500D01-04A&stroke=0")
         self.wait_for_drawing_of("1500D01-04A")
-
-        def loaded(url_part):
-            return lambda d: d.execute_script(
-                "const v = document.getElementById('model').modelView;"
-                "return Boolean(v.model && v.url && v.url.includes(arguments[0]) &&"
-                " !document.getElementById('model').hasAttribute('aria-busy'));", url_part)
-
-        self.wait_for(loaded("stroke=0"), "the model at 0 stroke")
-        drawn, total = self.driver.execute_script(MODEL_PIXELS)
+        self.wait_for(self.model_loaded("stroke=0"), "the model at 0 stroke")
+        drawn, total = self.model_pixels()
         self.assertGreater(drawn, total * 0.02, "the 3-D view is blank")
         retracted = self.driver.execute_script(ROD_CENTRE)
         self.assertIsNotNone(retracted, "no rod node in the model")
         self.element("input[name='stroke'][value='full']").click()
-        self.wait_for(loaded("stroke=full"), "the model at full stroke")
+        self.wait_for(self.model_loaded("stroke=full"), "the model at full stroke")
         extended = self.driver.execute_script(ROD_CENTRE)
         moved = max(abs(a - b) for a, b in zip(retracted[0], extended[0]))
         # A 4-inch stroke moves the rod by a good part of the whole cylinder's length.
         self.assertGreater(moved, 0.2 * retracted[1], "the rod did not move with the stroke")
         # Fit brings the whole model back into view after a turn.
         self.element("#model-fit").click()
-        drawn, total = self.driver.execute_script(MODEL_PIXELS)
+        drawn, total = self.model_pixels()
         self.assertGreater(drawn, total * 0.02)
 
     # --- the address bar ---
@@ -933,12 +937,30 @@ class PageTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_screenshot_of_a_drawing(self):
+        # The pictures of the README: the drawing and, when the server makes models, its 3-D
+        # view beside it (below it on a phone), each drawn before the picture is taken.
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D1-04A-02A")
+        with_model = status == 200
+        # Software WebGL on a busy machine compiles its shaders slowly.
+        model_wait = WebDriverWait(self.driver, 4 * WAIT, poll_frequency=0.2)
+
+        def wait_for_model(url_part):
+            if not with_model:
+                return
+            try:
+                model_wait.until(self.model_loaded(url_part))
+                model_wait.until(lambda d: (lambda drawn, total: drawn > 0.02 * total)(
+                    *self.model_pixels()))
+            except TimeoutException:
+                self.fail("the 3-D view did not draw the model")
+
         self.driver.set_window_size(1280, 900)
-        self.open("?pn=1500D1-04A-02A&stroke=mid")
-        self.wait_for_drawing_of("1500D1-04A-02A")
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": 1280, "height": 860, "deviceScaleFactor": 1, "mobile": False})
+            "width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
         try:
+            self.open("?pn=1500D1-04A-02A&stroke=mid")
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            wait_for_model("pn=1500D1-04A-02A")
             self.driver.execute_script("window.scrollTo(0, 0)")
             time.sleep(0.3)
             self.assertTrue(self.driver.save_screenshot(ARGS.screenshot))
@@ -955,6 +977,7 @@ class PageTest(unittest.TestCase):
             self.type_part_number("1500D1-04A-02A")
             self.element("#pn").send_keys(Keys.ENTER)
             self.wait_for_drawing_of("1500D1-04A-02A")
+            wait_for_model("pn=1500D1-04A-02A")
             time.sleep(1)  # the page's own smooth scroll to the drawing ends first
             self.driver.execute_script(
                 "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
