@@ -6,15 +6,16 @@
 # requests while many slow clients trickle their request heads.
 #
 #   bench/server_load.sh [-d SECONDS per format, default 15] [-c CONNECTIONS, default 64]
-#                        [-r SECONDS of the memory run, default 60] [-t SERVER THREADS]
+#                        [-r SECONDS of the memory run, default 60, 0 for none] [-t SERVER THREADS]
 #                        [-s SLOW CLIENTS, default 200] [-p SERVER PROGRAM to measure instead]
+#                        [-f FORMATS to measure, default dxf,svg,pdf,png]
 # Stops by itself; the server is stopped with SIGTERM at the end (or on Ctrl-C).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-duration=15 connections=64 rss_run=60 threads="" slow=200 program=""
-while getopts "d:c:r:t:s:p:" opt; do
+duration=15 connections=64 rss_run=60 threads="" slow=200 program="" formats=dxf,svg,pdf,png
+while getopts "d:c:r:t:s:p:f:" opt; do
   case $opt in
     d) duration=$OPTARG ;;
     c) connections=$OPTARG ;;
@@ -22,8 +23,9 @@ while getopts "d:c:r:t:s:p:" opt; do
     t) threads=$OPTARG ;;
     s) slow=$OPTARG ;;
     p) program=$OPTARG ;;
+    f) formats=$OPTARG ;;
     *) echo "usage: $0 [-d SECONDS] [-c CONNECTIONS] [-r SECONDS] [-t THREADS] [-s SLOW]" \
-         "[-p PROGRAM]" >&2; exit 64 ;;
+         "[-p PROGRAM] [-f FORMATS]" >&2; exit 64 ;;
   esac
 done
 
@@ -77,7 +79,7 @@ echo "pistra-server on 127.0.0.1:$port, $(nproc) cores, $connections connections
 # does not depend on what else the machine is doing; 1000 / that is what one core serves.
 printf '%-6s %10s %9s %9s %9s %9s %7s %9s %11s\n' format "req/s" "p50 ms" "p90 ms" "p99 ms" \
   "max ms" errors requests "cpu ms/req"
-for format in dxf svg pdf png; do
+for format in ${formats//,/ }; do
   drain
   # A short warm-up, then the measured run.
   FORMAT=$format wrk -t$wrk_threads -c"$connections" --timeout 10s -d2s -s bench/server_mix.lua "$url" >/dev/null
@@ -93,24 +95,26 @@ done
 
 # Resident memory over a mixed run: sampled every 5 s; the first sample is taken after the
 # run's first 5 s, once the worker threads and caches exist.
-drain
-echo
-echo "resident memory over a ${rss_run}s mixed run (kB):"
-FORMAT=mixed wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${rss_run}s" -s bench/server_mix.lua "$url" >"$log.mixed" &
-load=$!
-samples=()
-for _ in $(seq $((rss_run / 5))); do
-  sleep 5
-  samples+=("$(awk '/^VmRSS/ { print $2 }' "/proc/$server/status")")
-done
-wait $load
-awk '$1 == "RESULT" { printf "mixed: %.1f req/s, p99 %.2f ms, %d errors\n", $3, $6, $8 }' "$log.mixed"
-rm -f "$log.mixed"
-echo "samples: ${samples[*]}"
-first=${samples[0]} last=${samples[-1]} max=0
-for s in "${samples[@]}"; do [ "$s" -gt "$max" ] && max=$s; done
-awk -v f="$first" -v l="$last" -v m="$max" 'BEGIN {
+if [ "$rss_run" -ge 5 ]; then
+  drain
+  echo
+  echo "resident memory over a ${rss_run}s mixed run (kB):"
+  FORMAT=mixed wrk -t$wrk_threads -c"$connections" --timeout 10s -d"${rss_run}s" -s bench/server_mix.lua "$url" >"$log.mixed" &
+  load=$!
+  samples=()
+  for _ in $(seq $((rss_run / 5))); do
+    sleep 5
+    samples+=("$(awk '/^VmRSS/ { print $2 }' "/proc/$server/status")")
+  done
+  wait $load
+  awk '$1 == "RESULT" { printf "mixed: %.1f req/s, p99 %.2f ms, %d errors\n", $3, $6, $8 }' "$log.mixed"
+  rm -f "$log.mixed"
+  echo "samples: ${samples[*]}"
+  first=${samples[0]} last=${samples[-1]} max=0
+  for s in "${samples[@]}"; do [ "$s" -gt "$max" ] && max=$s; done
+  awk -v f="$first" -v l="$last" -v m="$max" 'BEGIN {
   printf "first %d, last %d, highest %d: growth from first to last %.1f %%\n", f, l, m, (l - f) * 100 / f }'
+fi
 
 # Slow clients: each sends the start of a request head and then one more header line every
 # half second, never ending it. Meanwhile a normal client asks for an SVG drawing five times,

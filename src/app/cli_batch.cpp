@@ -22,7 +22,9 @@
 #include "data/outfile.h"
 #include "data/revision.h"
 #include "jobs/names.h"
+#ifdef PISTRA_WITH_MODELS
 #include "model/model.h"
+#endif
 #ifdef PISTRA_WITH_PICTURES
 #include "render/picture.h"
 #endif
@@ -395,6 +397,7 @@ class Batch {
               return format->make(drawer, request_.size);
             });
           }
+#ifdef PISTRA_WITH_MODELS
           // The solid model is built once for both of its files, from what was just drawn.
           if (models_.step || models_.stl || models_.glb) {
             std::optional<PartModel> model;
@@ -409,6 +412,7 @@ class Batch {
             if (models_.stl) make("stl", [&] { return built().Stl(stlUnit); });
             if (models_.glb) make("glb", [&] { return built().Glb(); });
           }
+#endif
           row.status = "drawn";
           for (const Output& o : outputs)
             row.files += (row.files.empty() ? "" : ";") + o.name;
@@ -478,6 +482,11 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
     if (f == nullptr) throw std::invalid_argument("unknown format " + name);
     formats.push_back(f);
   }
+#ifndef PISTRA_WITH_MODELS
+  if (models.step || models.stl || models.glb) {
+    throw OutputError(request.out.string(), "this program cannot make solid models");
+  }
+#endif
   std::error_code ec;
   fs::create_directories(request.out, ec);
   if (!fs::is_directory(request.out)) {

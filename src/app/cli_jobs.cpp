@@ -15,11 +15,13 @@
 #include "data/shipped.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
-#include "model/model.h"
 #include "partnum/explain.h"
 #include "partnum/refusal.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "jobs/pictures.h"
+#endif
+#ifdef PISTRA_WITH_MODELS
+#include "model/model.h"
 #endif
 
 namespace pistra::cli {
@@ -116,6 +118,11 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
   if (request.step.empty() && request.stl.empty() && request.glb.empty()) return;
   const std::filesystem::path& first =
       !request.step.empty() ? request.step : !request.stl.empty() ? request.stl : request.glb;
+#ifndef PISTRA_WITH_MODELS
+  (void)ctx;
+  (void)outputs;
+  throw OutputError(first.string(), "this program cannot write it");
+#else
   try {
     const PartModel model(ctx, ctx.request);
     if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
@@ -127,6 +134,7 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
   } catch (const OutputError& e) {
     throw OutputError(first.string(), e.reason());
   }
+#endif
 }
 
 }  // namespace
@@ -179,7 +187,7 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   std::vector<std::filesystem::path> targets;
   for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
                            &request.pictures.pdf, &request.datasheet, &request.step,
-                           &request.stl}) {
+                           &request.stl, &request.glb}) {
     if (!file->empty()) targets.push_back(*file);
   }
   CheckOutputTargets(targets);

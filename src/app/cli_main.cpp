@@ -1,5 +1,7 @@
 // pistra-cli: the headless program. Checks part numbers, draws cylinders and accessories into
-// DXF files (and pictures, when built with the renderer) and lists accessories.
+// DXF files (and pictures, when built with the renderer) and lists accessories. The same
+// source makes pistra-cli-full, which also draws pictures and solid models and which
+// pistra-cli hands such command lines over to (app/cli_handover.h).
 
 #include <CLI/CLI.hpp>
 
@@ -17,9 +19,11 @@
 #include <vector>
 
 #include "app/cli_batch.h"
+#include "app/cli_handover.h"
 #include "app/cli_jobs.h"
 #include "app/cli_usage.h"
 #include "data/errors.h"
+#include "data/shipped.h"
 #include "data/textfile.h"
 #include "jobs/about.h"
 #include "pistra_version.h"
@@ -188,7 +192,7 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.step = a.step;
   r.stl = a.stl;
   r.glb = a.glb;
-#ifndef PISTRA_WITH_PICTURES
+#if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
   if (r.pictures.any() || !r.datasheet.empty()) {
     throw UsageError("this pistra-cli was built without pictures");
   }
@@ -246,7 +250,7 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
       throw UsageError(
           "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl, glb");
     }
-#ifndef PISTRA_WITH_PICTURES
+#if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
     if (name == "png" || name == "svg" || name == "pdf") {
       throw UsageError("this pistra-cli was built without pictures");
     }
@@ -387,16 +391,45 @@ bool Paints(const std::vector<std::string>& formats) {
                      [](const std::string& f) { return f == "png" || f == "svg" || f == "pdf"; });
 }
 
-int Dispatch(const CLI::App& app, const Arguments& a) {
+// What this program leaves to its full program: pictures and solid models, which need the
+// renderer or the geometry kernel. A command line that asks for one is handed over whole.
+bool NeedsFullProgram(const DrawRequest& r) {
+#ifdef PISTRA_HANDS_OVER
+  return r.pictures.any() || !r.datasheet.empty() || !r.step.empty() || !r.stl.empty() ||
+         !r.glb.empty();
+#else
+  (void)r;
+  return false;
+#endif
+}
+
+bool NeedsFullProgram(const std::vector<std::string>& formats) {
+#ifdef PISTRA_HANDS_OVER
+  return std::any_of(formats.begin(), formats.end(), [](const std::string& f) {
+    return jobs::FindFormat(OutputFormats(), f) == nullptr;
+  });
+#else
+  (void)formats;
+  return false;
+#endif
+}
+
+int Dispatch(const CLI::App& app, const Arguments& a, int argc, char** argv) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
+  const auto handOver = [&] {
+    return HandOver(FullProgram(ProgramFolder()), std::vector<std::string>(argv, argv + argc),
+                    a.data.has_value(), data, std::cerr);
+  };
   if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) {
     const DrawRequest request = MakeDrawRequest(a);
+    if (NeedsFullProgram(request)) return handOver();
     PreparePicturesIf(request.pictures.any());
     return RunDraw(data, request, std::cout, std::cerr);
   }
   if (app.got_subcommand("batch")) {
     const BatchRequest request = MakeBatchRequest(a);
+    if (NeedsFullProgram(request.formats)) return handOver();
     PreparePicturesIf(Paints(request.formats));
     return RunBatch(data, request, std::cin, std::cerr);
   }
@@ -450,7 +483,7 @@ int Main(int argc, char** argv) {
     return kUsage;
   }
   try {
-    return Dispatch(app, a);
+    return Dispatch(app, a, argc, argv);
   } catch (const UsageError& e) {
     std::cerr << "pistra-cli: " << e.what() << '\n' << Usage(TypedCommand(argc, argv));
     return kUsage;

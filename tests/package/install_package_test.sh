@@ -93,6 +93,14 @@ pistra-cli --version | grep -qE '^catalogue [0-9]{4}-[0-9]{2}-[0-9]{2}\.[0-9a-f]
 pistra-cli draw 1500D01-01A --dxf drawn.dxf >/dev/null || fail "the installed pistra-cli cannot draw"
 "$build/src/app/pistra-cli" --data "$root/catalog" draw 1500D01-01A --dxf expected.dxf >/dev/null
 cmp -s drawn.dxf expected.dxf || fail "the installed pistra-cli draws something else"
+# Pictures and solid models: pistra-cli hands them to its full program in /usr/lib/pistra.
+dpkg -L pistra | grep -qxF /usr/lib/pistra/pistra-cli-full ||
+  fail "the package holds no /usr/lib/pistra/pistra-cli-full"
+pistra-cli draw 1500D01-01A --png drawn.png >/dev/null || fail "the installed pistra-cli cannot draw a PNG"
+"$build/src/app/pistra-cli" --data "$root/catalog" draw 1500D01-01A --png expected.png >/dev/null
+cmp -s drawn.png expected.png || fail "the installed pistra-cli's PNG differs from the build's"
+pistra-cli draw 1500D01-01A --stl drawn.stl >/dev/null || fail "the installed pistra-cli cannot make an STL"
+[ -s drawn.stl ] || fail "the installed pistra-cli wrote an empty STL"
 echo "ok: pistra-cli and pistra run from $PWD"
 
 for page in pistra-cli pistra; do
@@ -105,7 +113,8 @@ desktop-file-validate "$entry" || fail "$entry is not valid"
 echo "ok: manual pages and desktop entry"
 
 # The binaries name neither the source nor the build folder.
-for program in /usr/bin/pistra /usr/bin/pistra-cli /usr/bin/pistra-server; do
+for program in /usr/bin/pistra /usr/bin/pistra-cli /usr/bin/pistra-server \
+  /usr/lib/pistra/pistra-cli-full; do
   [ -e "$program" ] || continue
   for folder in "$root" "$build"; do
     ! strings "$program" | grep -qF "$folder" || fail "$program names $folder"
@@ -140,7 +149,8 @@ installed_by_us=0
 left=()
 for f in "${files[@]}"; do
   case $f in
-    /usr/share/pistra* | /usr/share/doc/pistra* | */pistra | */pistra-cli | */pistra-server | \
+    /usr/share/pistra* | /usr/share/doc/pistra* | /usr/lib/pistra* | */pistra | */pistra-cli | \
+      */pistra-server | \
       */pistra*.1.gz | */pistra.desktop | */pistra.svg | */pistra-server.service | \
       /etc/default/pistra-server)
       [ ! -e "$f" ] || left+=("$f")
@@ -153,4 +163,5 @@ for f in "${files[@]}"; do
 done
 [ ${#left[@]} -eq 0 ] || fail "left behind after removal: ${left[*]}"
 [ ! -e /usr/share/pistra ] || fail "/usr/share/pistra is left behind"
+[ ! -e /usr/lib/pistra ] || fail "/usr/lib/pistra is left behind"
 echo "ok: removed, nothing left ($([ $server -eq 1 ] && echo "server included" || echo "no server built"))"

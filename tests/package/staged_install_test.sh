@@ -22,9 +22,15 @@ fail() {
 part=1500D01-01A
 mkdir -p "$scratch/expected"
 (cd "$scratch/expected" && "$built_cli" --data "$catalog" draw "$part" --dxf expected.dxf >/dev/null)
+# Pictures and solid models come from pistra-cli's full program, which lies with the
+# libraries: the installed one must be found from the installed pistra-cli.
+if [ "$gui" = gui ]; then
+  (cd "$scratch/expected" && "$built_cli" --data "$catalog" draw "$part" --png expected.png >/dev/null)
+fi
 
 # The installed layout holds these, relative to the prefix.
-expected_files=(bin/pistra-cli share/pistra/catalog/CYLINFO1.DAT share/man/man1/pistra-cli.1.gz)
+expected_files=(bin/pistra-cli lib/pistra/pistra-cli-full share/pistra/catalog/CYLINFO1.DAT
+                share/man/man1/pistra-cli.1.gz)
 if [ "$gui" = gui ]; then
   expected_files+=(bin/pistra share/applications/pistra.desktop
                    share/icons/hicolor/scalable/apps/pistra.svg share/man/man1/pistra.1.gz)
@@ -51,6 +57,19 @@ check_prefix() {
     fail "$label: the installed pistra-cli could not draw $part without --data"
   cmp -s "$scratch/expected/expected.dxf" "$elsewhere/drawn.dxf" ||
     fail "$label: the installed pistra-cli drew something else than the build"
+  if [ "$gui" = gui ]; then
+    (cd "$elsewhere" && "$root/bin/pistra-cli" draw "$part" --png drawn.png >/dev/null) ||
+      fail "$label: the installed pistra-cli could not draw $part as a picture"
+    cmp -s "$scratch/expected/expected.png" "$elsewhere/drawn.png" ||
+      fail "$label: the installed pistra-cli's picture differs from the build's"
+  fi
+  (cd "$elsewhere" && "$root/bin/pistra-cli" draw "$part" --stl drawn.stl >/dev/null) ||
+    fail "$label: the installed pistra-cli could not make the solid model of $part"
+  # A binary STL: an 80-byte header, the facet count, 50 bytes a facet.
+  local facets
+  facets=$(od -An -tu4 -j80 -N4 "$elsewhere/drawn.stl" | tr -d ' ')
+  [ "$(stat -c %s "$elsewhere/drawn.stl")" -eq $((84 + 50 * facets)) ] && [ "$facets" -gt 0 ] ||
+    fail "$label: the installed pistra-cli's STL is no whole binary STL"
   if [ "$server" = server ]; then
     /usr/bin/python3 "$here/server_answers.py" "$root/bin/pistra-server" \
       "$root/share/pistra/catalog" >/dev/null || fail "$label: the installed pistra-server"
