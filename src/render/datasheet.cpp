@@ -34,20 +34,6 @@ int Px(double v) {
   return static_cast<int>(std::lround(v));
 }
 
-QPageSize PageSizeOf(Paper paper, int units) {
-  if (paper == Paper::Auto || paper == Paper::Fit) paper = units == 0 ? Paper::Letter : Paper::A4;
-  switch (paper) {
-    case Paper::A3:
-      return QPageSize(QPageSize::A3);
-    case Paper::Letter:
-      return QPageSize(QPageSize::Letter);
-    case Paper::Tabloid:
-      return QPageSize(QPageSize::Tabloid);
-    default:
-      return QPageSize(QPageSize::A4);
-  }
-}
-
 // The column of texts: headings and lines, each cut to the column's width.
 class Column {
  public:

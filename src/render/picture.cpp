@@ -203,20 +203,6 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
   return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
-QPageSize PageSizeOf(Paper paper, int units) {
-  if (paper == Paper::Auto) paper = units == 0 ? Paper::Letter : Paper::A4;
-  switch (paper) {
-    case Paper::A3:
-      return QPageSize(QPageSize::A3);
-    case Paper::Letter:
-      return QPageSize(QPageSize::Letter);
-    case Paper::Tabloid:
-      return QPageSize(QPageSize::Tabloid);
-    default:
-      return QPageSize(QPageSize::A4);
-  }
-}
-
 // On a sheet: 8 mm of margin, texts of the title block 2.5 mm high.
 constexpr double kSheetMarginMm = 8;
 // The extents count texts by their anchors alone: a twentieth more room for their lengths.

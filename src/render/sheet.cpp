@@ -82,4 +82,18 @@ View PlaceInArea(const itemlist& list, const TargetArea& area, int height, doubl
   return view;
 }
 
+QPageSize PageSizeOf(Paper paper, int units) {
+  if (paper == Paper::Auto || paper == Paper::Fit) paper = units == 0 ? Paper::Letter : Paper::A4;
+  switch (paper) {
+    case Paper::A3:
+      return QPageSize(QPageSize::A3);
+    case Paper::Letter:
+      return QPageSize(QPageSize::Letter);
+    case Paper::Tabloid:
+      return QPageSize(QPageSize::Tabloid);
+    default:
+      return QPageSize(QPageSize::A4);
+  }
+}
+
 }  // namespace pistra

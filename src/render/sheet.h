@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <QPageSize>
+
 #include "drawing/itemlist.h"
 #include "drawing/paper.h"
 #include "drawing/titleblock.h"
@@ -46,6 +48,11 @@ TargetArea AreaAbove(const PlacedTitle& title, int width, double margin);
 View FitInArea(const itemlist& list, const TargetArea& area, int height);
 // The same at `pixelsPerUnit`, centred in the area.
 View PlaceInArea(const itemlist& list, const TargetArea& area, int height, double pixelsPerUnit);
+
+// The sheet a paper names, in portrait (pages are turned to landscape by the caller); the
+// automatic choice (and fit, where a sheet is needed all the same) is Letter for inches and A4
+// for millimetres.
+QPageSize PageSizeOf(Paper paper, int units);
 
 // Of two views of the same drawing, the one that shows it larger.
 inline const View& Larger(const View& a, const View& b) { return b.scale > a.scale ? b : a; }
