@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,7 +87,8 @@ class ConnectionStream : public httplib::Stream {
       : c_(c), readBy_(readBy), write_(write) {}
 
   bool is_readable() const override {
-    return c_.pos < c_.buffer.size() || WaitFor(c_.fd, POLLIN, readBy_);
+    if (c_.pos < c_.buffer.size()) return true;
+    return const_cast<ConnectionStream*>(this)->Flush() && WaitFor(c_.fd, POLLIN, readBy_);
   }
   bool is_writable() const override {
     return WaitFor(c_.fd, POLLOUT, Clock::now() + write_);
@@ -96,7 +98,7 @@ class ConnectionStream : public httplib::Stream {
     if (c_.pos == c_.buffer.size()) {
       c_.buffer.clear();
       c_.pos = 0;
-      if (!WaitFor(c_.fd, POLLIN, readBy_)) return -1;
+      if (!Flush() || !WaitFor(c_.fd, POLLIN, readBy_)) return -1;
       char chunk[16384];
       const ssize_t n = ::recv(c_.fd, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n <= 0) return n == 0 ? 0 : -1;
@@ -108,9 +110,28 @@ class ConnectionStream : public httplib::Stream {
     return static_cast<ssize_t>(count);
   }
 
+  // The library writes an answer's head and its body apart. Held here and sent together, a
+  // replica that dies between the two cannot leave the front holding a head it has already
+  // passed on to its client with no body to follow: either nothing of the answer left this
+  // process, and the front asks another replica, or the whole of a small answer did.
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    return ::send(c_.fd, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+
+  // Sends what the library has written; false when the client stopped taking it.
+  bool Flush() {
+    std::size_t sent = 0;
+    while (sent < out_.size()) {
+      if (!is_writable()) return false;
+      const ssize_t n =
+          ::send(c_.fd, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    out_.clear();
+    return true;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -133,6 +154,7 @@ class ConnectionStream : public httplib::Stream {
   Connection& c_;
   const Clock::time_point readBy_;
   const std::chrono::milliseconds write_;
+  std::string out_;
 };
 
 }  // namespace
@@ -363,7 +385,8 @@ class Connections : public httplib::TaskQueue {
       const bool last = stopping_ || c.served + 1 >= limits_.keepAliveMax;
       tCloseAfter = false;
       bool clientCloses = false;
-      const bool written = server_.Answer(stream, last, clientCloses);
+      const bool answered = server_.Answer(stream, last, clientCloses);
+      const bool written = stream.Flush() && answered;
       ++c.served;
       if (!written || last || clientCloses || tCloseAfter || stopping_) return false;
       c.Compact();

@@ -1384,6 +1384,54 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
   }
 }
 
+// An answer leaves the program in one piece: a head sent apart from its body lets a replica
+// that dies between the two leave the front with a head it has passed on and no body to
+// follow, and that client's download fails instead of going to another replica. Seen from
+// outside, with the system's tracer, as the sizes of the program's socket writes.
+TEST_F(ServerTest, AnAnswerLeavesInOneWrite) {
+  const char* tracer = "/usr/bin/strace";
+  ASSERT_EQ(::access(tracer, X_OK), 0) << tracer << " is needed (scripts/deps --test)";
+  TempDir out;
+  const fs::path errFile = out / "err";
+  const fs::path trace = out / "trace";
+  // The leak checker cannot run in a traced program; the address checks still do.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string untracedLeaks =
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+  const Process p = Start({"-f", "-qq", "-E", untracedLeaks, "-e",
+                           "trace=sendto,sendmsg,write,writev", "-o", trace.string(), PISTRA_SERVER,
+                           "--data", catalog.string(), "--listen", "127.0.0.1:0"},
+                          errFile, tracer);
+  const int port = PortOf(p);
+  ASSERT_GT(port, 0) << ReadFile(errFile);
+  struct Case {
+    std::string path;
+  } const cases[] = {{"/api/drawing.svg?pn=1500D01-01A"}, {"/api/check?pn=1500D01-01A"},
+                     {"/api/drawing.dxf?pn=1500D01-01A"}};
+  std::vector<std::size_t> sizes;
+  for (const Case& c : cases) {
+    Socket client(port);
+    ASSERT_TRUE(client.Send("GET " + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    const std::string answer = client.ReadAll();
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << c.path << "\n" << answer.substr(0, 200);
+    sizes.push_back(answer.size());
+  }
+  // The tracer ends when its program does; stopping the tracer would leave the program running.
+  std::istringstream children(ReadFile(fs::path("/proc") / std::to_string(p.pid) / "task" /
+                                       std::to_string(p.pid) / "children"));
+  pid_t server = 0;
+  ASSERT_TRUE(children >> server) << "the traced program is gone";
+  ::kill(server, SIGTERM);
+  ASSERT_EQ(Wait(p), 0) << ReadFile(errFile);
+  // Each answer's whole size is the result of one write.
+  const std::string written = ReadFile(trace);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_NE(written.find(") = " + std::to_string(sizes[i]) + "\n"), std::string::npos)
+        << "no write of " << sizes[i] << " bytes in\n" << written;
+  }
+}
+
 // A second server on a port in use is refused instead of sharing the port (and its clients)
 // with the first.
 TEST_F(ServerTest, APortInUseIsRefused) {
