@@ -1,8 +1,7 @@
 #include "data/catalog.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -78,6 +77,24 @@ std::string NotAFile(const fs::path& file, const fs::path& folder) {
   return std::string("is ") + kind + ", not a data file, in " + folder.string();
 }
 
+// The whole of `file` into `text`; `expected` (its size when looked at) is only a hint, as
+// the file may grow or shrink while it is read.
+bool ReadWhole(const fs::path& file, unsigned long long expected, std::string& text) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return false;
+  text.resize(static_cast<std::size_t>(expected) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    got += std::fread(text.data() + got, 1, text.size() - got, in);
+    if (got < text.size()) break;
+    text.resize(text.size() * 2);
+  }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  text.resize(got);
+  return !failed;
+}
+
 FileIdentity IdentityOf(const fs::path& file) {
   FileIdentity id;
   struct stat info {};
@@ -139,13 +156,8 @@ std::shared_ptr<const CatalogFile> CatalogFile::Read(const fs::path& folder,
   // The identity is taken before the bytes: a change while reading shows as a new identity
   // at the next look, never as an old one that hides it.
   file->identity_ = IdentityOf(file->resolved_);
-  std::ifstream in(file->resolved_, std::ios::binary);
-  if (!in) {
-    file->error_ = "cannot be read in " + folder.string();
-    return file;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::string text;
+  if (!ReadWhole(file->resolved_, file->identity_.size, text)) {
     file->error_ = "cannot be read in " + folder.string();
     return file;
   }
@@ -156,43 +168,67 @@ std::shared_ptr<const CatalogFile> CatalogFile::Read(const fs::path& folder,
   }
   file->contentHash_ = hash;
   file->contents_ = std::make_shared<const std::string>(std::move(text));
-  file->BuildIndexes();
   return file;
 }
 
 // The indexes are built by walking the file with the same reader the scanning lookups use,
 // so lines, line ends and line numbers come out exactly as theirs.
-void CatalogFile::BuildIndexes() {
-  TextFile f(name_, contents_);
-  while (!f.Eof()) {
-    const std::string_view line = f.ReadLineView();
-    keys_.push_back({line, {f.Offset(), f.Line()}});
-    f.SkipLine();  // the data line
-  }
-  exactKeys_.reserve(keys_.size());
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    exactKeys_.try_emplace(keys_[i].text, i);
-    const std::string_view text = keys_[i].text;
-    const std::size_t blank = text.find(' ');
-    const bool hasRest = blank == std::string_view::npos ? !text.empty() : blank + 1 < text.size();
-    if (hasRest) prefixOrder_.push_back(i);
-  }
-  std::sort(prefixOrder_.begin(), prefixOrder_.end(), [this](std::size_t a, std::size_t b) {
-    if (LessNoCase(keys_[a].text, keys_[b].text)) return true;
-    if (LessNoCase(keys_[b].text, keys_[a].text)) return false;
-    return a < b;
-  });
-
-  f.Reset();
-  while (!f.Eof()) {
-    const int lineNo = f.Line();
-    const std::string_view line = f.ReadLineView();
-    lines_.try_emplace(line, Position{f.Offset(), f.Line()});
-    const std::size_t comma = line.find(',');
-    if (comma != std::string_view::npos) {
-      commaKeys_.try_emplace(line.substr(0, comma), CommaLine{line.substr(comma + 1), lineNo});
+void CatalogFile::IndexRecords() const {
+  std::call_once(recordsOnce_, [this] {
+    TextFile f(name_, contents_);
+    while (!f.Eof()) {
+      const std::string_view line = f.ReadLineView();
+      keys_.push_back({line, {f.Offset(), f.Line()}});
+      f.SkipLine();  // the data line
     }
-  }
+    exactKeys_.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      exactKeys_.try_emplace(keys_[i].text, i);
+  });
+}
+
+void CatalogFile::IndexPrefixes() const {
+  IndexRecords();
+  std::call_once(prefixesOnce_, [this] {
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      const std::string_view text = keys_[i].text;
+      const std::size_t blank = text.find(' ');
+      const bool hasRest =
+          blank == std::string_view::npos ? !text.empty() : blank + 1 < text.size();
+      if (hasRest) prefixOrder_.push_back(i);
+    }
+    std::sort(prefixOrder_.begin(), prefixOrder_.end(), [this](std::size_t a, std::size_t b) {
+      if (LessNoCase(keys_[a].text, keys_[b].text)) return true;
+      if (LessNoCase(keys_[b].text, keys_[a].text)) return false;
+      return a < b;
+    });
+  });
+}
+
+void CatalogFile::IndexLines() const {
+  std::call_once(linesOnce_, [this] {
+    lines_.reserve(
+        static_cast<std::size_t>(std::count(contents_->begin(), contents_->end(), '\n')) + 1);
+    TextFile f(name_, contents_);
+    while (!f.Eof()) {
+      const std::string_view line = f.ReadLineView();
+      lines_.try_emplace(line, Position{f.Offset(), f.Line()});
+    }
+  });
+}
+
+void CatalogFile::IndexCommas() const {
+  std::call_once(commasOnce_, [this] {
+    TextFile f(name_, contents_);
+    while (!f.Eof()) {
+      const int lineNo = f.Line();
+      const std::string_view line = f.ReadLineView();
+      const std::size_t comma = line.find(',');
+      if (comma != std::string_view::npos) {
+        commaKeys_.try_emplace(line.substr(0, comma), CommaLine{line.substr(comma + 1), lineNo});
+      }
+    }
+  });
 }
 
 void CatalogFile::CheckOk() const {
@@ -206,6 +242,7 @@ TextFile CatalogFile::Open() const {
 
 std::string_view CatalogFile::FindRecord(std::string_view key, TextFile& reader) const {
   CheckOk();
+  IndexPrefixes();
   auto it = std::lower_bound(
       prefixOrder_.begin(), prefixOrder_.end(), key,
       [this](std::size_t i, std::string_view k) { return LessNoCase(keys_[i].text, k); });
@@ -223,6 +260,7 @@ std::string_view CatalogFile::FindRecord(std::string_view key, TextFile& reader)
 
 bool CatalogFile::FindKeyLine(std::string_view key, TextFile& reader) const {
   CheckOk();
+  IndexRecords();
   auto it = exactKeys_.find(key);
   if (it == exactKeys_.end()) return false;
   const KeyLine& k = keys_[it->second];
@@ -232,6 +270,7 @@ bool CatalogFile::FindKeyLine(std::string_view key, TextFile& reader) const {
 
 bool CatalogFile::FindLine(std::string_view line, TextFile& reader) const {
   CheckOk();
+  IndexLines();
   auto it = lines_.find(line);
   if (it == lines_.end()) return false;
   reader.Seek(it->second.offset, it->second.line);
@@ -240,6 +279,7 @@ bool CatalogFile::FindLine(std::string_view line, TextFile& reader) const {
 
 std::optional<std::string_view> CatalogFile::FindCommaKey(std::string_view key, int* line) const {
   CheckOk();
+  IndexCommas();
   auto it = commaKeys_.find(key);
   if (it == commaKeys_.end()) return std::nullopt;
   if (line != nullptr) *line = it->second.line;
@@ -328,7 +368,8 @@ bool CatalogSource::Replaces(const std::string& name,
 std::vector<CatalogSource::KeptFile> CatalogSource::KeptFiles() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<KeptFile> kept;
-  for (const auto& [name, reason] : kept_) kept.push_back({name, reason});
+  for (const auto& [name, reason] : kept_)
+    kept.push_back({name, reason});
   return kept;
 }
 

@@ -10,6 +10,10 @@
 // The indexes find key lines only. The fields after a key line are still read by the same
 // TextFile readers as before, from the same place, so a malformed record raises its
 // DataError with the same file and line, and only when someone asks for that record.
+//
+// Each kind of index is built the first time a lookup needs it (once, whichever thread asks
+// first): a command that draws one part or only names the catalogue's revision does not pay
+// for indexing every line of files it never looks into.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +84,12 @@ class CatalogFile {
  private:
   CatalogFile() = default;
   void CheckOk() const;
-  void BuildIndexes();
+  // Each builds its index once; the `const` of a lookup holds, as the file's lines do not
+  // change and the first caller's build is seen by every later one.
+  void IndexRecords() const;   // keys_, exactKeys_
+  void IndexPrefixes() const;  // prefixOrder_, after IndexRecords
+  void IndexLines() const;     // lines_
+  void IndexCommas() const;    // commaKeys_
 
   struct Position {
     std::size_t offset = 0;
@@ -100,20 +109,21 @@ class CatalogFile {
   std::optional<std::string> error_;  // the problem of a missing or unreadable file
   std::filesystem::path folder_;
 
-  std::vector<KeyLine> keys_;
+  mutable std::once_flag recordsOnce_, prefixesOnce_, linesOnce_, commasOnce_;
+  mutable std::vector<KeyLine> keys_;
   // Whole key line -> first record with it.
-  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> exactKeys_;
+  mutable std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> exactKeys_;
   // Records with text after their first blank, sorted by key line without regard to case
   // and then by file order: the key lines a prefix matches stand together.
-  std::vector<std::size_t> prefixOrder_;
+  mutable std::vector<std::size_t> prefixOrder_;
   // Whole line -> the position after the first line with that text.
-  std::unordered_map<std::string_view, Position, NoCaseHash, NoCaseEqual> lines_;
+  mutable std::unordered_map<std::string_view, Position, NoCaseHash, NoCaseEqual> lines_;
   // Text before the first ',' -> text after it and its line, for the first such line.
   struct CommaLine {
     std::string_view rest;
     int line = 0;
   };
-  std::unordered_map<std::string_view, CommaLine, NoCaseHash, NoCaseEqual> commaKeys_;
+  mutable std::unordered_map<std::string_view, CommaLine, NoCaseHash, NoCaseEqual> commaKeys_;
 };
 
 class Catalog {

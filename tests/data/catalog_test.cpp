@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/datafolder.h"
@@ -155,6 +158,64 @@ TEST(Catalog, ShapeNamesAgreeWithScanningOnTheShippedLibrary) {
     names += name;
   }
   EXPECT_GT(names, 20);
+}
+
+// The indexes are built by the first lookup that needs them. Threads that all ask their first
+// questions of a freshly read catalogue at the same moment (as a server's workers do after a
+// change on disk) get the answers one thread gets, and ThreadSanitizer sees no race.
+TEST(Catalog, FirstLookupsOnManyThreadsAgreeWithOneThread) {
+  const char* const names[] = {"CYLINFO1.DAT", "LEADERS1.DAT", "FINAL.QZW", "PACCESS.DAT"};
+  auto reference = Catalog::Load(PISTRA_CATALOG_DIR);
+  std::vector<std::pair<const char*, std::string>> questions;
+  for (const char* name : names) {
+    TextFile f = (*reference->Find(name))->Open();
+    for (int i = 0; i < 40 && !f.Eof(); ++i) {
+      const std::string line = f.ReadLine();
+      questions.emplace_back(name, line.substr(0, std::min<std::size_t>(line.size(), 7)));
+      questions.emplace_back(name, SwapCase(line));
+    }
+  }
+  // Each answer of one kind of lookup, as one string, so that threads compare in one step.
+  const auto ask = [&](const Catalog& catalog, int kind) {
+    std::string answers;
+    int found = 0;
+    for (const auto& [name, q] : questions) {
+      const CatalogFile& file = **catalog.Find(name);
+      const Outcome o = kind == 0   ? IndexRecord(file, q)
+                        : kind == 1 ? IndexKeyLine(file, q)
+                        : kind == 2 ? IndexLine(file, q)
+                                    : IndexComma(file, q);
+      found += o.found;
+      answers += o.text + "@" + std::to_string(o.offset) + ":" + std::to_string(o.line) + "\n";
+    }
+    return std::make_pair(answers, found);
+  };
+  std::vector<std::pair<std::string, int>> alone;
+  for (int kind = 0; kind < 4; ++kind) {
+    alone.push_back(ask(*reference, kind));
+    EXPECT_GT(alone.back().second, 0) << "lookup kind " << kind << " found nothing";
+  }
+
+  for (int round = 0; round < 3; ++round) {
+    auto fresh = Catalog::Load(PISTRA_CATALOG_DIR);
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::string> differs(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        --waiting;
+        while (waiting.load() > 0) std::this_thread::yield();
+        // Two threads per kind, each kind's index raced for by both.
+        const int kind = t % 4;
+        if (ask(*fresh, kind) != alone[static_cast<std::size_t>(kind)]) {
+          differs[static_cast<std::size_t>(t)] = "kind " + std::to_string(kind);
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    for (const std::string& d : differs) EXPECT_EQ(d, "") << "round " << round;
+  }
 }
 
 struct Fixture {
