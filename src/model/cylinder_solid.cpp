@@ -248,24 +248,95 @@ TopoDS_Shape PivotHole(const Layout& l) {
              reach);
 }
 
-// The ports the leader notes name, each a hole of its thread's tap drill. The head port of
-// a square head (front block, trunnion; their ports are never turned) is drilled at the
-// head's port position from the side toward the viewer, as the side view shows it, halfway
-// to the rod's bore; a through rod has it in both heads. Round heads and caps get none:
-// where such a hole meets the round face, the kernel's edge strays from the two faces by
-// more than strict readers allow once the file is read back. The rear port of the rear end
-// view, along the axis through the cap, is part of the turned body (see TurnedBody).
+// The ports the leader notes name, each a hole of its thread's tap drill, from the outside
+// down to halfway between the rod's bore and the outside. As the side view shows them: the
+// head port at the head's port position (note 0; in both heads of a through rod), the cap's
+// side port at the cap's (note 1, or the head's thread on a cylinder with side ports),
+// drilled toward the viewer, or from below where the ports are turned a quarter turn. The
+// rear port of the rear end view, along the axis through the cap, is part of the turned body
+// (see TurnedBody).
+//
+// A port in a round head or cap sits on a flat spot face a little wider than the hole, as
+// ported round heads are machined: the hole then meets a plane in a circle, where a drill
+// through the round face itself meets it in a curve the kernel can only approximate, and
+// that curve strays from its faces by more than strict readers allow once the file is read
+// back.
+struct Port {
+  double x = 0;          // along the axis
+  double drill = 0;      // the tap drill's diameter
+  double radius = 0;     // of the head or cap it is drilled in
+  double x0 = 0, x1 = 0; // that head or cap's extent along the axis
+  bool square = false;   // a square block's flat side, no spot face needed
+  bool turned = false;   // from below instead of toward the viewer
+};
+
+std::vector<Port> PortsOf(const Layout& l) {
+  const rlod& c = l.cyl;
+  std::vector<Port> ports;
+  const bool rotated = (l.options & kPortsRotated) == kPortsRotated;
+  const bool squareHead = c.NoseLength < 0;
+  const double headStart = squareHead ? -c.NoseLength : c.HeadFace;
+  const double headDrill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
+  if (headDrill > 0 && c.FrontEndCode != "VOL") {
+    const bool turned = rotated && !squareHead && (l.acting == 'D' || l.acting == 'R');
+    ports.push_back({c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear,
+                     squareHead, turned});
+    if (l.style == '3') {
+      const double rear = l.side.rearX;
+      ports.push_back({rear - c.FrontPortX, headDrill, c.HeadHeight / 2, l.capFront,
+                       rear - headStart, squareHead, turned});
+    }
+  }
+  if (l.style != '3' && c.RearPortX > 0) {
+    const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
+    double drill = TapDrill(NoteByNumber(1, l.leaders)) * l.u;
+    if (drill <= 0 && sidePorts) drill = headDrill;
+    const double capEnd =
+        c.PivotToCapFace > 0 ? l.side.rearX - c.PivotToCapFace
+        : c.CapLength > 0 && c.CapPilotDiameter > 0 ? l.side.rearX - c.CapLength
+                                                    : l.side.rearX;
+    const bool turned = rotated && (l.acting == 'D' || l.acting == 'S');
+    if (drill > 0) {
+      ports.push_back({l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd,
+                       false, turned});
+    }
+  }
+  return ports;
+}
+
 std::vector<TopoDS_Shape> Ports(const Layout& l) {
   const rlod& c = l.cyl;
   std::vector<TopoDS_Shape> holes;
-  const double drill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
-  if (drill <= 0 || c.NoseLength >= 0) return holes;
-  // Its bottom halfway between the rod's bore and the block's side, clear of the bore.
   const double bore = (c.RodDiameter + kRodClearance * l.u) / 2;
-  const double bottom = (bore + c.HeadHeight / 2) / 2, reach = c.HeadHeight;
-  holes.push_back(Bar(gp_Pnt(c.FrontPortX, 0, 0), 2, drill, bottom, reach));
-  if (l.style == '3') {
-    holes.push_back(Bar(gp_Pnt(l.side.rearX - c.FrontPortX, 0, 0), 2, drill, bottom, reach));
+  for (const Port& p : PortsOf(l)) {
+    const double r = p.drill / 2;
+    const double bottom = (std::max(bore, 0.0) + p.radius) / 2, reach = p.radius + l.u;
+    if (r <= 0 || bottom >= p.radius - kTiny) continue;
+    const int axis = p.turned ? 1 : 2;
+    if (p.square) {
+      if (p.turned) {
+        holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, -reach, -bottom));
+      } else {
+        holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, bottom, reach));
+      }
+      continue;
+    }
+    // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
+    const double room = std::min(p.x - p.x0, p.x1 - p.x) - r;
+    const double face = r + std::min(0.2 * r, room);
+    if (face - r < 0.02 * r || face >= p.radius) continue;
+    const double flat = std::sqrt(p.radius * p.radius - face * face);
+    if (flat <= bottom) continue;
+    // The drill stops inside what the spot face takes away, short of the round face: the
+    // kernel then never has to intersect the two cylinders at all.
+    const double top = (flat + std::sqrt(p.radius * p.radius - r * r)) / 2;
+    if (p.turned) {
+      holes.push_back(Box(gp_Pnt(p.x - face, -reach, -reach), gp_Pnt(p.x + face, -flat, reach)));
+      holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, -top, -bottom));
+    } else {
+      holes.push_back(Box(gp_Pnt(p.x - face, -reach, flat), gp_Pnt(p.x + face, reach, reach)));
+      holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, bottom, top));
+    }
   }
   return holes;
 }
@@ -439,7 +510,12 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   BuiltProduct product;
   product.description = Description(r, l);
   TopoDS_Shape body = TurnedBody(l);
-  if (body.IsNull()) body = FusedBody(l, r.partNumber);
+  if (!body.IsNull()) {
+    const std::vector<TopoDS_Shape> ports = Ports(l);
+    if (!ports.empty()) body = Cut(body, ports, r.partNumber);
+  } else {
+    body = FusedBody(l, r.partNumber);
+  }
   product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {

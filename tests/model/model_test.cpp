@@ -182,6 +182,8 @@ const CylinderCase kCylinders[] = {
     {"SmallBoreNoseMillimetres","0750D01-03H",    1, 0, 1},
     {"TrunnionMillimetres",     "0750D06-01A",    0, 0, 1},
     {"PivotMillimetresOut",     "2000D02-01D",    1, 0, 1},
+    {"PivotPortsTurned",        "1500D02-02A-20", 0, 0, 0},
+    {"NoseSidePorts",           "1500D01-02A-50", 0, 0, 0},
 };
 // clang-format on
 
@@ -262,37 +264,67 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
     }
   }
-  // Ports: the rear port's axis is clear from the tube through the rear face; a square
-  // head's port is clear from its bottom out through the block's side, and the head is
-  // solid just beside it.
+  // Ports: the rear port's axis is clear from the tube through the rear face, unless the
+  // ports are on the side instead.
   const std::string leaders = r.leaderList;
   const bool rearPort = leaders.find(",7,") != std::string::npos || leaders.rfind("7,", 0) == 0;
+  const bool sidePorts = std::string(c.part).ends_with("-50");
   if (rearPort && cyl.ClevisWidth <= 0 && c.part[6] != '3') {
     const double capFront = side.rearX - cyl.RearTubeEnd + 0.021 * d.u();
     EXPECT_EQ(CrossingsBetween(body->shape, gp_Pnt(capFront + 1e-4, 0, 0), gp_Dir(1, 0, 0), 0,
                                10 * d.u()),
-              0);
+              sidePorts ? 1 : 0);
     EXPECT_GE(CrossingsBetween(body->shape, gp_Pnt(capFront + 1e-4, 0.25 * d.u(), 0),
                                gp_Dir(1, 0, 0), 0, 10 * d.u()),
               1);
   }
-  if (cyl.NoseLength < 0 && !NoteByNumber(0, leaders).empty()) {
-    // Toward the viewer, as the side view shows it (ports are not turned on a square head).
-    const gp_Dir out(0, 0, 1);
-    const gp_Vec aside(0, 0.3 * d.u(), 0);
-    const double half = cyl.HeadHeight / 2;
-    const gp_Pnt axis(cyl.FrontPortX, 0, 0);
-    const gp_Pnt outside = axis.Translated(gp_Vec(out) * (half + d.u()));
-    // From outside down to halfway between the rod's bore and the side.
-    const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + half) / 2;
-    EXPECT_EQ(CrossingsBetween(body->shape, outside, out.Reversed(), 0,
-                               half + d.u() - bottom - 1e-4),
-              0);
-    EXPECT_EQ(CrossingsBetween(body->shape, axis, out, 0, bottom - 1e-4), 0)
-        << "the port stops short of the bore";
-    EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(aside), out.Reversed(), 0,
-                               d.u() + 0.01),
-              1);
+  // The head's and cap's ports where the side view shows them: toward the viewer, from below
+  // where the ports are turned. Each is open from outside down to halfway between the rod's
+  // bore and the outside, as wide as its tap drill, with material just beside it.
+  struct Port {
+    double x, radius;
+    bool turned;
+  };
+  std::vector<Port> ports;
+  const bool turnedPorts = std::string(c.part).ends_with("-20");
+  const char acting = c.part[4];
+  if (!NoteByNumber(0, leaders).empty() && cyl.FrontEndCode != "VOL") {
+    const bool turned = turnedPorts && cyl.NoseLength >= 0 && (acting == 'D' || acting == 'R');
+    ports.push_back({cyl.FrontPortX, cyl.HeadHeight / 2, turned});
+    if (c.part[6] == '3') ports.push_back({side.rearX - cyl.FrontPortX, cyl.HeadHeight / 2, turned});
+  }
+  if (c.part[6] != '3' && cyl.RearPortX > 0 && (!NoteByNumber(1, leaders).empty() || sidePorts)) {
+    ports.push_back({side.rearX - cyl.RearPortX, cyl.CapHeight / 2,
+                     turnedPorts && (acting == 'D' || acting == 'S')});
+  }
+  const double drill = NoteByNumber(0, leaders).starts_with("#10-") ? 0.159 * d.u()
+                       : NoteByNumber(0, leaders).starts_with("1/8 ") ? 0.339 * d.u()
+                                                                      : 0.4375 * d.u();
+  for (const Port& p : ports) {
+    SCOPED_TRACE("port at x " + std::to_string(p.x));
+    const gp_Dir out = p.turned ? gp_Dir(0, -1, 0) : gp_Dir(0, 0, 1);
+    const gp_Vec across = p.turned ? gp_Vec(0, 0, 1) : gp_Vec(0, 1, 0);
+    const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + p.radius) / 2;
+    const gp_Pnt axis(p.x, 0, 0);
+    const gp_Pnt outside = axis.Translated(gp_Vec(out) * (p.radius + d.u()));
+    const double depth = p.radius + d.u() - bottom;
+    // Open down to the bottom on the axis and just inside the drill's edge, all round.
+    const double inside = drill / 2 - 0.01 * d.u();
+    for (const gp_Vec& off : {gp_Vec(0, 0, 0), gp_Vec(inside, 0, 0), gp_Vec(-inside, 0, 0),
+                              across * inside, across * -inside}) {
+      EXPECT_EQ(CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0,
+                                 depth - 1e-4),
+                0);
+    }
+    // The bottom, and material just outside the drill's edge.
+    EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0, depth + 1e-3), 1)
+        << "the port has no bottom";
+    const double beyond = drill / 2 + 0.01 * d.u();
+    for (const gp_Vec& off : {gp_Vec(beyond, 0, 0), gp_Vec(-beyond, 0, 0), across * beyond}) {
+      EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0,
+                                 depth - 1e-4),
+                1);
+    }
   }
   // The rod is a part of its own and lies in the body's bore without touching it.
   const ModelPart* rod = FindPart(model, "rod");
