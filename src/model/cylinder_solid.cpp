@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cylinder/context.h"
@@ -43,6 +45,10 @@ constexpr double kTiny = 1e-9;
 constexpr double kRodClearance = 0.01;
 // The side view draws the pivot pin this much (inches) inside the hole's radius.
 constexpr double kPinInset = 0.015;
+
+void Append(std::vector<TopoDS_Shape>& all, const std::vector<TopoDS_Shape>& more) {
+  all.insert(all.end(), more.begin(), more.end());
+}
 
 // The tap drill of a port's thread, in inches, from the start of its note as the drawing
 // sizes its circle: the drill the thread is tapped in, and the plain hole the model shows.
@@ -80,6 +86,9 @@ struct Layout {
   rout::SideOutline side;
   double threadDiameter = 0;
   double hollowBore = 0;  // the hollow rod's through hole, 0 for a solid rod
+  // The wrench flats from the rod's thread shoulder toward the head, as the rod-end shape
+  // draws them; both 0 where the drawing shows none.
+  double flatsFrom = 0, flatsTo = 0;
   double bodyLength = 0;
   std::string leaders;  // the part's leader notes, which name its ports
   int options = 0;      // the part number's option bits
@@ -106,6 +115,39 @@ double ThreadDiameter(const Context& ctx, const rout& r) {
     radius = std::max(radius, std::fabs(e.y1));
   }
   return radius > 0 ? 2 * radius : cyl.RodDiameter;
+}
+
+// Where the rod-end shape draws the wrench flats: its outline steps in from the rod to the
+// flats' half width (the record's across-flats size) and out again, as the side view shows
+// flats facing up and down. Measured from the thread's shoulder toward the head.
+std::pair<double, double> WrenchFlats(const Context& ctx, const rout& r) {
+  const rlod& cyl = ctx.CylInfo;
+  if (cyl.WrenchFlats <= 0 || cyl.WrenchFlats >= cyl.RodDiameter) return {0, 0};
+  itemlist scratch;
+  scratch.unitFactor = cyl.UnitFactor;
+  InsertShape(ctx.data, scratch, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false, 0, 0);
+  const double shoulder = -(cyl.RodExtension - cyl.Extension1A);
+  const double eps = 1e-6 * cyl.UnitFactor;
+  double from = 0, to = 0;
+  bool found = false;
+  for (const pdwgitem& e : scratch) {
+    const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
+    if (!horizontal || BasePen(e.pen) != kPrimaryPen) continue;
+    if (std::fabs(std::fabs(e.y1) - cyl.WrenchFlats / 2) > eps) continue;
+    const double x0 = std::min(e.x1, e.x2) - shoulder, x1 = std::max(e.x1, e.x2) - shoulder;
+    if (x0 < -eps) continue;  // the thread's minor diameter may match; the flats lie past it
+    from = found ? std::min(from, x0) : x0;
+    to = found ? std::max(to, x1) : x1;
+    found = true;
+  }
+  return found && to - from > eps ? std::make_pair(from, to) : std::make_pair(0.0, 0.0);
+}
+
+// The two flats cut from a round rod between `x0` and `x1`, facing up and down.
+std::vector<TopoDS_Shape> FlatCutters(double x0, double x1, double acrossFlats, double rod) {
+  const double reach = rod;  // beyond the rod all round
+  return {Box(gp_Pnt(x0, acrossFlats / 2, -reach), gp_Pnt(x1, reach, reach)),
+          Box(gp_Pnt(x0, -reach, -reach), gp_Pnt(x1, -acrossFlats / 2, reach))};
 }
 
 // A hexagon rod (non-rotating cylinders) with its corners up and down, as the end view draws
@@ -143,14 +185,23 @@ TopoDS_Shape Rod(const Layout& l) {
   const double thread = l.threadDiameter / 2, rod = c.RodDiameter / 2;
   // A hollow rod is the same profile turned about its bore.
   const double bore = l.hollowBore < l.threadDiameter ? l.hollowBore / 2 : 0;
-  return Revolved({{tip, bore},
-                   {tip, thread},
-                   {shoulder, thread},
-                   {shoulder, rod},
-                   {rearShoulder, rod},
-                   {rearShoulder, through ? thread : rod},
-                   {end, through ? thread : rod},
-                   {end, bore}});
+  const TopoDS_Shape turned = Revolved({{tip, bore},
+                                        {tip, thread},
+                                        {shoulder, thread},
+                                        {shoulder, rod},
+                                        {rearShoulder, rod},
+                                        {rearShoulder, through ? thread : rod},
+                                        {end, through ? thread : rod},
+                                        {end, bore}});
+  if (l.flatsTo <= l.flatsFrom || turned.IsNull()) return turned;
+  // The flats, at both ends of a through rod, each end's as far from its own shoulder.
+  std::vector<TopoDS_Shape> flats =
+      FlatCutters(shoulder + l.flatsFrom, shoulder + l.flatsTo, c.WrenchFlats, c.RodDiameter);
+  if (through) {
+    Append(flats, FlatCutters(rearShoulder - l.flatsTo, rearShoulder - l.flatsFrom, c.WrenchFlats,
+                              c.RodDiameter));
+  }
+  return Cut(turned, flats, "rod");
 }
 
 // The rod's bore, as deep into the body as the rod reaches, a little wider than the rod.
@@ -361,7 +412,7 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
 
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
-  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, {}, 0, 0, 0};
+  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, {}, 0, 0, 0};
   l.u = c.UnitFactor;
   l.acting = PN(r.partNumber, 5);
   l.variant = PN(r.partNumber, 6);
@@ -371,14 +422,13 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.leaders = r.leaderList;
   l.options = r.optionFlags;
   l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
+  if (!NoteByNumber(6, r.leaderList).empty()) {
+    std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(ctx, r);
+  }
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
   return l;
-}
-
-void Append(std::vector<TopoDS_Shape>& all, const std::vector<TopoDS_Shape>& more) {
-  all.insert(all.end(), more.begin(), more.end());
 }
 
 // What the cylinder is in words, as the part-number builder names its bore and mount:

@@ -220,10 +220,13 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
   ExpectRange(m, 2, -rear.hi[0], -rear.lo[0], tol, "rear view z");
 
   // Sections through the middle of the plain rod: a circle of the rod's diameter, or the
-  // hexagon of a non-rotating rod with its corners on that diameter.
+  // hexagon of a non-rotating rod with its corners on that diameter. Where the rod has
+  // wrench flats they stand there, and the flats' section below takes its place.
+  const bool wrenchFlats =
+      cyl.WrenchFlats > 0 && c.part[4] != 'N' && !NoteByNumber(6, r.leaderList).empty();
   std::vector<double> rodMiddles;
-  if (cyl.RodDiameter > 0) rodMiddles.push_back((side.leftX + cyl.ThreadLength) / 2);
-  if (cyl.RodDiameter > 0 && c.part[6] == '3') {
+  if (cyl.RodDiameter > 0 && !wrenchFlats) rodMiddles.push_back((side.leftX + cyl.ThreadLength) / 2);
+  if (cyl.RodDiameter > 0 && c.part[6] == '3' && !wrenchFlats) {
     rodMiddles.push_back((side.rearX + side.rightX - cyl.ThreadLength) / 2);
   }
   for (double x : rodMiddles) {
@@ -242,6 +245,30 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       ASSERT_FALSE(s.circleRadii.empty()) << "x " << x;
       for (double radius : s.circleRadii) {
         EXPECT_TRUE(std::fabs(radius - r2) < 1e-7 || std::fabs(radius - bore) < 1e-7)
+            << "x " << x << " radius " << radius;
+      }
+    }
+  }
+
+  // The wrench flats the rod note names, where the note points (the middle of the flats,
+  // at both ends of a through rod): a section there is the rod's circle cut by two flats
+  // facing up and down, the record's across-flats size apart.
+  if (wrenchFlats) {
+    const double fromShoulder = (cyl.RodExtension - cyl.Extension1A) / 2;
+    std::vector<double> flats{side.leftX + cyl.ThreadLength + fromShoulder};
+    if (c.part[6] == '3') flats.push_back(side.rightX - cyl.ThreadLength - fromShoulder);
+    const ModelPart* rodPart = FindPart(model, "rod");
+    ASSERT_NE(rodPart, nullptr);
+    for (double x : flats) {
+      const SectionEdges s = SectionAt(rodPart->shape, x);
+      EXPECT_EQ(s.lines, 2) << "flats at x " << x;
+      ExpectRange(s.extents, 1, -cyl.WrenchFlats / 2, cyl.WrenchFlats / 2, tol, "flats y");
+      ExpectRange(s.extents, 2, -cyl.RodDiameter / 2, cyl.RodDiameter / 2, tol, "flats z");
+      // Between the flats the rod's own round, and inside it a hollow rod's bore.
+      const double bore = c.part[5] == 'H' ? 0.175 / 2 * d.u() : 0;
+      EXPECT_EQ(s.others + s.otherCircles, 0) << "x " << x;
+      for (double radius : s.circleRadii) {
+        EXPECT_TRUE(std::fabs(radius - cyl.RodDiameter / 2) < 1e-7 || std::fabs(radius - bore) < 1e-7)
             << "x " << x << " radius " << radius;
       }
     }
