@@ -4,9 +4,9 @@
 // like the cylinder it screws onto.
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -150,9 +150,9 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double side = flats / (2 * std::cos(k));
   const double corners = flats * std::tan(k) + side;
   const double chamfer = 0.2 * thick;
-  const std::vector<gp_XY> hexagon{{side / 2, flats / 2},   {-side / 2, flats / 2},
-                                   {-corners / 2, 0},       {-side / 2, -flats / 2},
-                                   {side / 2, -flats / 2},  {corners / 2, 0}};
+  const std::vector<gp_XY> hexagon{{side / 2, flats / 2},  {-side / 2, flats / 2},
+                                   {-corners / 2, 0},      {-side / 2, -flats / 2},
+                                   {side / 2, -flats / 2}, {corners / 2, 0}};
   const std::size_t n = hexagon.size();
   // Each chamfer plane leaves the face on a line across the corner that takes an eighth of
   // the side off the corner's distance, and reaches the corner at the chamfer's depth. Where
@@ -218,24 +218,25 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
   BuiltProduct product;
   if (dynamic_cast<const tnm*>(&accessory)) {
     product.description = "Nose mount bracket";
-    product.parts.push_back({"bracket", "Nose mount bracket", Finish::Steel, NoseMount(accessory)});
+    product.parts.push_back(
+        {"bracket", "Nose mount bracket", Finish::Steel, NoseMount(accessory), {}});
   }
   if (dynamic_cast<const trc*>(&accessory)) {
     product.description = "Rod clevis";
-    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(accessory)});
+    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(accessory), {}});
   }
   if (dynamic_cast<const tpm*>(&accessory)) {
     product.description = "Pivot mount bracket";
     product.parts.push_back(
-        {"bracket", "Pivot mount bracket", Finish::Steel, PivotMount(accessory)});
+        {"bracket", "Pivot mount bracket", Finish::Steel, PivotMount(accessory), {}});
     const TopoDS_Shape pin = PivotMountPin(ctx, accessory);
-    if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin});
+    if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});
   }
   if (dynamic_cast<const tnut*>(&accessory)) {
     product.description = "Hexagon nut";
-    product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, Nut(ctx, accessory)});
+    product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, Nut(ctx, accessory), {}});
   }
-  if (product.parts.empty()) product.parts.push_back({"part", "", Finish::Steel, {}});
+  if (product.parts.empty()) product.parts.push_back({"part", "", Finish::Steel, {}, {}});
   return product;
 }
 

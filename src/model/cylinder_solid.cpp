@@ -7,9 +7,14 @@
 // the axis: its threaded end (both ends on a through rod), hollow where the rod note says so.
 // The pivot pin where the drawing shows one.
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <algorithm>
 #include <cctype>
@@ -202,6 +207,35 @@ TopoDS_Shape Rod(const Layout& l) {
                               c.RodDiameter));
   }
   return Cut(turned, flats, "rod");
+}
+
+// The rod's threaded ends, as the faces the STEP file names after the rod note's thread
+// ("7/16-20 UNF thread"): a CAD program shows a cosmetic thread there, and a designer finds
+// the thread's size without the drawing. The faces turned at the thread's diameter from the
+// tip to the shoulder (at both ends of a through rod).
+std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
+  const rlod& c = l.cyl;
+  const std::string note = NoteByNumber(3, l.leaders);
+  if (rod.IsNull() || note.empty() || l.threadDiameter <= 0) return {};
+  const double tip = l.side.leftX, shoulder = tip + c.ThreadLength;
+  const double end = l.style == '3' ? l.side.rightX : tip;
+  const double rearShoulder = end - c.ThreadLength;
+  const double eps = 1e-6 * l.u;
+  std::vector<NamedFace> faces;
+  for (TopExp_Explorer e(rod, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face face = TopoDS::Face(e.Current());
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() != GeomAbs_Cylinder) continue;
+    if (std::fabs(surface.Cylinder().Radius() - l.threadDiameter / 2) > eps) continue;
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(face, box, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const bool front = x0 > tip - eps && x1 < shoulder + eps;
+    const bool rear = l.style == '3' && x0 > rearShoulder - eps && x1 < end + eps;
+    if (front || rear) faces.push_back({note + " thread", face});
+  }
+  return faces;
 }
 
 // The rod's bore, as deep into the body as the rod reaches, a little wider than the rod.
@@ -566,13 +600,14 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   } else {
     body = FusedBody(l, r.partNumber);
   }
-  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body});
+  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
-    product.parts.push_back({"rod", "Piston rod with its threaded end", Finish::Chrome, rod});
+    product.parts.push_back(
+        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, ThreadFaces(l, rod)});
   }
   const TopoDS_Shape pin = PivotPin(l);
-  if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin});
+  if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});
   return product;
 }
 

@@ -128,6 +128,10 @@ class Assembly {
       const std::string name = PartName(model, part);
       const TDF_Label label = shapes->AddShape(part.shape, false);
       TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str()));
+      for (const NamedFace& face : part.namedFaces) {
+        const TDF_Label sub = shapes->AddSubShape(label, face.face);
+        if (!sub.IsNull()) TDataStd_Name::Set(sub, TCollection_ExtendedString(face.name.c_str()));
+      }
       const Look look = LookOf(part.finish);
       const Quantity_Color colour(look.r, look.g, look.b, Quantity_TOC_sRGB);
       colours->SetColor(label, colour, XCAFDoc_ColorGen);
@@ -276,6 +280,8 @@ std::string StepBytes(const PartModel::Solid& model) {
   STEPCAFControl_Writer writer;
   Interface_Static::SetCVal("write.step.schema", "AP214IS");
   Interface_Static::SetCVal("write.step.unit", inches ? "INCH" : "MM");
+  // The names of faces (the rod's thread) go into the file with their faces.
+  Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
   writer.SetColorMode(true);
   writer.SetNameMode(true);
   writer.SetLayerMode(false);

@@ -21,12 +21,19 @@ class tacc;
 // What a part is made of, which gives its colour in the STEP and glTF files.
 enum class Finish { Anodised, Chrome, Steel, Zinc };
 
+// A face of a part that the STEP file names, as the rod's thread: "7/16-20 UNF thread".
+struct NamedFace {
+  std::string name;
+  TopoDS_Shape face;
+};
+
 // One part of the assembly: one valid closed solid, named after the product with its role.
 struct ModelPart {
   std::string role;         // "body", "rod", "pin", ...: the part is "<part number> <role>"
   std::string description;  // in words, for the STEP product and the glTF node
   Finish finish = Finish::Anodised;
   TopoDS_Shape shape;
+  std::vector<NamedFace> namedFaces;
 };
 
 struct PartModel::Solid {

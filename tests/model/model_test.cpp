@@ -274,6 +274,19 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     }
   }
 
+  // The STEP file names the rod's threaded ends after the rod note's thread, so a CAD
+  // program can show them as threads: one face per threaded end, turned at the thread's
+  // diameter.
+  const std::string rodThread = NoteByNumber(3, r.leaderList);
+  if (cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL" && !rodThread.empty()) {
+    const std::string step = model.Step();
+    const std::string named = "ADVANCED_FACE('" + rodThread + " thread',";
+    int faces = 0;
+    for (std::size_t at = step.find(named); at != std::string::npos; at = step.find(named, at + 1))
+      ++faces;
+    EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << named;
+  }
+
   // The pivot hole: its axis meets no material of the body, a line just beside the hole
   // meets the tongue; the pin the drawing shows stands in it, as thick as drawn.
   const ModelPart* body = FindPart(model, "body");
