@@ -13,6 +13,8 @@
 #include <TopoDS_Shell.hxx>
 #include <gp_XY.hxx>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -72,9 +74,46 @@ TopoDS_Shape NoseMount(const tacc& a) {
   return Cut(bracket, holes, a.partNumber);
 }
 
+// The tapped bore that the rod clevis's side view draws in hidden lines from its end face:
+// the thread's diameter as deep as the full thread goes, then the drill's point. Null where
+// the view draws none.
+TopoDS_Shape ClevisBore(const Context& ctx, const tacc& a) {
+  itemlist scratch;
+  scratch.unitFactor = ctx.ItemList.unitFactor;
+  InsertShape(ctx.data, scratch, a.drawKey + "r", 0, 0, 0, false, 0, 0);
+  const double eps = 1e-6 * scratch.unitFactor;
+  const auto hidden = [](const pdwgitem& e) {
+    return e.kind == kLine && BasePen(e.pen) == kHiddenPen;
+  };
+  double radius = 0, depth = 0;
+  for (const pdwgitem& e : scratch) {
+    if (!hidden(e) || std::fabs(e.y1 - e.y2) > eps || std::fabs(e.y1) < eps) continue;
+    if (std::fabs(std::min(e.x1, e.x2)) > eps) continue;  // from the end face
+    radius = std::max(radius, std::fabs(e.y1));
+    depth = std::max(depth, std::max(e.x1, e.x2));
+  }
+  if (radius <= 0 || depth <= eps) return {};
+  // The point: a line from the bore's bottom corner to the axis.
+  double point = depth;
+  for (const pdwgitem& e : scratch) {
+    if (!hidden(e)) continue;
+    for (const auto& [x0, y0, x1, y1] :
+         {std::array{e.x1, e.y1, e.x2, e.y2}, std::array{e.x2, e.y2, e.x1, e.y1}}) {
+      const bool fromCorner =
+          std::fabs(x0 - depth) < eps && std::fabs(std::fabs(y0) - radius) < eps;
+      if (fromCorner && std::fabs(y1) < eps && x1 > depth) point = std::max(point, x1);
+    }
+  }
+  // From a little outside the end face, so that no face of the bore lies on the clevis's. The
+  // point ends in a flat a tenth of the bore across: a cone's apex meshes into a triangle of
+  // no area, which STL checkers report.
+  const double tip = point - (point - depth) / 10;
+  return Revolved({{-radius, 0}, {-radius, radius}, {depth, radius}, {tip, radius / 10}, {tip, 0}});
+}
+
 // Rod clevis: a square bar tapped at one end, rounded about the pin at the other, with the
 // slot that takes the rod eye and the pin hole across it (the side view at the origin).
-TopoDS_Shape RodClevis(const tacc& a) {
+TopoDS_Shape RodClevis(const Context& ctx, const tacc& a) {
   const double length = a.dim5;
   const double half = a.dim6 / 2;
   const double pinX = a.dim5 - a.dim8;
@@ -86,7 +125,7 @@ TopoDS_Shape RodClevis(const tacc& a) {
   const TopoDS_Shape slot = Box(gp_Pnt(length - slotDepth, -slotHalf, -2 * half),
                                 gp_Pnt(length + half, slotHalf, 2 * half));
   const TopoDS_Shape pinHole = Bar(gp_Pnt(pinX, 0, 0), 1, a.dim16, -2 * half, 2 * half);
-  return Cut(clevis, {slot, pinHole}, a.partNumber);
+  return Cut(clevis, {slot, pinHole, ClevisBore(ctx, a)}, a.partNumber);
 }
 
 // Pivot mount: a base plate and two ears of the side view's outline, the pin hole through
@@ -223,7 +262,7 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
   }
   if (dynamic_cast<const trc*>(&accessory)) {
     product.description = "Rod clevis";
-    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(accessory), {}});
+    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(ctx, accessory), {}});
   }
   if (dynamic_cast<const tpm*>(&accessory)) {
     product.description = "Pivot mount bracket";

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "data/errors.h"
-#include "data/readers.h"
 #include "data/outfile.h"
+#include "data/readers.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
 
@@ -225,7 +225,8 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
   const bool wrenchFlats =
       cyl.WrenchFlats > 0 && c.part[4] != 'N' && !NoteByNumber(6, r.leaderList).empty();
   std::vector<double> rodMiddles;
-  if (cyl.RodDiameter > 0 && !wrenchFlats) rodMiddles.push_back((side.leftX + cyl.ThreadLength) / 2);
+  if (cyl.RodDiameter > 0 && !wrenchFlats)
+    rodMiddles.push_back((side.leftX + cyl.ThreadLength) / 2);
   if (cyl.RodDiameter > 0 && c.part[6] == '3' && !wrenchFlats) {
     rodMiddles.push_back((side.rearX + side.rightX - cyl.ThreadLength) / 2);
   }
@@ -268,7 +269,8 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       const double bore = c.part[5] == 'H' ? 0.175 / 2 * d.u() : 0;
       EXPECT_EQ(s.others + s.otherCircles, 0) << "x " << x;
       for (double radius : s.circleRadii) {
-        EXPECT_TRUE(std::fabs(radius - cyl.RodDiameter / 2) < 1e-7 || std::fabs(radius - bore) < 1e-7)
+        EXPECT_TRUE(std::fabs(radius - cyl.RodDiameter / 2) < 1e-7 ||
+                    std::fabs(radius - bore) < 1e-7)
             << "x " << x << " radius " << radius;
       }
     }
@@ -331,13 +333,14 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
   if (!NoteByNumber(0, leaders).empty() && cyl.FrontEndCode != "VOL") {
     const bool turned = turnedPorts && cyl.NoseLength >= 0 && (acting == 'D' || acting == 'R');
     ports.push_back({cyl.FrontPortX, cyl.HeadHeight / 2, turned});
-    if (c.part[6] == '3') ports.push_back({side.rearX - cyl.FrontPortX, cyl.HeadHeight / 2, turned});
+    if (c.part[6] == '3')
+      ports.push_back({side.rearX - cyl.FrontPortX, cyl.HeadHeight / 2, turned});
   }
   if (c.part[6] != '3' && cyl.RearPortX > 0 && (!NoteByNumber(1, leaders).empty() || sidePorts)) {
     ports.push_back({side.rearX - cyl.RearPortX, cyl.CapHeight / 2,
                      turnedPorts && (acting == 'D' || acting == 'S')});
   }
-  const double drill = NoteByNumber(0, leaders).starts_with("#10-") ? 0.159 * d.u()
+  const double drill = NoteByNumber(0, leaders).starts_with("#10-")   ? 0.159 * d.u()
                        : NoteByNumber(0, leaders).starts_with("1/8 ") ? 0.339 * d.u()
                                                                       : 0.4375 * d.u();
   for (const Port& p : ports) {
@@ -352,18 +355,18 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     const double inside = drill / 2 - 0.01 * d.u();
     for (const gp_Vec& off : {gp_Vec(0, 0, 0), gp_Vec(inside, 0, 0), gp_Vec(-inside, 0, 0),
                               across * inside, across * -inside}) {
-      EXPECT_EQ(CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0,
-                                 depth - 1e-4),
-                0);
+      EXPECT_EQ(
+          CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0, depth - 1e-4),
+          0);
     }
     // The bottom, and material just outside the drill's edge.
     EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0, depth + 1e-3), 1)
         << "the port has no bottom";
     const double beyond = drill / 2 + 0.01 * d.u();
     for (const gp_Vec& off : {gp_Vec(beyond, 0, 0), gp_Vec(-beyond, 0, 0), across * beyond}) {
-      EXPECT_GE(CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0,
-                                 depth - 1e-4),
-                1);
+      EXPECT_GE(
+          CrossingsBetween(body->shape, outside.Translated(off), out.Reversed(), 0, depth - 1e-4),
+          1);
     }
   }
   // The rod is a part of its own and lies in the body's bore without touching it.
@@ -497,6 +500,33 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
       const gp_Pnt beside = hole.Translated(gp_Vec(a.dim9 / 2 + 0.01 * d.u(), 0, 0));
       EXPECT_GE(Crossings(part, beside, gp_Dir(0, 1, 0)), 2) << "beside x " << x;
     }
+  }
+  // A rod clevis's tapped bore, where its side view draws it in hidden lines from the end
+  // face: open along the axis and just inside its wall as deep as the full thread, solid
+  // just outside the wall and past the drill's point.
+  if (dynamic_cast<const trc*>(&a)) {
+    double radius = 0, depth = 0;
+    for (const pdwgitem& e : d.list()) {
+      const bool hidden = e.kind == kLine && BasePen(e.pen) == kHiddenPen;
+      // In the view at the origin only: the top view above starts at the same x.
+      if (!hidden || std::fabs(e.y1 - e.y2) > 1e-9 || std::fabs(std::min(e.x1, e.x2)) > 1e-9 ||
+          e.y1 < atOrigin.lo[1] || e.y1 > atOrigin.hi[1]) {
+        continue;
+      }
+      radius = std::max(radius, std::fabs(e.y1));
+      depth = std::max(depth, std::max(e.x1, e.x2));
+    }
+    ASSERT_GT(radius, 0) << "the side view draws no bore";
+    const gp_Dir along(1, 0, 0);
+    const double inside = radius - 0.01 * d.u(), outside = radius + 0.01 * d.u();
+    for (const gp_Pnt& p :
+         {gp_Pnt(-d.u(), 0, 0), gp_Pnt(-d.u(), inside, 0), gp_Pnt(-d.u(), 0, -inside)}) {
+      EXPECT_EQ(CrossingsBetween(part, p, along, 0, d.u() + depth - 1e-4), 0)
+          << "bore at y " << p.Y();
+    }
+    EXPECT_GE(CrossingsBetween(part, gp_Pnt(-d.u(), outside, 0), along, 0, d.u() + depth), 1);
+    EXPECT_GE(CrossingsBetween(part, gp_Pnt(-d.u(), 0, 0), along, 0, d.u() + depth + radius * 2), 1)
+        << "the bore has no bottom";
   }
   // A pivot mount sold with its pin: the pin fills the hole across the bracket's depth.
   const ModelPart* pin = FindPart(model, "pin");
