@@ -8,9 +8,9 @@
 // The pivot pin where the drawing shows one.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
@@ -94,6 +94,9 @@ struct Layout {
   // The wrench flats from the rod's thread shoulder toward the head, as the rod-end shape
   // draws them; both 0 where the drawing shows none.
   double flatsFrom = 0, flatsTo = 0;
+  // The front block's tapped mounting holes: their tap drill and depth, 0 where the drawing
+  // shows none.
+  double blockHoleDrill = 0, blockHoleDepth = 0;
   double bodyLength = 0;
   std::string leaders;  // the part's leader notes, which name its ports
   int options = 0;      // the part number's option bits
@@ -207,6 +210,53 @@ TopoDS_Shape Rod(const Layout& l) {
                               c.RodDiameter));
   }
   return Cut(turned, flats, "rod");
+}
+
+// The front block's tapped mounting holes the note "Tapped (4)" points at: four, at the
+// block's mount position along the axis and its mount size above and below the axis, drilled
+// into both sides of the block. The side view draws each end-on as a circle of its tap drill
+// (inside the thread's hidden circle); the front end view draws their depth in hidden lines
+// from the block's sides. Both 0 where either view shows none.
+std::pair<double, double> BlockHoles(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  if (c.NoseLength >= 0 || c.HeadMountSize <= 0) return {0, 0};
+  const double x = c.HeadMountOffset - c.NoseLength, y = c.HeadMountSize;
+  const double eps = 1e-6 * c.UnitFactor;
+  double drill = 0;
+  for (const pdwgitem& e : ctx.ItemList) {
+    const bool centred = std::fabs(e.x1 - x) < eps && std::fabs(std::fabs(e.y1) - y) < eps;
+    if (e.kind == kCircle && BasePen(e.pen) == kPrimaryPen && centred) drill = 2 * e.r;
+  }
+  if (drill <= 0 || drill / 2 >= y) return {0, 0};
+  itemlist scratch;
+  scratch.unitFactor = c.UnitFactor;
+  InsertShape(ctx.data, scratch, r.frontViewShape, 0, 0, 0, false, 0, 0);
+  const double half = c.HeadHeight / 2;
+  double depth = 0;
+  for (const pdwgitem& e : scratch) {
+    const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
+    if (!horizontal || BasePen(e.pen) != kHiddenPen) continue;
+    if (std::fabs(std::fabs(e.y1) - y) > 2 * drill) continue;  // beside the hole's axis
+    const double outer = std::max(std::fabs(e.x1), std::fabs(e.x2));
+    if (std::fabs(outer - half) > eps) continue;  // from the block's side
+    depth = std::max(depth, std::fabs(e.x1 - e.x2));
+  }
+  if (depth <= 0 || depth >= half) return {0, 0};
+  return {drill, depth};
+}
+
+// The holes of BlockHoles, each from outside the block's side to its depth.
+std::vector<TopoDS_Shape> BlockHoleCutters(const Layout& l) {
+  const rlod& c = l.cyl;
+  if (l.blockHoleDrill <= 0) return {};
+  const double x = c.HeadMountOffset - c.NoseLength, half = c.HeadHeight / 2;
+  const double inner = half - l.blockHoleDepth, outer = half + l.u;
+  std::vector<TopoDS_Shape> holes;
+  for (const double y : {-c.HeadMountSize, c.HeadMountSize}) {
+    holes.push_back(Bar(gp_Pnt(x, y, 0), 2, l.blockHoleDrill, inner, outer));
+    holes.push_back(Bar(gp_Pnt(x, y, 0), 2, l.blockHoleDrill, -outer, -inner));
+  }
+  return holes;
 }
 
 // The rod's threaded ends, as the faces the STEP file names after the rod note's thread
@@ -347,12 +397,12 @@ TopoDS_Shape PivotHole(const Layout& l) {
 // that curve strays from its faces by more than strict readers allow once the file is read
 // back.
 struct Port {
-  double x = 0;          // along the axis
-  double drill = 0;      // the tap drill's diameter
-  double radius = 0;     // of the head or cap it is drilled in
-  double x0 = 0, x1 = 0; // that head or cap's extent along the axis
-  bool square = false;   // a square block's flat side, no spot face needed
-  bool turned = false;   // from below instead of toward the viewer
+  double x = 0;           // along the axis
+  double drill = 0;       // the tap drill's diameter
+  double radius = 0;      // of the head or cap it is drilled in
+  double x0 = 0, x1 = 0;  // that head or cap's extent along the axis
+  bool square = false;    // a square block's flat side, no spot face needed
+  bool turned = false;    // from below instead of toward the viewer
 };
 
 std::vector<Port> PortsOf(const Layout& l) {
@@ -364,8 +414,8 @@ std::vector<Port> PortsOf(const Layout& l) {
   const double headDrill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
   if (headDrill > 0 && c.FrontEndCode != "VOL") {
     const bool turned = rotated && !squareHead && (l.acting == 'D' || l.acting == 'R');
-    ports.push_back({c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear,
-                     squareHead, turned});
+    ports.push_back(
+        {c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear, squareHead, turned});
     if (l.style == '3') {
       const double rear = l.side.rearX;
       ports.push_back({rear - c.FrontPortX, headDrill, c.HeadHeight / 2, l.capFront,
@@ -376,14 +426,13 @@ std::vector<Port> PortsOf(const Layout& l) {
     const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
     double drill = TapDrill(NoteByNumber(1, l.leaders)) * l.u;
     if (drill <= 0 && sidePorts) drill = headDrill;
-    const double capEnd =
-        c.PivotToCapFace > 0 ? l.side.rearX - c.PivotToCapFace
-        : c.CapLength > 0 && c.CapPilotDiameter > 0 ? l.side.rearX - c.CapLength
-                                                    : l.side.rearX;
+    const double capEnd = c.PivotToCapFace > 0 ? l.side.rearX - c.PivotToCapFace
+                          : c.CapLength > 0 && c.CapPilotDiameter > 0 ? l.side.rearX - c.CapLength
+                                                                      : l.side.rearX;
     const bool turned = rotated && (l.acting == 'D' || l.acting == 'S');
     if (drill > 0) {
-      ports.push_back({l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd,
-                       false, turned});
+      ports.push_back(
+          {l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd, false, turned});
     }
   }
   return ports;
@@ -446,7 +495,7 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
 
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
-  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, {}, 0, 0, 0};
+  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0};
   l.u = c.UnitFactor;
   l.acting = PN(r.partNumber, 5);
   l.variant = PN(r.partNumber, 6);
@@ -458,6 +507,9 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
   if (!NoteByNumber(6, r.leaderList).empty()) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(ctx, r);
+  }
+  if (!NoteByNumber(8, r.leaderList).empty()) {
+    std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
@@ -582,6 +634,7 @@ TopoDS_Shape FusedBody(const Layout& l, const std::string& partNumber) {
   const TopoDS_Shape body = Fuse(segments, partNumber);
   std::vector<TopoDS_Shape> holes{PivotHole(l), RodBore(l)};
   Append(holes, Ports(l));
+  Append(holes, BlockHoleCutters(l));
   holes.push_back(RoundSection(l.capFront, l.side.rearX + l.u, RearPortDrill(l)));
   return Cut(body, holes, partNumber);
 }

@@ -369,6 +369,48 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
           1);
     }
   }
+  // The front block's four tapped mounting holes, where the side view draws them end-on (a
+  // circle of the tap tapDrill at the mount position, the mount size above and below the axis)
+  // and as deep as the end views draw them from the block's sides.
+  if (!NoteByNumber(8, leaders).empty() && cyl.NoseLength < 0) {
+    const double x = cyl.HeadMountOffset - cyl.NoseLength, y = cyl.HeadMountSize;
+    double tapDrill = 0, depth = 0;
+    for (const pdwgitem& e : d.list()) {
+      if (e.kind == kCircle && BasePen(e.pen) == kPrimaryPen && std::fabs(e.x1 - x) < 1e-9 &&
+          std::fabs(std::fabs(e.y1) - y) < 1e-9) {
+        tapDrill = 2 * e.r;
+      }
+    }
+    ASSERT_GT(tapDrill, 0) << "the side view draws no mounting hole";
+    for (const pdwgitem& e : d.list()) {
+      const bool hidden = e.kind == kLine && BasePen(e.pen) == kHiddenPen;
+      const double length = std::fabs(e.x1 - e.x2);
+      if (hidden && std::fabs(e.y1 - e.y2) < 1e-9 && std::fabs(std::fabs(e.y1) - y) < tapDrill &&
+          length < cyl.HeadHeight / 2) {
+        depth = std::max(depth, length);
+      }
+    }
+    ASSERT_GT(depth, 0) << "the end views draw no mounting hole";
+    const double half = cyl.HeadHeight / 2;
+    for (const double hy : {-y, y}) {
+      for (const double face : {-1.0, 1.0}) {
+        SCOPED_TRACE("mounting hole at y " + std::to_string(hy) + " z " + std::to_string(face));
+        const gp_Pnt outside(x, hy, face * (half + d.u()));
+        const gp_Dir in(0, 0, -face);
+        const double reach = d.u() + depth;
+        // Open on its axis and just inside its wall down to its bottom.
+        const double wall = tapDrill / 2 - 0.01 * d.u();
+        for (const gp_Vec& off : {gp_Vec(0, 0, 0), gp_Vec(wall, 0, 0), gp_Vec(0, -wall, 0)}) {
+          EXPECT_EQ(CrossingsBetween(body->shape, outside.Translated(off), in, 0, reach - 1e-4), 0);
+        }
+        EXPECT_GE(CrossingsBetween(body->shape, outside, in, 0, reach + 1e-3), 1);
+        EXPECT_GE(CrossingsBetween(body->shape,
+                                   outside.Translated(gp_Vec(tapDrill / 2 + 0.01 * d.u(), 0, 0)),
+                                   in, 0, reach - 1e-4),
+                  1);
+      }
+    }
+  }
   // The rod is a part of its own and lies in the body's bore without touching it.
   const ModelPart* rod = FindPart(model, "rod");
   ASSERT_EQ(rod != nullptr, cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL");
