@@ -64,6 +64,7 @@ double ThreadMilliseconds() {
 }
 
 void Models(benchmark::State& state, Output output) {
+  KeepModellingMemory();  // as the programs that build models do
   const auto drawn = DrawMix();
   if (drawn.size() != std::size(kMix)) state.SkipWithError("a part number of the mix failed");
   std::size_t bytes = 0;

@@ -30,6 +30,9 @@
 #ifdef PISTRA_WITH_PICTURES
 #include "render/picture.h"
 #endif
+#ifdef PISTRA_WITH_MODELS
+#include "model/model.h"
+#endif
 
 #if __has_include("app/cli_catalog.h")
 #include "app/cli_catalog.h"
@@ -456,6 +459,9 @@ std::optional<std::string> DataArgument(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+#ifdef PISTRA_WITH_MODELS
+  KeepModellingMemory();
+#endif
   CLI::App app("pistra-cli: pneumatic cylinder drawings from catalogue part numbers", "pistra-cli");
   Arguments a;
   Describe(app, a);

@@ -4,6 +4,7 @@
 
 #include <APIHeaderSection_MakeHeader.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <BRep_Tool.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
@@ -164,9 +165,14 @@ class Assembly {
 // Each part's faces get their triangles once; the STL and glTF files share them.
 void Mesh(const PartModel::Solid& model) {
   std::call_once(model.meshed, [&] {
+    IMeshTools_Parameters fineness;
+    fineness.Deflection = kMeshDeflection * model.unitFactor;
+    fineness.Angle = kMeshAngle;
+    // The same points joined by a faster triangulation of each face's outline than the
+    // default's, which spends most of its time in the large, thin triangles of flat rings.
+    fineness.MeshAlgo = IMeshTools_MeshAlgoType_Delabella;
     for (const ModelPart& part : model.parts) {
-      BRepMesh_IncrementalMesh mesher(part.shape, kMeshDeflection * model.unitFactor, false,
-                                      kMeshAngle, false);
+      BRepMesh_IncrementalMesh mesher(part.shape, fineness);
     }
   });
 }

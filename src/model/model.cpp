@@ -2,6 +2,8 @@
 
 #include "model/model.h"
 
+#include <malloc.h>
+
 #include <Standard_Failure.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
@@ -63,6 +65,11 @@ std::string Revision(const Context& ctx) {
 }
 
 }  // namespace
+
+void KeepModellingMemory() {
+  constexpr int kKept = 8 << 20;
+  mallopt(M_TOP_PAD, kKept);
+}
 
 PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make_unique<Solid>()) {
   Solid& s = *solid_;

@@ -16,6 +16,14 @@ namespace pistra {
 struct Context;
 struct tcyl;
 
+// Asks the allocator to keep some free memory above the top of each heap instead of handing
+// it back to the system after every model. Meshing and cutting a model allocates and frees
+// tens of megabytes in small pieces; by default the top of the heap is given back once the
+// model is done and faulted in page by page for the next, which costs as much as the meshing
+// itself. At most 8 MiB per heap stay with the process. Call once at the start of a program
+// that builds models, before its threads start.
+void KeepModellingMemory();
+
 class PartModel {
  public:
   // Builds the model of `request` as the last build drew it into ctx: the cylinder of

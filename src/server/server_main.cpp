@@ -20,6 +20,7 @@
 #include "data/errors.h"
 #include "data/shipped.h"
 #include "jobs/about.h"
+#include "model/model.h"
 #include "pistra_version.h"
 #include "server/server.h"
 #include "render/picture.h"
@@ -49,6 +50,7 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pistra::KeepModellingMemory();
   CLI::App app("pistra-server: drawings of the catalogue over HTTP");
   std::optional<std::string> data;
   std::string listen = "127.0.0.1:8080";
