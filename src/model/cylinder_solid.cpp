@@ -9,14 +9,20 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -151,11 +157,46 @@ std::pair<double, double> WrenchFlats(const Context& ctx, const rout& r) {
   return found && to - from > eps ? std::make_pair(from, to) : std::make_pair(0.0, 0.0);
 }
 
-// The two flats cut from a round rod between `x0` and `x1`, facing up and down.
-std::vector<TopoDS_Shape> FlatCutters(double x0, double x1, double acrossFlats, double rod) {
-  const double reach = rod;  // beyond the rod all round
-  return {Box(gp_Pnt(x0, acrossFlats / 2, -reach), gp_Pnt(x1, reach, reach)),
-          Box(gp_Pnt(x0, -reach, -reach), gp_Pnt(x1, -acrossFlats / 2, reach))};
+// A length of a turned part at one radius.
+struct Turned {
+  double x0 = 0, x1 = 0, radius = 0;
+};
+
+// The turned part of `steps` between `from` and `to`, bored through at `bore` (0: solid).
+TopoDS_Shape TurnedLength(const std::vector<Turned>& steps, double from, double to,
+                          double bore) {
+  std::vector<std::array<double, 2>> profile{{from, bore}};
+  for (const Turned& s : steps) {
+    const double a = std::max(s.x0, from), b = std::min(s.x1, to);
+    if (b - a < kTiny) continue;
+    profile.push_back({a, s.radius});
+    profile.push_back({b, s.radius});
+  }
+  profile.push_back({to, bore});
+  return Revolved(profile);
+}
+
+// The rod's length across its wrench flats, from `x0` to `x1`: the rod's round with two
+// flats facing up and down, `acrossFlats` apart, bored through at `bore` (0: solid).
+TopoDS_Shape FlatsLength(double x0, double x1, double radius, double acrossFlats, double bore) {
+  const double h = acrossFlats / 2, w = std::sqrt(radius * radius - h * h);
+  const gp_Pnt upperFront(x0, h, w), upperBack(x0, h, -w);
+  const gp_Pnt lowerBack(x0, -h, -w), lowerFront(x0, -h, w);
+  const auto arc = [](const gp_Pnt& a, const gp_Pnt& through, const gp_Pnt& b) {
+    return BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(a, through, b).Value()).Edge();
+  };
+  BRepBuilderAPI_MakeWire outline;
+  outline.Add(BRepBuilderAPI_MakeEdge(upperFront, upperBack).Edge());
+  outline.Add(arc(upperBack, gp_Pnt(x0, 0, -radius), lowerBack));
+  outline.Add(BRepBuilderAPI_MakeEdge(lowerBack, lowerFront).Edge());
+  outline.Add(arc(lowerFront, gp_Pnt(x0, 0, radius), upperFront));
+  const gp_Ax2 end(gp_Pnt(x0, 0, 0), gp_Dir(1, 0, 0));
+  BRepBuilderAPI_MakeFace section(gp_Pln(end.Location(), end.Direction()), outline.Wire());
+  if (bore > 0) {
+    const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(end, bore)).Edge();
+    section.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(circle).Wire().Reversed()));
+  }
+  return BRepPrimAPI_MakePrism(section.Face(), gp_Vec(x1 - x0, 0, 0)).Shape();
 }
 
 // A hexagon rod (non-rotating cylinders) with its corners up and down, as the end view draws
@@ -193,23 +234,23 @@ TopoDS_Shape Rod(const Layout& l) {
   const double thread = l.threadDiameter / 2, rod = c.RodDiameter / 2;
   // A hollow rod is the same profile turned about its bore.
   const double bore = l.hollowBore < l.threadDiameter ? l.hollowBore / 2 : 0;
-  const TopoDS_Shape turned = Revolved({{tip, bore},
-                                        {tip, thread},
-                                        {shoulder, thread},
-                                        {shoulder, rod},
-                                        {rearShoulder, rod},
-                                        {rearShoulder, through ? thread : rod},
-                                        {end, through ? thread : rod},
-                                        {end, bore}});
-  if (l.flatsTo <= l.flatsFrom || turned.IsNull()) return turned;
-  // The flats, at both ends of a through rod, each end's as far from its own shoulder.
-  std::vector<TopoDS_Shape> flats =
-      FlatCutters(shoulder + l.flatsFrom, shoulder + l.flatsTo, c.WrenchFlats, c.RodDiameter);
-  if (through) {
-    Append(flats, FlatCutters(rearShoulder - l.flatsTo, rearShoulder - l.flatsFrom, c.WrenchFlats,
-                              c.RodDiameter));
+  const std::vector<Turned> steps{{tip, shoulder, thread},
+                                  {shoulder, rearShoulder, rod},
+                                  {rearShoulder, end, through ? thread : rod}};
+  if (l.flatsTo <= l.flatsFrom) return TurnedLength(steps, tip, end, bore);
+  // The flats, at both ends of a through rod, each end's as far from its own shoulder: the
+  // turned lengths between them and the lengths across the flats, joined where they touch.
+  std::vector<std::pair<double, double>> flats{{shoulder + l.flatsFrom, shoulder + l.flatsTo}};
+  if (through) flats.push_back({rearShoulder - l.flatsTo, rearShoulder - l.flatsFrom});
+  std::vector<TopoDS_Shape> lengths;
+  double from = tip;
+  for (const auto& [x0, x1] : flats) {
+    lengths.push_back(TurnedLength(steps, from, x0, bore));
+    lengths.push_back(FlatsLength(x0, x1, rod, c.WrenchFlats, bore));
+    from = x1;
   }
-  return Cut(turned, flats, "rod");
+  lengths.push_back(TurnedLength(steps, from, end, bore));
+  return Join(lengths, "rod");
 }
 
 // The front block's tapped mounting holes the note "Tapped (4)" points at: four, at the

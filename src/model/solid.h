@@ -79,6 +79,9 @@ struct OutlinePoint {
 TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1);
 // One solid from overlapping pieces; coplanar faces are merged.
 TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part);
+// One solid from pieces that only touch, face against face, and do not overlap: faster than
+// Fuse, as no two faces need intersecting.
+TopoDS_Shape Join(const std::vector<TopoDS_Shape>& pieces, const std::string& part);
 // `body` with the tools taken out.
 TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
                  const std::string& part);

@@ -120,7 +120,10 @@ TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0
   return BRepPrimAPI_MakePrism(profile, gp_Vec(0, 0, std::fabs(z1 - z0))).Shape();
 }
 
-TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part) {
+namespace {
+
+TopoDS_Shape Fused(const std::vector<TopoDS_Shape>& pieces, const std::string& part,
+                   bool touchingOnly) {
   TopTools_ListOfShape arguments, tools;
   for (const TopoDS_Shape& piece : pieces) {
     if (piece.IsNull()) continue;
@@ -131,13 +134,30 @@ TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& pa
   BRepAlgoAPI_Fuse fuse;
   fuse.SetArguments(arguments);
   fuse.SetTools(tools);
+  // Pieces that only touch need no intersection of their faces, only the matching of the
+  // faces where they meet.
+  if (touchingOnly) fuse.SetGlue(BOPAlgo_GlueShift);
+  fuse.SetToFillHistory(false);
   fuse.Build();
   if (!fuse.IsDone() || fuse.HasErrors()) Refuse(part, "the body segments do not fuse");
   // Touching segments of one diameter leave seams the fuse keeps; merging them gives one
-  // face per surface, which the STL and the STEP file are better for.
+  // face per surface, which the STL and the STEP file are better for. Not for pieces that
+  // only touch: their seams mark where one piece's shape changes into the next's (the flats),
+  // and merging a round face across such a change leaves a face the kernel cannot orient.
+  if (touchingOnly) return fuse.Shape();
   ShapeUpgrade_UnifySameDomain unify(fuse.Shape(), true, true, false);
   unify.Build();
   return unify.Shape();
+}
+
+}  // namespace
+
+TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part) {
+  return Fused(pieces, part, false);
+}
+
+TopoDS_Shape Join(const std::vector<TopoDS_Shape>& pieces, const std::string& part) {
+  return Fused(pieces, part, true);
 }
 
 TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
@@ -151,6 +171,7 @@ TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tool
   BRepAlgoAPI_Cut cut;
   cut.SetArguments(arguments);
   cut.SetTools(cutters);
+  cut.SetToFillHistory(false);
   cut.Build();
   if (!cut.IsDone() || cut.HasErrors()) Refuse(part, "the holes cannot be cut");
   ShapeUpgrade_UnifySameDomain unify(cut.Shape(), true, true, false);
