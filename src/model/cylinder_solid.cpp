@@ -109,6 +109,9 @@ struct Layout {
   // Where the head's full section ends and the tube begins; where the tube ends at the cap.
   double headRear = 0;
   double capFront = 0;
+  // The radius to which each end of a tube is rolled over where it is crimped onto a head,
+  // cap or coupling; 0 where the side view draws no crimp ring.
+  double crimpRoll = 0;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -155,6 +158,23 @@ std::pair<double, double> WrenchFlats(const Context& ctx, const rout& r) {
     found = true;
   }
   return found && to - from > eps ? std::make_pair(from, to) : std::make_pair(0.0, 0.0);
+}
+
+// The crimp ring the side view draws at each end of a tube: the tube's end rolled over, a
+// quarter circle from the tube's outside down to the face it is crimped onto. Its radius,
+// where the ring's shape draws that quarter circle on the tube's outside; 0 where it draws
+// none.
+double CrimpRoll(const Context& ctx, const rout& r) {
+  const rlod& cyl = ctx.CylInfo;
+  itemlist scratch;
+  scratch.unitFactor = cyl.UnitFactor;
+  InsertShape(ctx.data, scratch, "CRMP" + r.boreLetter, 0, 0, 0, false, 0, 0);
+  const double eps = 1e-6 * cyl.UnitFactor, tube = cyl.TubeDiameter / 2;
+  for (const pdwgitem& e : scratch) {
+    if (e.kind != kArc || BasePen(e.pen) != kPrimaryPen || e.r <= eps) continue;
+    if (std::fabs(std::fabs(e.y1) + e.r - tube) < eps && e.r < tube / 2) return e.r;
+  }
+  return 0;
 }
 
 // A length of a turned part at one radius.
@@ -374,17 +394,39 @@ TopoDS_Shape TrunnionPins(const Layout& l) {
   return Bar(gp_Pnt(x, 0, 0), 1, kTrunnionPinDiameter * l.u, -reach, reach);
 }
 
-// The tube from the head to the cap; a multiposition cylinder has two, with the coupling
-// between them.
+// The outside of a tube from x0 to x1 into a turned outline: at each end the quarter circle
+// of its rolled end, where it has one and the tube is long enough for both.
+void AddTubeOutline(std::vector<OutlinePoint>& outline, double x0, double x1, double radius,
+                    double roll) {
+  if (roll <= 0 || roll >= radius || x1 - x0 <= 2 * roll) {
+    outline.push_back({x0, radius});
+    outline.push_back({x1, radius});
+    return;
+  }
+  const double in = roll * (1 - M_SQRT1_2);  // the quarter circle's middle, from its corner
+  outline.push_back({x0, radius - roll});
+  outline.push_back({x0 + in, radius - in, true});
+  outline.push_back({x0 + roll, radius});
+  outline.push_back({x1 - roll, radius});
+  outline.push_back({x1 - in, radius - in, true});
+  outline.push_back({x1, radius - roll});
+}
+
+// The tube from the head to the cap, its ends rolled over where they are crimped; a
+// multiposition cylinder has two, with the coupling between them.
 std::vector<TopoDS_Shape> Tubes(const Layout& l) {
   const rlod& c = l.cyl;
-  if (l.style != '-') return {RoundSection(l.headRear, l.capFront, c.TubeDiameter)};
+  const auto tube = [&](double x0, double x1) {
+    std::vector<OutlinePoint> outline{{x0, 0}};
+    AddTubeOutline(outline, x0, x1, c.TubeDiameter / 2, l.crimpRoll);
+    outline.push_back({x1, 0});
+    return x1 - x0 > kTiny ? RevolvedOutline(outline) : TopoDS_Shape();
+  };
+  if (l.style != '-') return {tube(l.headRear, l.capFront)};
   const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
   const double couplingEnd = couplingStart + c.CouplingBack + c.CouplingLength;
-  const TopoDS_Shape first = RoundSection(l.headRear, couplingStart, c.TubeDiameter);
   const TopoDS_Shape coupling = RoundSection(couplingStart, couplingEnd, c.HeadHeight);
-  const TopoDS_Shape second = RoundSection(couplingEnd, l.capFront, c.TubeDiameter);
-  return {first, coupling, second};
+  return {tube(l.headRear, couplingStart), coupling, tube(couplingEnd, l.capFront)};
 }
 
 // Cap: the round body up to its rear face, its rear nose, or the face its pivot tongue
@@ -536,7 +578,7 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
 
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
-  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0};
+  Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0};
   l.u = c.UnitFactor;
   l.acting = PN(r.partNumber, 5);
   l.variant = PN(r.partNumber, 6);
@@ -552,6 +594,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   if (!NoteByNumber(8, r.leaderList).empty()) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
+  l.crimpRoll = CrimpRoll(ctx, r);
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
@@ -579,7 +622,34 @@ std::string Description(const rout& r, const Layout& l) {
 // A length of the body turned to one diameter.
 struct Section {
   double x0 = 0, x1 = 0, diameter = 0;
+  bool tube = false;  // a tube, its ends rolled over where they are crimped
 };
+
+// A turned outline with its repeated corners and the corners on a straight run left out:
+// sections of one diameter meeting end to end, or a port as wide as the face it opens in.
+std::vector<OutlinePoint> Corners(const std::vector<OutlinePoint>& outline) {
+  const auto same = [](const OutlinePoint& a, const OutlinePoint& b) {
+    return std::fabs(a.x - b.x) < kTiny && std::fabs(a.y - b.y) < kTiny;
+  };
+  const auto straight = [](const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
+    return std::fabs((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x)) < kTiny;
+  };
+  std::vector<OutlinePoint> corners;
+  for (const OutlinePoint& p : outline) {
+    const std::size_t n = corners.size();
+    if (n > 0 && !p.onArc && !corners.back().onArc && same(corners.back(), p)) continue;
+    // A corner between two straight sides, in line with them, is no corner.
+    if (n >= 2 && !p.onArc && !corners[n - 1].onArc && !corners[n - 2].onArc &&
+        straight(corners[n - 2], corners[n - 1], p)) {
+      corners.back() = p;
+      continue;
+    }
+    corners.push_back(p);
+  }
+  while (corners.size() > 3 && same(corners.front(), corners.back()))
+    corners.pop_back();
+  return corners;
+}
 
 // The diameter of the rear port's tap drill where the cap has one in its rear face, else 0.
 double RearPortDrill(const Layout& l) {
@@ -602,11 +672,11 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   if (l.style == '-') {
     const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
     const double couplingEnd = couplingStart + c.CouplingBack + c.CouplingLength;
-    sections.push_back({l.headRear, couplingStart, c.TubeDiameter});
+    sections.push_back({l.headRear, couplingStart, c.TubeDiameter, true});
     sections.push_back({couplingStart, couplingEnd, c.HeadHeight});
-    sections.push_back({couplingEnd, l.capFront, c.TubeDiameter});
+    sections.push_back({couplingEnd, l.capFront, c.TubeDiameter, true});
   } else {
-    sections.push_back({l.headRear, l.capFront, c.TubeDiameter});
+    sections.push_back({l.headRear, l.capFront, c.TubeDiameter, true});
   }
   const double rearX = l.side.rearX;
   if (l.style == '3') {
@@ -644,10 +714,14 @@ TopoDS_Shape TurnedBody(const Layout& l) {
     const bool inPort = s.x1 > portStart && port > 0;
     if ((inBore && bore >= s.diameter / 2) || (inPort && port >= s.diameter / 2)) return {};
   }
-  std::vector<std::array<double, 2>> profile;
+  std::vector<OutlinePoint> profile;
   for (const Section& s : outer) {
-    profile.push_back({s.x0, s.diameter / 2});
-    profile.push_back({s.x1, s.diameter / 2});
+    if (s.tube) {
+      AddTubeOutline(profile, s.x0, s.x1, s.diameter / 2, l.crimpRoll);
+    } else {
+      profile.push_back({s.x0, s.diameter / 2});
+      profile.push_back({s.x1, s.diameter / 2});
+    }
   }
   profile.push_back({rear, port});
   if (port > 0) {
@@ -661,7 +735,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   } else {
     profile.push_back({front, 0});
   }
-  return Revolved(profile);
+  return RevolvedOutline(Corners(profile));
 }
 
 // The body fused from its segments, the holes cut from it.

@@ -4,6 +4,7 @@
 // viewer.
 
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
 
 #include <array>
@@ -67,15 +68,20 @@ TopoDS_Shape RoundSection(double x0, double x1, double diameter);  // about the 
 // from `from` to `to` along that axis.
 TopoDS_Shape Bar(const gp_Pnt& centre, int direction, double diameter, double from, double to);
 TopoDS_Shape Box(const gp_Pnt& corner1, const gp_Pnt& corner2);
-// The solid swept by the closed outline of (x, radius) points turned once about the x axis;
-// repeated points and points on a straight run are dropped.
-TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile);
-// The closed outline (x, y) at z = 0, pushed from z0 to z1. Corners in order; an arc stands
-// as three points: start, a point on it, end (the end also starts the next side).
+// A closed outline in a plane: corners in order; an arc stands as three points: start, a
+// point on it, end (the end also starts the next side).
 struct OutlinePoint {
   double x = 0, y = 0;
   bool onArc = false;  // true: a point the arc from the previous to the next corner passes
 };
+// The solid swept by the closed outline of (x, radius) points turned once about the x axis;
+// repeated points and points on a straight run are dropped.
+TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile);
+// The same with arcs in the outline, (x, radius) as (x, y); taken as it is.
+TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile);
+// The closed outline (x, y) at height z.
+TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z);
+// The closed outline (x, y) at z = 0, pushed from z0 to z1.
 TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1);
 // One solid from overlapping pieces; coplanar faces are merged.
 TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part);

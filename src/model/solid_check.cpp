@@ -91,20 +91,23 @@ TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile) {
   while (corners.size() > 3 && same(corners.front(), corners.back()))
     corners.pop_back();
   if (corners.size() < 3) return {};
-  BRepBuilderAPI_MakePolygon outline;
+  std::vector<OutlinePoint> outline;
   for (const auto& p : corners)
-    outline.Add(gp_Pnt(p[0], p[1], 0));
-  outline.Close();
-  const TopoDS_Face section = BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+    outline.push_back({p[0], p[1], false});
+  return RevolvedOutline(outline);
+}
+
+TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile) {
+  if (profile.size() < 3) return {};
+  const TopoDS_Face section = BRepBuilderAPI_MakeFace(OutlineWire(profile, 0), true).Face();
   return BRepPrimAPI_MakeRevol(section, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0))).Shape();
 }
 
-TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1) {
-  if (outline.size() < 3 || std::fabs(z1 - z0) < kNoLength) return {};
+TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z) {
   BRepBuilderAPI_MakeWire wire;
   const auto at = [&](std::size_t i) {
     const OutlinePoint& p = outline[i % outline.size()];
-    return gp_Pnt(p.x, p.y, std::min(z0, z1));
+    return gp_Pnt(p.x, p.y, z);
   };
   for (std::size_t i = 0; i < outline.size(); ++i) {
     if (outline[i].onArc) continue;
@@ -116,7 +119,12 @@ TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0
       wire.Add(BRepBuilderAPI_MakeEdge(at(i), at(next)).Edge());
     }
   }
-  const TopoDS_Face profile = BRepBuilderAPI_MakeFace(wire.Wire()).Face();
+  return wire.Wire();
+}
+
+TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1) {
+  if (outline.size() < 3 || std::fabs(z1 - z0) < kNoLength) return {};
+  const TopoDS_Face profile = BRepBuilderAPI_MakeFace(OutlineWire(outline, std::min(z0, z1))).Face();
   return BRepPrimAPI_MakePrism(profile, gp_Vec(0, 0, std::fabs(z1 - z0))).Shape();
 }
 

@@ -209,6 +209,30 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
   ExpectRange(m, 0, sideView.lo[0], sideView.hi[0], tol, "side view x");
   ExpectRange(m, 1, sideView.lo[1], sideView.hi[1], tol, "side view y");
 
+  // The tube's ends rolled over where the side view draws crimp rings: a quarter circle
+  // from the tube's outside down to the face it is crimped onto. Halfway round it the body
+  // stands as high as the drawn quarter circle, on one side of the ring's centre (on the
+  // other the tube or the head goes on at their full height).
+  int rolls = 0;
+  const double tubeRadius = cyl.TubeDiameter / 2;
+  for (const pdwgitem& e : d.list()) {
+    if (e.kind != kArc || BasePen(e.pen) != kPrimaryPen || e.y1 <= 0) continue;
+    if (std::fabs(e.y1 + e.r - tubeRadius) > 1e-9 || e.r > tubeRadius / 2) continue;
+    ++rolls;
+    SCOPED_TRACE("crimp ring at x " + std::to_string(e.x1));
+    const double halfway = e.y1 + e.r * M_SQRT1_2, above = 2 * cyl.HeadHeight;
+    const double before = TopAt(shape, e.x1 - e.r * M_SQRT1_2, above);
+    const double after = TopAt(shape, e.x1 + e.r * M_SQRT1_2, above);
+    EXPECT_TRUE(std::fabs(before - halfway) < 1e-5 * d.u() ||
+                std::fabs(after - halfway) < 1e-5 * d.u())
+        << "the body stands " << before << " and " << after << " high, the roll " << halfway;
+    EXPECT_GE(std::max(before, after), tubeRadius - 1e-9);
+  }
+  // Two at each tube's ends: one tube, or two beside a multiposition cylinder's coupling.
+  if (cyl.FrontEndCode != "VOL") {
+    EXPECT_EQ(rolls, c.part[6] == '-' ? 4 : 2);
+  }
+
   // End views: seen from the rod end the viewer's right is +z, from the rear it is -z.
   const Extents front = ShapeExtents(d.ctx(), r.frontViewShape);
   const Extents rear = ShapeExtents(d.ctx(), r.rearViewShape);

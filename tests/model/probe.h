@@ -201,6 +201,18 @@ inline int CrossingsBetween(const TopoDS_Shape& shape, const gp_Pnt& p, const gp
   return hits.IsDone() ? hits.NbPnt() : -1;
 }
 
+// How high the shape reaches over (x, z = 0): the highest point where the vertical line
+// there meets its surface; -1e9 where it meets none.
+inline double TopAt(const TopoDS_Shape& shape, double x, double above) {
+  IntCurvesFace_ShapeIntersector hits;
+  hits.Load(shape, 1e-7);
+  hits.Perform(gp_Lin(gp_Pnt(x, above, 0), gp_Dir(0, -1, 0)), 0, 2 * above);
+  double top = -1e9;
+  for (int i = 1; hits.IsDone() && i <= hits.NbPnt(); ++i)
+    top = std::max(top, hits.Pnt(i).Y());
+  return top;
+}
+
 // A part number drawn from a catalogue as pistra-cli draws it, at a stroke position and in
 // inches (units 0) or millimetres (1).
 class Drawn {
