@@ -16,6 +16,7 @@
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GC_MakeSegment.hxx>
+#include <gp_Circ.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
@@ -103,18 +104,41 @@ TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile) {
   return BRepPrimAPI_MakeRevol(section, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0))).Shape();
 }
 
+namespace {
+
+// The arc from a through b to c, all at height z, on a circle whose axis is the z axis's
+// direction and whose angles count from +y. Turned about the x axis, such an arc sweeps a
+// torus the kernel knows as one, where an arc on a circle of another frame (as the kernel
+// makes it through three points) sweeps a general surface of revolution, which every later
+// cut and intersection must approximate.
+TopoDS_Edge Arc(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c, double z) {
+  const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+  const double aa = a.x * a.x + a.y * a.y, bb = b.x * b.x + b.y * b.y, cc = c.x * c.x + c.y * c.y;
+  const double cx = (aa * (b.y - c.y) + bb * (c.y - a.y) + cc * (a.y - b.y)) / d;
+  const double cy = (aa * (c.x - b.x) + bb * (a.x - c.x) + cc * (b.x - a.x)) / d;
+  const bool counterclockwise = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) > 0;
+  const gp_Circ circle(gp_Ax2(gp_Pnt(cx, cy, z), gp_Dir(0, 0, counterclockwise ? 1 : -1),
+                              gp_Dir(0, 1, 0)),
+                       std::hypot(a.x - cx, a.y - cy));
+  return BRepBuilderAPI_MakeEdge(
+             GC_MakeArcOfCircle(circle, gp_Pnt(a.x, a.y, z), gp_Pnt(c.x, c.y, z), true).Value())
+      .Edge();
+}
+
+}  // namespace
+
 TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z) {
   BRepBuilderAPI_MakeWire wire;
   const auto at = [&](std::size_t i) {
     const OutlinePoint& p = outline[i % outline.size()];
     return gp_Pnt(p.x, p.y, z);
   };
+  const auto point = [&](std::size_t i) { return outline[i % outline.size()]; };
   for (std::size_t i = 0; i < outline.size(); ++i) {
     if (outline[i].onArc) continue;
     const std::size_t next = i + 1;
     if (outline[next % outline.size()].onArc) {
-      const Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfCircle(at(i), at(next), at(next + 1));
-      wire.Add(BRepBuilderAPI_MakeEdge(arc).Edge());
+      wire.Add(Arc(point(i), point(next), point(next + 1), z));
     } else {
       wire.Add(BRepBuilderAPI_MakeEdge(at(i), at(next)).Edge());
     }
