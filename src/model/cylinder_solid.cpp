@@ -625,32 +625,6 @@ struct Section {
   bool tube = false;  // a tube, its ends rolled over where they are crimped
 };
 
-// A turned outline with its repeated corners and the corners on a straight run left out:
-// sections of one diameter meeting end to end, or a port as wide as the face it opens in.
-std::vector<OutlinePoint> Corners(const std::vector<OutlinePoint>& outline) {
-  const auto same = [](const OutlinePoint& a, const OutlinePoint& b) {
-    return std::fabs(a.x - b.x) < kTiny && std::fabs(a.y - b.y) < kTiny;
-  };
-  const auto straight = [](const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
-    return std::fabs((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x)) < kTiny;
-  };
-  std::vector<OutlinePoint> corners;
-  for (const OutlinePoint& p : outline) {
-    const std::size_t n = corners.size();
-    if (n > 0 && !p.onArc && !corners.back().onArc && same(corners.back(), p)) continue;
-    // A corner between two straight sides, in line with them, is no corner.
-    if (n >= 2 && !p.onArc && !corners[n - 1].onArc && !corners[n - 2].onArc &&
-        straight(corners[n - 2], corners[n - 1], p)) {
-      corners.back() = p;
-      continue;
-    }
-    corners.push_back(p);
-  }
-  while (corners.size() > 3 && same(corners.front(), corners.back()))
-    corners.pop_back();
-  return corners;
-}
-
 // The diameter of the rear port's tap drill where the cap has one in its rear face, else 0.
 double RearPortDrill(const Layout& l) {
   const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
@@ -735,7 +709,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   } else {
     profile.push_back({front, 0});
   }
-  return RevolvedOutline(Corners(profile));
+  return RevolvedOutline(profile);
 }
 
 // The body fused from its segments, the holes cut from it.

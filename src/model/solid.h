@@ -77,7 +77,7 @@ struct OutlinePoint {
 // The solid swept by the closed outline of (x, radius) points turned once about the x axis;
 // repeated points and points on a straight run are dropped.
 TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile);
-// The same with arcs in the outline, (x, radius) as (x, y); taken as it is.
+// The same with arcs in the outline, (x, radius) as (x, y).
 TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile);
 // The closed outline (x, y) at height z.
 TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z);

@@ -72,18 +72,24 @@ TopoDS_Shape Box(const gp_Pnt& corner1, const gp_Pnt& corner2) {
   return BRepPrimAPI_MakeBox(low, high).Shape();
 }
 
-TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile) {
-  std::vector<std::array<double, 2>> corners;
-  const auto same = [](const std::array<double, 2>& a, const std::array<double, 2>& b) {
-    return std::fabs(a[0] - b[0]) < kNoLength && std::fabs(a[1] - b[1]) < kNoLength;
+namespace {
+
+// The outline with its repeated corners and the corners on a straight run left out: sections
+// of one diameter meeting end to end, or a port as wide as the face it opens in. Arcs stay.
+std::vector<OutlinePoint> Corners(const std::vector<OutlinePoint>& outline) {
+  const auto same = [](const OutlinePoint& a, const OutlinePoint& b) {
+    return std::fabs(a.x - b.x) < kNoLength && std::fabs(a.y - b.y) < kNoLength;
   };
-  const auto straight = [](const std::array<double, 2>& a, const std::array<double, 2>& b,
-                           const std::array<double, 2>& c) {
-    return std::fabs((b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])) < kNoLength;
+  const auto straight = [](const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
+    return std::fabs((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x)) < kNoLength;
   };
-  for (const auto& p : profile) {
-    if (!corners.empty() && same(corners.back(), p)) continue;
-    if (corners.size() >= 2 && straight(corners[corners.size() - 2], corners.back(), p)) {
+  std::vector<OutlinePoint> corners;
+  for (const OutlinePoint& p : outline) {
+    const std::size_t n = corners.size();
+    if (n > 0 && !p.onArc && !corners.back().onArc && same(corners.back(), p)) continue;
+    // A corner between two straight sides, in line with them, is no corner.
+    if (n >= 2 && !p.onArc && !corners[n - 1].onArc && !corners[n - 2].onArc &&
+        straight(corners[n - 2], corners[n - 1], p)) {
       corners.back() = p;
       continue;
     }
@@ -91,16 +97,22 @@ TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile) {
   }
   while (corners.size() > 3 && same(corners.front(), corners.back()))
     corners.pop_back();
-  if (corners.size() < 3) return {};
+  return corners;
+}
+
+}  // namespace
+
+TopoDS_Shape Revolved(const std::vector<std::array<double, 2>>& profile) {
   std::vector<OutlinePoint> outline;
-  for (const auto& p : corners)
+  for (const auto& p : profile)
     outline.push_back({p[0], p[1], false});
   return RevolvedOutline(outline);
 }
 
 TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile) {
-  if (profile.size() < 3) return {};
-  const TopoDS_Face section = BRepBuilderAPI_MakeFace(OutlineWire(profile, 0), true).Face();
+  const std::vector<OutlinePoint> corners = Corners(profile);
+  if (corners.size() < 3) return {};
+  const TopoDS_Face section = BRepBuilderAPI_MakeFace(OutlineWire(corners, 0), true).Face();
   return BRepPrimAPI_MakeRevol(section, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0))).Shape();
 }
 
