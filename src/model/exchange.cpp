@@ -3,7 +3,15 @@
 // the same mesh.
 
 #include <APIHeaderSection_MakeHeader.hxx>
+#include <BRepMesh_Context.hxx>
+#include <BRepMesh_CustomDelaunayBaseMeshAlgo.hxx>
+#include <BRepMesh_CylinderRangeSplitter.hxx>
+#include <BRepMesh_DelabellaBaseMeshAlgo.hxx>
+#include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
+#include <BRepMesh_DelaunayDeflectionControlMeshAlgo.hxx>
+#include <BRepMesh_FaceDiscret.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <IMeshTools_MeshAlgoFactory.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <BRep_Tool.hxx>
 #include <Interface_Static.hxx>
@@ -162,17 +170,65 @@ class Assembly {
   TDF_Label product_;
 };
 
+// A tube's rolled end is a slender ring (a torus whose tube is a fiftieth of its size): the
+// kernel grids it at least as many steps around as the angle limit allows across, times the
+// ring's slenderness, hundreds of points each classified against the face's outline. Across
+// so small a curve the deflection alone keeps the facets within the limit with fewer steps,
+// so on such faces only the deflection sets them.
+class DeflectionSteps : public IMeshTools_MeshAlgo {
+ public:
+  explicit DeflectionSteps(Handle(IMeshTools_MeshAlgo) inner) : inner_(std::move(inner)) {}
+  void Perform(const IMeshData::IFaceHandle& face, const IMeshTools_Parameters& fineness,
+               const Message_ProgressRange& range) override {
+    IMeshTools_Parameters deflectionOnly = fineness;
+    deflectionOnly.Angle = kRightAngle;
+    inner_->Perform(face, deflectionOnly, range);
+  }
+
+ private:
+  static constexpr double kRightAngle = 1.5707963267948966;
+  Handle(IMeshTools_MeshAlgo) inner_;
+};
+
+// The kernel's triangulation of each kind of face, but for rings and cylinders. Cylinders are
+// joined by the faster triangulation too, with the kernel's deflection control adding points
+// where a facet would stray (the default inserts every point of the outline one at a time).
+class PartMeshAlgorithms : public IMeshTools_MeshAlgoFactory {
+ public:
+  Handle(IMeshTools_MeshAlgo) GetAlgo(GeomAbs_SurfaceType surface,
+                                      const IMeshTools_Parameters& fineness) const override {
+    using Delabella = BRepMesh_CustomDelaunayBaseMeshAlgo<BRepMesh_DelabellaBaseMeshAlgo>;
+    switch (surface) {
+      case GeomAbs_Cylinder:
+        return new BRepMesh_DelaunayDeflectionControlMeshAlgo<BRepMesh_CylinderRangeSplitter,
+                                                              Delabella>();
+      case GeomAbs_Torus:
+        return new DeflectionSteps(delabella_->GetAlgo(surface, fineness));
+      default:
+        return delabella_->GetAlgo(surface, fineness);
+    }
+  }
+
+ private:
+  // Planes and the rest: the same points as the default's, joined by a faster triangulation
+  // of each face's outline (the default spends most of its time in the large, thin triangles
+  // of flat rings).
+  Handle(IMeshTools_MeshAlgoFactory) delabella_ = new BRepMesh_DelabellaMeshAlgoFactory();
+};
+
 // Each part's faces get their triangles once; the STL and glTF files share them.
 void Mesh(const PartModel::Solid& model) {
   std::call_once(model.meshed, [&] {
-    IMeshTools_Parameters fineness;
-    fineness.Deflection = kMeshDeflection * model.unitFactor;
-    fineness.Angle = kMeshAngle;
-    // The same points joined by a faster triangulation of each face's outline than the
-    // default's, which spends most of its time in the large, thin triangles of flat rings.
-    fineness.MeshAlgo = IMeshTools_MeshAlgoType_Delabella;
+    const Handle(IMeshTools_ModelAlgo) faces = new BRepMesh_FaceDiscret(new PartMeshAlgorithms());
     for (const ModelPart& part : model.parts) {
-      BRepMesh_IncrementalMesh mesher(part.shape, fineness);
+      Handle(IMeshTools_Context) context = new BRepMesh_Context();
+      context->SetFaceDiscret(faces);
+      BRepMesh_IncrementalMesh mesher;
+      mesher.SetShape(part.shape);
+      IMeshTools_Parameters& fineness = mesher.ChangeParameters();
+      fineness.Deflection = kMeshDeflection * model.unitFactor;
+      fineness.Angle = kMeshAngle;
+      mesher.Perform(context);
     }
   });
 }
