@@ -92,7 +92,7 @@ TopoDS_Shape Join(const std::vector<TopoDS_Shape>& pieces, const std::string& pa
 TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
                  const std::string& part);
 
-// Confirms that `shape` is one valid closed solid of positive volume, and returns it;
+// Confirms that `shape` is one valid closed solid with its material inside, and returns it;
 // raises OutputError naming the part otherwise.
 TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part);
 double SolidVolume(const TopoDS_Shape& shape);

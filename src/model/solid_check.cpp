@@ -7,6 +7,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -18,6 +19,7 @@
 #include <GC_MakeSegment.hxx>
 #include <gp_Circ.hxx>
 #include <GProp_GProps.hxx>
+#include <Precision.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
@@ -242,7 +244,11 @@ TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part) {
   for (TopExp_Explorer e(solid, TopAbs_SHELL); e.More(); e.Next()) {
     if (!BRep_Tool::IsClosed(e.Current())) Refuse(part, "the solid is not closed");
   }
-  if (!(SolidVolume(solid) > 0)) Refuse(part, "the solid has no volume");
+  // Material on the inside: a point far away is outside. (Cheaper than the volume's sign,
+  // which integrates over every face.)
+  BRepClass3d_SolidClassifier farAway(solid);
+  farAway.PerformInfinitePoint(Precision::Confusion());
+  if (farAway.State() != TopAbs_OUT) Refuse(part, "the solid is inside out");
   return solid;
 }
 
