@@ -78,15 +78,14 @@ TopoDS_Shape NoseMount(const tacc& a) {
 // the thread's diameter as deep as the full thread goes, then the drill's point. Null where
 // the view draws none.
 TopoDS_Shape ClevisBore(const Context& ctx, const tacc& a) {
-  itemlist scratch;
-  scratch.unitFactor = ctx.ItemList.unitFactor;
-  InsertShape(ctx.data, scratch, a.drawKey + "r", 0, 0, 0, false, 0, 0);
-  const double eps = 1e-6 * scratch.unitFactor;
+  itemlist end;
+  DrawAtOrigin(ctx, end, a.drawKey + "r", ctx.ItemList.unitFactor);
+  const double eps = 1e-6 * end.unitFactor;
   const auto hidden = [](const pdwgitem& e) {
     return e.kind == kLine && BasePen(e.pen) == kHiddenPen;
   };
   double radius = 0, depth = 0;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : end) {
     if (!hidden(e) || std::fabs(e.y1 - e.y2) > eps || std::fabs(e.y1) < eps) continue;
     if (std::fabs(std::min(e.x1, e.x2)) > eps) continue;  // from the end face
     radius = std::max(radius, std::fabs(e.y1));
@@ -95,7 +94,7 @@ TopoDS_Shape ClevisBore(const Context& ctx, const tacc& a) {
   if (radius <= 0 || depth <= eps) return {};
   // The point: a line from the bore's bottom corner to the axis.
   double point = depth;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : end) {
     if (!hidden(e)) continue;
     for (const auto& [x0, y0, x1, y1] :
          {std::array{e.x1, e.y1, e.x2, e.y2}, std::array{e.x2, e.y2, e.x1, e.y1}}) {
@@ -160,8 +159,7 @@ TopoDS_Shape PivotMount(const tacc& a) {
 TopoDS_Shape PivotMountPin(const Context& ctx, const tacc& a) {
   const double holeX = a.dim5 / 2 - a.dim15, holeY = a.dim14;
   itemlist side;
-  side.unitFactor = ctx.ItemList.unitFactor;
-  InsertShape(ctx.data, side, a.drawKey + "l", 0, 0, 0, true, 0, 0);
+  DrawAtOrigin(ctx, side, a.drawKey + "l", ctx.ItemList.unitFactor, true);
   const double eps = 1e-6 * side.unitFactor;
   bool shown = false;
   for (const pdwgitem& e : side) {

@@ -117,15 +117,11 @@ struct Layout {
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
 // draws it: the widest horizontal primary line left of the shoulder. Without that shape the
 // thread is modelled at the rod's own diameter.
-double ThreadDiameter(const Context& ctx, const rout& r) {
-  const rlod& cyl = ctx.CylInfo;
-  itemlist scratch;
-  scratch.unitFactor = cyl.UnitFactor;
-  InsertShape(ctx.data, scratch, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false, 0, 0);
+double ThreadDiameter(const rlod& cyl, const itemlist& rodEnd) {
   const double shoulder = -(cyl.RodExtension - cyl.Extension1A);
   const double eps = 1e-6 * cyl.UnitFactor;
   double radius = 0;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : rodEnd) {
     const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
     if (!horizontal || BasePen(e.pen) != kPrimaryPen) continue;
     if (std::max(e.x1, e.x2) > shoulder + eps) continue;
@@ -137,17 +133,13 @@ double ThreadDiameter(const Context& ctx, const rout& r) {
 // Where the rod-end shape draws the wrench flats: its outline steps in from the rod to the
 // flats' half width (the record's across-flats size) and out again, as the side view shows
 // flats facing up and down. Measured from the thread's shoulder toward the head.
-std::pair<double, double> WrenchFlats(const Context& ctx, const rout& r) {
-  const rlod& cyl = ctx.CylInfo;
+std::pair<double, double> WrenchFlats(const rlod& cyl, const itemlist& rodEnd) {
   if (cyl.WrenchFlats <= 0 || cyl.WrenchFlats >= cyl.RodDiameter) return {0, 0};
-  itemlist scratch;
-  scratch.unitFactor = cyl.UnitFactor;
-  InsertShape(ctx.data, scratch, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false, 0, 0);
   const double shoulder = -(cyl.RodExtension - cyl.Extension1A);
   const double eps = 1e-6 * cyl.UnitFactor;
   double from = 0, to = 0;
   bool found = false;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : rodEnd) {
     const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
     if (!horizontal || BasePen(e.pen) != kPrimaryPen) continue;
     if (std::fabs(std::fabs(e.y1) - cyl.WrenchFlats / 2) > eps) continue;
@@ -166,11 +158,10 @@ std::pair<double, double> WrenchFlats(const Context& ctx, const rout& r) {
 // none.
 double CrimpRoll(const Context& ctx, const rout& r) {
   const rlod& cyl = ctx.CylInfo;
-  itemlist scratch;
-  scratch.unitFactor = cyl.UnitFactor;
-  InsertShape(ctx.data, scratch, "CRMP" + r.boreLetter, 0, 0, 0, false, 0, 0);
+  itemlist ring;
+  DrawAtOrigin(ctx, ring, "CRMP" + r.boreLetter, cyl.UnitFactor);
   const double eps = 1e-6 * cyl.UnitFactor, tube = cyl.TubeDiameter / 2;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : ring) {
     if (e.kind != kArc || BasePen(e.pen) != kPrimaryPen || e.r <= eps) continue;
     if (std::fabs(std::fabs(e.y1) + e.r - tube) < eps && e.r < tube / 2) return e.r;
   }
@@ -289,12 +280,11 @@ std::pair<double, double> BlockHoles(const Context& ctx, const rout& r) {
     if (e.kind == kCircle && BasePen(e.pen) == kPrimaryPen && centred) drill = 2 * e.r;
   }
   if (drill <= 0 || drill / 2 >= y) return {0, 0};
-  itemlist scratch;
-  scratch.unitFactor = c.UnitFactor;
-  InsertShape(ctx.data, scratch, r.frontViewShape, 0, 0, 0, false, 0, 0);
+  itemlist frontView;
+  DrawAtOrigin(ctx, frontView, r.frontViewShape, c.UnitFactor);
   const double half = c.HeadHeight / 2;
   double depth = 0;
-  for (const pdwgitem& e : scratch) {
+  for (const pdwgitem& e : frontView) {
     const bool horizontal = e.kind == kLine && std::fabs(e.y1 - e.y2) < eps;
     if (!horizontal || BasePen(e.pen) != kHiddenPen) continue;
     if (std::fabs(std::fabs(e.y1) - y) > 2 * drill) continue;  // beside the hole's axis
@@ -584,12 +574,14 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.variant = PN(r.partNumber, 6);
   l.style = PN(r.partNumber, 7);
   l.side = r.sideOutline;
-  l.threadDiameter = ThreadDiameter(ctx, r);
+  itemlist rodEnd;
+  DrawAtOrigin(ctx, rodEnd, c.RodEndCode + r.boreLetter + "rthd", c.UnitFactor);
+  l.threadDiameter = ThreadDiameter(c, rodEnd);
   l.leaders = r.leaderList;
   l.options = r.optionFlags;
   l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
   if (!NoteByNumber(6, r.leaderList).empty()) {
-    std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(ctx, r);
+    std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
   if (!NoteByNumber(8, r.leaderList).empty()) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);

@@ -13,6 +13,8 @@
 #include "cylinder/rout.h"
 #include "data/errors.h"
 #include "data/revision.h"
+#include "drawing/itemlist.h"
+#include "drawing/shapes.h"
 #include "model/solid.h"
 
 namespace pistra {
@@ -140,6 +142,12 @@ std::string PartModel::Glb() const {
     throw OutputError(solid_->partNumber,
                       std::string("solid model: glTF failed: ") + failure.GetMessageString());
   }
+}
+
+void DrawAtOrigin(const Context& ctx, itemlist& into, std::string_view name, double unitFactor,
+                  bool mirrored) {
+  into.unitFactor = unitFactor;
+  InsertShape(ctx.data, into, name, 0, 0, 0, mirrored, 0, 0);
 }
 
 }  // namespace pistra

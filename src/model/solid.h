@@ -10,6 +10,7 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 namespace pistra {
 
+class itemlist;
 class tacc;
 
 // What a part is made of, which gives its colour in the STEP and glTF files.
@@ -91,6 +93,12 @@ TopoDS_Shape Join(const std::vector<TopoDS_Shape>& pieces, const std::string& pa
 // `body` with the tools taken out.
 TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
                  const std::string& part);
+
+// Draws the shape library's `name` into `into` at the origin, unturned, in `unitFactor`
+// drawing units per inch (mirrored about the vertical through the origin if asked): the lines
+// a model reads a feature's size and place from, as the drawing shows it.
+void DrawAtOrigin(const Context& ctx, itemlist& into, std::string_view name, double unitFactor,
+                  bool mirrored = false);
 
 // Confirms that `shape` is one valid closed solid with its material inside, and returns it;
 // raises OutputError naming the part otherwise.
