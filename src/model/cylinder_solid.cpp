@@ -12,7 +12,14 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
+#include <BRep_Tool.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -57,7 +64,8 @@ constexpr double kRodClearance = 0.01;
 // The side view draws the pivot pin this much (inches) inside the hole's radius.
 constexpr double kPinInset = 0.015;
 
-void Append(std::vector<TopoDS_Shape>& all, const std::vector<TopoDS_Shape>& more) {
+template <class T>
+void Append(std::vector<T>& all, const std::vector<T>& more) {
   all.insert(all.end(), more.begin(), more.end());
 }
 
@@ -210,6 +218,63 @@ TopoDS_Shape FlatsLength(double x0, double x1, double radius, double acrossFlats
   return BRepPrimAPI_MakePrism(section.Face(), gp_Vec(x1 - x0, 0, 0)).Shape();
 }
 
+// Where a turned length meets a length across the flats at `x`, what the flats leave of the
+// round's end: the segments of the circle above and below them.
+std::vector<TopoDS_Face> FlatsShoulders(double x, double radius, double acrossFlats) {
+  const double h = acrossFlats / 2, w = std::sqrt(radius * radius - h * h);
+  std::vector<TopoDS_Face> faces;
+  for (const double side : {1.0, -1.0}) {
+    const gp_Pnt front(x, side * h, w), back(x, side * h, -w), crown(x, side * radius, 0);
+    BRepBuilderAPI_MakeWire outline;
+    outline.Add(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(front, crown, back).Value()).Edge());
+    outline.Add(BRepBuilderAPI_MakeEdge(back, front).Edge());
+    faces.push_back(BRepBuilderAPI_MakeFace(gp_Pln(crown, gp::DX()), outline.Wire()).Face());
+  }
+  return faces;
+}
+
+bool IsEndAt(const TopoDS_Face& face, const std::vector<double>& xs, double tolerance) {
+  const BRepAdaptor_Surface surface(face, false);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  const gp_Pln plane = surface.Plane();
+  if (!plane.Axis().Direction().IsParallel(gp::DX(), 1e-9)) return false;
+  return std::any_of(xs.begin(), xs.end(), [&](double x) {
+    return std::fabs(plane.Location().X() - x) < tolerance;
+  });
+}
+
+// Lengths of the rod that meet end to end put together face by face: all their faces but
+// the ends where they meet (at `meetings` along the axis), and there `shoulders`, what the
+// round's end leaves around the flats. Joining the solids instead makes the kernel split each
+// meeting end by the other, four times the work. Null if the faces do not close into one
+// solid.
+TopoDS_Shape SewnLengths(const std::vector<TopoDS_Shape>& lengths,
+                         const std::vector<double>& meetings,
+                         const std::vector<TopoDS_Face>& shoulders, double unit) {
+  const double tolerance = 1e-6 * unit;
+  BRepBuilderAPI_Sewing sewing(tolerance);
+  for (const TopoDS_Shape& length : lengths) {
+    for (TopExp_Explorer e(length, TopAbs_FACE); e.More(); e.Next()) {
+      if (!IsEndAt(TopoDS::Face(e.Current()), meetings, tolerance)) sewing.Add(e.Current());
+    }
+  }
+  for (const TopoDS_Face& shoulder : shoulders)
+    sewing.Add(shoulder);
+  sewing.Perform();
+  TopoDS_Shell shell;
+  int shells = 0;
+  for (TopExp_Explorer e(sewing.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
+    shell = TopoDS::Shell(e.Current());
+    ++shells;
+  }
+  if (shells != 1 || !BRep_Tool::IsClosed(shell)) return {};
+  BRepBuilderAPI_MakeSolid made(shell);
+  if (!made.IsDone()) return {};
+  TopoDS_Solid solid = made.Solid();
+  if (!BRepLib::OrientClosedSolid(solid)) return {};
+  return solid;
+}
+
 // A hexagon rod (non-rotating cylinders) with its corners up and down, as the end view draws
 // it: across corners the rod diameter of the record.
 TopoDS_Shape HexRod(double x0, double x1, double acrossCorners) {
@@ -261,7 +326,16 @@ TopoDS_Shape Rod(const Layout& l) {
     from = x1;
   }
   lengths.push_back(TurnedLength(steps, from, end, bore));
-  return Join(lengths, "rod");
+  std::vector<double> meetings;
+  std::vector<TopoDS_Face> shoulders;
+  for (const auto& [x0, x1] : flats) {
+    for (const double x : {x0, x1}) {
+      meetings.push_back(x);
+      Append(shoulders, FlatsShoulders(x, rod, c.WrenchFlats));
+    }
+  }
+  const TopoDS_Shape sewn = SewnLengths(lengths, meetings, shoulders, l.u);
+  return sewn.IsNull() ? Join(lengths, "rod") : sewn;
 }
 
 // The front block's tapped mounting holes the note "Tapped (4)" points at: four, at the
