@@ -245,9 +245,9 @@ bool IsEndAt(const TopoDS_Face& face, const std::vector<double>& xs, double tole
 
 // Lengths of the rod that meet end to end put together face by face: all their faces but
 // the ends where they meet (at `meetings` along the axis), and there `shoulders`, what the
-// round's end leaves around the flats. Joining the solids instead makes the kernel split each
-// meeting end by the other, four times the work. Null if the faces do not close into one
-// solid.
+// wider end leaves around the narrower. Joining the solids instead makes the kernel split
+// each meeting end by the other, several times the work. Null if the faces do not close into
+// one solid.
 TopoDS_Shape SewnLengths(const std::vector<TopoDS_Shape>& lengths,
                          const std::vector<double>& meetings,
                          const std::vector<TopoDS_Face>& shoulders, double unit) {
@@ -275,19 +275,60 @@ TopoDS_Shape SewnLengths(const std::vector<TopoDS_Shape>& lengths,
   return solid;
 }
 
-// A hexagon rod (non-rotating cylinders) with its corners up and down, as the end view draws
-// it: across corners the rod diameter of the record.
+// The point at `radius` from the axis at `x`, `degrees` round from toward the viewer (+z)
+// to up (+y).
+gp_Pnt Round(double x, double radius, double degrees) {
+  const double a = degrees * M_PI / 180.0;
+  return gp_Pnt(x, radius * std::sin(a), radius * std::cos(a));
+}
+
+// The section at `x` of a hexagon rod (non-rotating cylinders) with its corners up and down,
+// as the end view draws it: across corners the rod diameter of the record.
+TopoDS_Wire Hexagon(double x, double acrossCorners) {
+  BRepBuilderAPI_MakePolygon hexagon;
+  for (int corner = 0; corner < 6; ++corner)
+    hexagon.Add(Round(x, acrossCorners / 2, 90.0 + 60.0 * corner));
+  hexagon.Close();
+  return hexagon.Wire();
+}
+
 TopoDS_Shape HexRod(double x0, double x1, double acrossCorners) {
   if (x1 - x0 < kTiny || acrossCorners < kTiny) return {};
-  const double r = acrossCorners / 2;
-  BRepBuilderAPI_MakePolygon hexagon;
-  for (int corner = 0; corner < 6; ++corner) {
-    const double a = (90.0 + 60.0 * corner) * M_PI / 180.0;
-    hexagon.Add(gp_Pnt(x0, r * std::sin(a), r * std::cos(a)));
-  }
-  hexagon.Close();
-  const TopoDS_Face section = BRepBuilderAPI_MakeFace(hexagon.Wire()).Face();
+  const TopoDS_Face section = BRepBuilderAPI_MakeFace(Hexagon(x0, acrossCorners)).Face();
   return BRepPrimAPI_MakePrism(section, gp_Vec(x1 - x0, 0, 0)).Shape();
+}
+
+// Where a round end of `diameter` meets a hexagon rod (its corners up and down, across them
+// `acrossCorners`) at `x`: what the hexagon's end leaves around the round. A round as wide as
+// the hexagon across its flats (within `tolerance`: the records round the size across
+// corners) touches each flat at its middle and leaves the six corners; a narrower one leaves
+// the hexagon with a round hole. Empty where the round is wider.
+std::vector<TopoDS_Face> HexShoulders(double x, double acrossCorners, double diameter,
+                                      double tolerance) {
+  const double corner = acrossCorners / 2, flat = corner * std::sqrt(3.0) / 2;
+  const double r = diameter / 2;
+  if (r > flat + tolerance) return {};
+  const gp_Pln end(gp_Pnt(x, 0, 0), gp::DX());
+  if (r < flat - tolerance) {
+    BRepBuilderAPI_MakeFace face(end, Hexagon(x, acrossCorners));
+    const gp_Circ round(gp_Ax2(gp_Pnt(x, 0, 0), gp::DX()), r);
+    const TopoDS_Edge hole = BRepBuilderAPI_MakeEdge(round);
+    face.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(hole).Wire().Reversed()));
+    return {face.Face()};
+  }
+  std::vector<TopoDS_Face> corners;
+  for (int i = 0; i < 6; ++i) {
+    const double c = 90.0 + 60.0 * i;
+    const gp_Pnt before = Round(x, flat, c - 30.0), tip = Round(x, corner, c);
+    const gp_Pnt after = Round(x, flat, c + 30.0);
+    BRepBuilderAPI_MakeWire outline;
+    outline.Add(BRepBuilderAPI_MakeEdge(before, tip).Edge());
+    outline.Add(BRepBuilderAPI_MakeEdge(tip, after).Edge());
+    outline.Add(
+        BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(after, Round(x, flat, c), before).Value()).Edge());
+    corners.push_back(BRepBuilderAPI_MakeFace(end, outline.Wire()).Face());
+  }
+  return corners;
 }
 
 // The rod, from its tip to the middle of the head, or on a through rod from tip to tip: the
@@ -302,10 +343,21 @@ TopoDS_Shape Rod(const Layout& l) {
   const double end = through ? l.side.rightX : l.headRear / 2;
   const double rearShoulder = through ? end - c.ThreadLength : end;
   if (l.acting == 'N') {
-    return Fuse({RoundSection(tip, shoulder, l.threadDiameter),
-                 HexRod(shoulder, rearShoulder, c.RodDiameter),
-                 RoundSection(rearShoulder, end, through ? l.threadDiameter : 0)},
-                "rod");
+    const std::vector<TopoDS_Shape> lengths{
+        RoundSection(tip, shoulder, l.threadDiameter), HexRod(shoulder, rearShoulder, c.RodDiameter),
+        RoundSection(rearShoulder, end, through ? l.threadDiameter : 0)};
+    std::vector<double> meetings;
+    std::vector<TopoDS_Face> shoulders;
+    for (const auto& [round, x] : {std::pair{lengths[0], shoulder}, {lengths[2], rearShoulder}}) {
+      if (round.IsNull()) continue;
+      meetings.push_back(x);
+      Append(shoulders, HexShoulders(x, c.RodDiameter, l.threadDiameter, 1e-6 * l.u));
+    }
+    TopoDS_Shape sewn;
+    if (!lengths[1].IsNull() && !shoulders.empty()) {
+      sewn = SewnLengths(lengths, meetings, shoulders, l.u);
+    }
+    return sewn.IsNull() ? Fuse(lengths, "rod") : sewn;
   }
   const double thread = l.threadDiameter / 2, rod = c.RodDiameter / 2;
   // A hollow rod is the same profile turned about its bore.
