@@ -5,12 +5,10 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Shell.hxx>
 #include <gp_XY.hxx>
 
 #include <algorithm>
@@ -232,19 +230,8 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   }
   face(front);
   face({back.rbegin(), back.rend()});
-  sewing.Perform();
-  TopoDS_Shell shell;
-  int shells = 0;
-  for (TopExp_Explorer e(sewing.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
-    shell = TopoDS::Shell(e.Current());
-    ++shells;
-  }
-  if (shells != 1) return {};
-  BRepBuilderAPI_MakeSolid solid(shell);
-  if (!solid.IsDone()) return {};
-  TopoDS_Shape prism = solid.Solid();
-  // Faces that point inward turn the solid inside out; it is then turned round.
-  if (SolidVolume(prism) < 0) prism.Reverse();
+  const TopoDS_Shape prism = SewnSolid(sewing);
+  if (prism.IsNull()) return {};
   const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
   return Cut(prism, {bore}, a.partNumber);
 }

@@ -12,13 +12,9 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <BRepLib.hxx>
 #include <BRep_Tool.hxx>
-#include <TopoDS_Shell.hxx>
-#include <TopoDS_Solid.hxx>
 #include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
@@ -260,19 +256,7 @@ TopoDS_Shape SewnLengths(const std::vector<TopoDS_Shape>& lengths,
   }
   for (const TopoDS_Face& shoulder : shoulders)
     sewing.Add(shoulder);
-  sewing.Perform();
-  TopoDS_Shell shell;
-  int shells = 0;
-  for (TopExp_Explorer e(sewing.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
-    shell = TopoDS::Shell(e.Current());
-    ++shells;
-  }
-  if (shells != 1 || !BRep_Tool::IsClosed(shell)) return {};
-  BRepBuilderAPI_MakeSolid made(shell);
-  if (!made.IsDone()) return {};
-  TopoDS_Solid solid = made.Solid();
-  if (!BRepLib::OrientClosedSolid(solid)) return {};
-  return solid;
+  return SewnSolid(sewing);
 }
 
 // The point at `radius` from the axis at `x`, `degrees` round from toward the viewer (+z)

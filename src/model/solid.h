@@ -3,6 +3,7 @@
 // Lengths are drawing units; the cylinder axis is the x axis, y points up, z toward the
 // viewer.
 
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
@@ -99,6 +100,10 @@ TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tool
 // a model reads a feature's size and place from, as the drawing shows it.
 void DrawAtOrigin(const Context& ctx, itemlist& into, std::string_view name, double unitFactor,
                   bool mirrored = false);
+
+// The faces added to `sewing`, sewn: the one closed solid they make, its material inside;
+// null if they do not close into one.
+TopoDS_Shape SewnSolid(BRepBuilderAPI_Sewing& sewing);
 
 // Confirms that `shape` is one valid closed solid with its material inside, and returns it;
 // raises OutputError naming the part otherwise.

@@ -5,7 +5,10 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
@@ -26,6 +29,7 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +227,23 @@ TopoDS_Shape Cut(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tool
   ShapeUpgrade_UnifySameDomain unify(cut.Shape(), true, true, false);
   unify.Build();
   return unify.Shape();
+}
+
+TopoDS_Shape SewnSolid(BRepBuilderAPI_Sewing& sewing) {
+  sewing.Perform();
+  TopoDS_Shell shell;
+  int shells = 0;
+  for (TopExp_Explorer e(sewing.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
+    shell = TopoDS::Shell(e.Current());
+    ++shells;
+  }
+  if (shells != 1 || !BRep_Tool::IsClosed(shell)) return {};
+  BRepBuilderAPI_MakeSolid made(shell);
+  if (!made.IsDone()) return {};
+  TopoDS_Solid solid = made.Solid();
+  // Faces that point inward would turn the solid inside out; it is turned round then.
+  if (!BRepLib::OrientClosedSolid(solid)) return {};
+  return solid;
 }
 
 double SolidVolume(const TopoDS_Shape& shape) {
