@@ -170,9 +170,9 @@ class Assembly {
   TDF_Label product_;
 };
 
-// A tube's rolled end is a slender ring (a torus whose tube is a fiftieth of its size): the
-// kernel grids it at least as many steps around as the angle limit allows across, times the
-// ring's slenderness, hundreds of points each classified against the face's outline. Across
+// A tube's rolled end is a slender ring (a torus whose tube is a thirtieth to a fiftieth of its
+// size): the kernel grids it at least as many steps around as the angle limit allows across,
+// times its slenderness, hundreds of points each classified against the face's outline. Across
 // so small a curve the deflection alone keeps the facets within the limit with fewer steps,
 // so on such faces only the deflection sets them.
 class DeflectionSteps : public IMeshTools_MeshAlgo {
