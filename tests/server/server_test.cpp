@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1423,12 +1424,21 @@ TEST_F(ServerTest, AnAnswerLeavesInOneWrite) {
   ASSERT_TRUE(children >> server) << "the traced program is gone";
   ::kill(server, SIGTERM);
   ASSERT_EQ(Wait(p), 0) << ReadFile(errFile);
-  // Each answer's whole size is the result of one write.
+  // Each answer's whole size is the result of one write. The tracer pads a result to a column
+  // when the call was interrupted by another thread's and resumed on its own line
+  // ("<... sendto resumed>)      = 31866"), so the result is read after any run of spaces.
   const std::string written = ReadFile(trace);
+  std::set<std::size_t> results;
+  const std::regex result(R"(\)\s*=\s*(\d+)$)");
+  std::istringstream lines(written);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, result)) results.insert(std::stoull(m[1].str()));
+  }
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     SCOPED_TRACE(cases[i].path);
-    EXPECT_NE(written.find(") = " + std::to_string(sizes[i]) + "\n"), std::string::npos)
-        << "no write of " << sizes[i] << " bytes in\n" << written;
+    EXPECT_TRUE(results.contains(sizes[i])) << "no write of " << sizes[i] << " bytes in\n"
+                                            << written;
   }
 }
 
