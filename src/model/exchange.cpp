@@ -8,10 +8,17 @@
 #include <BRepMesh_CylinderRangeSplitter.hxx>
 #include <BRepMesh_DelabellaBaseMeshAlgo.hxx>
 #include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
+#include <BRepMesh_DefaultRangeSplitter.hxx>
 #include <BRepMesh_DelaunayDeflectionControlMeshAlgo.hxx>
 #include <BRepMesh_FaceDiscret.hxx>
+#include <BRepMesh_GeomTool.hxx>
+#include <BRepMesh_NodeInsertionMeshAlgo.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <IMeshTools_MeshAlgoFactory.hxx>
+#include <IMeshData_Edge.hxx>
+#include <IMeshData_Face.hxx>
+#include <IMeshData_PCurve.hxx>
+#include <IMeshData_Wire.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <BRep_Tool.hxx>
 #include <Interface_Static.hxx>
@@ -41,6 +48,7 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <gp_Torus.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -54,6 +62,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -171,23 +180,91 @@ class Assembly {
 };
 
 // A tube's rolled end is a slender ring (a torus whose tube is a thirtieth to a fiftieth of its
-// size): the kernel grids it at least as many steps around as the angle limit allows across,
-// times its slenderness, hundreds of points each classified against the face's outline. Across
-// so small a curve the deflection alone keeps the facets within the limit with fewer steps,
-// so on such faces only the deflection sets them.
-class DeflectionSteps : public IMeshTools_MeshAlgo {
+// size). The kernel grids a torus as finely around as its slenderness times the steps across,
+// hundreds of points each classified against the face's outline. Here the grid's steps are set
+// by the deflection alone: around by the ring's widest circle, across by its tube's, each
+// within half the limit, since a facet's diagonal strays by about the sum of the two.
+class TorusGrid : public BRepMesh_DefaultRangeSplitter {
  public:
-  explicit DeflectionSteps(Handle(IMeshTools_MeshAlgo) inner) : inner_(std::move(inner)) {}
-  void Perform(const IMeshData::IFaceHandle& face, const IMeshTools_Parameters& fineness,
-               const Message_ProgressRange& range) override {
-    IMeshTools_Parameters deflectionOnly = fineness;
-    deflectionOnly.Angle = kRightAngle;
-    inner_->Perform(face, deflectionOnly, range);
+  Handle(IMeshData::ListOfPnt2d) GenerateSurfaceNodes(
+      const IMeshTools_Parameters& /*fineness*/) const override {
+    const gp_Torus torus = GetSurface()->Torus();
+    const double deflection = GetDFace()->GetDeflection() / 2;
+    const auto steps = [deflection](double radius, double span) {
+      constexpr double kRightAngle = 1.5707963267948966;
+      const double step = deflection < radius ? 2 * std::acos(1 - deflection / radius) : kRightAngle;
+      return std::max(1, static_cast<int>(std::ceil(span / std::min(step, kRightAngle))));
+    };
+    const auto [u0, u1] = GetRangeU();
+    const auto [v0, v1] = GetRangeV();
+    const int around = steps(torus.MajorRadius() + torus.MinorRadius(), u1 - u0);
+    const int across = steps(torus.MinorRadius(), v1 - v0);
+    Handle(IMeshData::ListOfPnt2d) nodes = new IMeshData::ListOfPnt2d();
+    for (int i = 1; i < around; ++i) {
+      for (int j = 1; j < across; ++j) {
+        nodes->Append(gp_Pnt2d(u0 + (u1 - u0) * i / around, v0 + (v1 - v0) * j / across));
+      }
+    }
+    return nodes;
+  }
+};
+
+// A ring's triangulation: its outline's points and the grid's, all triangulated at once. A
+// rolled end's outline is its two circles and the seam, the border of its range of parameters,
+// so every point of the grid is inside it; the kernel would classify each against the
+// outline's hundreds of points, costing more than the rest of the face together. Only a ring
+// whose outline is anything else (a ring cut by a hole) has its points classified.
+class RingMesh
+    : public BRepMesh_NodeInsertionMeshAlgo<
+          TorusGrid, BRepMesh_CustomDelaunayBaseMeshAlgo<BRepMesh_DelabellaBaseMeshAlgo>> {
+ protected:
+  Standard_Boolean initDataStructure() override {
+    if (!NodeInsertion::initDataStructure()) return false;
+    const Handle(IMeshData::ListOfPnt2d) nodes =
+        getRangeSplitter().GenerateSurfaceNodes(getParameters());
+    const bool plain = OutlineIsBorder();
+    for (IMeshData::ListOfPnt2d::Iterator node(*nodes); node.More(); node.Next()) {
+      const gp_Pnt2d& uv = node.Value();
+      if (plain || getClassifier()->Perform(uv) == TopAbs_IN) {
+        registerNode(getRangeSplitter().Point(uv), uv, BRepMesh_Free, false);
+      }
+    }
+    return true;
+  }
+
+  std::pair<Standard_Integer, Standard_Integer> getCellsCount(Standard_Integer vertices) override {
+    return BRepMesh_GeomTool::CellsCount(getDFace()->GetSurface(), vertices,
+                                         getDFace()->GetDeflection(), &getRangeSplitter());
   }
 
  private:
-  static constexpr double kRightAngle = 1.5707963267948966;
-  Handle(IMeshTools_MeshAlgo) inner_;
+  using NodeInsertion = BRepMesh_NodeInsertionMeshAlgo<
+      TorusGrid, BRepMesh_CustomDelaunayBaseMeshAlgo<BRepMesh_DelabellaBaseMeshAlgo>>;
+
+  // One wire, each of whose segments runs along one side of the range's rectangle.
+  bool OutlineIsBorder() const {
+    const IMeshData::IFaceHandle& face = getDFace();
+    if (face->WiresNb() != 1) return false;
+    const auto [u0, u1] = getRangeSplitter().GetRangeU();
+    const auto [v0, v1] = getRangeSplitter().GetRangeV();
+    const auto [tu, tv] = getRangeSplitter().GetToleranceUV();
+    const auto sides = [&](const gp_Pnt2d& p) {
+      return (std::fabs(p.X() - u0) < tu ? 1 : 0) | (std::fabs(p.X() - u1) < tu ? 2 : 0) |
+             (std::fabs(p.Y() - v0) < tv ? 4 : 0) | (std::fabs(p.Y() - v1) < tv ? 8 : 0);
+    };
+    const IMeshData::IWireHandle& wire = face->GetWire(0);
+    if (wire->IsSet(IMeshData_SelfIntersectingWire) || wire->IsSet(IMeshData_OpenWire)) {
+      return false;
+    }
+    for (int e = 0; e < wire->EdgesNb(); ++e) {
+      const IMeshData::IPCurveHandle& curve =
+          wire->GetEdge(e)->GetPCurve(face.get(), wire->GetEdgeOrientation(e));
+      for (int i = 1; i < curve->ParametersNb(); ++i) {
+        if ((sides(curve->GetPoint(i - 1)) & sides(curve->GetPoint(i))) == 0) return false;
+      }
+    }
+    return true;
+  }
 };
 
 // The kernel's triangulation of each kind of face, but for rings and cylinders. Cylinders are
@@ -200,16 +277,24 @@ class PartMeshAlgorithms : public IMeshTools_MeshAlgoFactory {
     using Delabella = BRepMesh_CustomDelaunayBaseMeshAlgo<BRepMesh_DelabellaBaseMeshAlgo>;
     switch (surface) {
       case GeomAbs_Cylinder:
-        return new BRepMesh_DelaunayDeflectionControlMeshAlgo<BRepMesh_CylinderRangeSplitter,
-                                                              Delabella>();
+        return Gridded(new BRepMesh_DelaunayDeflectionControlMeshAlgo<
+                       BRepMesh_CylinderRangeSplitter, Delabella>());
       case GeomAbs_Torus:
-        return new DeflectionSteps(delabella_->GetAlgo(surface, fineness));
+        return new RingMesh();
       default:
         return delabella_->GetAlgo(surface, fineness);
     }
   }
 
  private:
+  // The grid's points go in with the outline's, and all are triangulated at once: inserted
+  // into a finished triangulation one at a time, they cost more than the rest of the face.
+  template <class Algorithm>
+  static Handle(IMeshTools_MeshAlgo) Gridded(Algorithm* algorithm) {
+    algorithm->SetPreProcessSurfaceNodes(true);
+    return algorithm;
+  }
+
   // Planes and the rest: the same points as the default's, joined by a faster triangulation
   // of each face's outline (the default spends most of its time in the large, thin triangles
   // of flat rings).

@@ -3,9 +3,6 @@
 // end views, the rod's section, the pivot or pin hole) and written as STEP and STL files
 // that gmsh and admesh read back.
 
-#include <BRep_Tool.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Poly_Triangulation.hxx>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,39 +51,10 @@ std::vector<std::string> ReportLines(const std::string& text, const std::string&
 }
 
 // Every facet of the mesh the STL and GLB files share lies within a thousandth of an inch of
-// the face it stands for, measured at its centre and the middles of its sides, where a flat
-// facet strays farthest from a curved face. Call after a mesh was asked for.
+// the face it stands for, and every point of it on that face. Call after a mesh was asked for.
 void ExpectFacetsNearSurface(const PartModel& model) {
-  const double limit = 0.001 * model.solid().unitFactor;
   for (const ModelPart& part : model.solid().parts) {
-    double farthest = 0;
-    int facets = 0;
-    for (TopExp_Explorer e(part.shape, TopAbs_FACE); e.More(); e.Next()) {
-      const TopoDS_Face& face = TopoDS::Face(e.Current());
-      TopLoc_Location where;
-      const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
-      ASSERT_FALSE(mesh.IsNull()) << part.role << ": a face has no facets";
-      const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
-      GeomAPI_ProjectPointOnSurf project;
-      const auto distance = [&](const gp_XYZ& point) {
-        project.Init(gp_Pnt(point), surface);
-        return project.NbPoints() > 0 ? project.LowerDistance() : 1e9;
-      };
-      for (int i = 1; i <= mesh->NbTriangles(); ++i) {
-        int n[3];
-        mesh->Triangle(i).Get(n[0], n[1], n[2]);
-        gp_XYZ corner[3];
-        for (int k = 0; k < 3; ++k)
-          corner[k] = mesh->Node(n[k]).Transformed(where.Transformation()).XYZ();
-        for (const gp_XYZ& point :
-             {(corner[0] + corner[1] + corner[2]) / 3, (corner[0] + corner[1]) / 2,
-              (corner[1] + corner[2]) / 2, (corner[2] + corner[0]) / 2})
-          farthest = std::max(farthest, distance(point));
-        ++facets;
-      }
-    }
-    EXPECT_GT(facets, 0) << part.role;
-    EXPECT_LE(farthest, limit) << part.role << ": a facet strays from its face";
+    ExpectMeshOnFaces(part.shape, 0.001 * model.solid().unitFactor, part.role);
   }
 }
 

@@ -9,8 +9,14 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <IntCurvesFace_ShapeIntersector.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Precision.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -173,6 +179,53 @@ inline std::string StrictReadFaults(const std::string& path) {
     }
   }
   return faults;
+}
+
+// The mesh of every face of `shape` lies on it: each facet within `limit` of the face's
+// surface, measured at its centre and the middles of its sides, where a flat facet strays
+// farthest from a curved face; and each point of it inside the face's outline, not in a hole
+// cut through the face. Call after the shape was meshed.
+inline void ExpectMeshOnFaces(const TopoDS_Shape& shape, double limit, const std::string& what) {
+  double farthest = 0;
+  int facets = 0, outside = 0;
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(e.Current());
+    TopLoc_Location where;
+    const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
+    ASSERT_FALSE(mesh.IsNull()) << what << ": a face has no facets";
+    ASSERT_TRUE(mesh->HasUVNodes()) << what;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    GeomAPI_ProjectPointOnSurf project;
+    const auto distance = [&](const gp_XYZ& point) {
+      project.Init(gp_Pnt(point), surface);
+      return project.NbPoints() > 0 ? project.LowerDistance() : 1e9;
+    };
+    // The quick classifier first; its answer "outside" is confirmed by the exact one, which
+    // finds the outline's own points on it rather than a hair outside.
+    BRepTopAdaptor_FClass2d outline(face, Precision::PConfusion());
+    for (int i = 1; i <= mesh->NbNodes(); ++i) {
+      const gp_Pnt2d& uv = mesh->UVNode(i);
+      if (outline.Perform(uv) != TopAbs_OUT) continue;
+      if (BRepClass_FaceClassifier(face, uv, Precision::Confusion()).State() == TopAbs_OUT) {
+        ++outside;
+      }
+    }
+    for (int i = 1; i <= mesh->NbTriangles(); ++i) {
+      int n[3];
+      mesh->Triangle(i).Get(n[0], n[1], n[2]);
+      gp_XYZ corner[3];
+      for (int k = 0; k < 3; ++k)
+        corner[k] = mesh->Node(n[k]).Transformed(where.Transformation()).XYZ();
+      for (const gp_XYZ& point :
+           {(corner[0] + corner[1] + corner[2]) / 3, (corner[0] + corner[1]) / 2,
+            (corner[1] + corner[2]) / 2, (corner[2] + corner[0]) / 2})
+        farthest = std::max(farthest, distance(point));
+      ++facets;
+    }
+  }
+  EXPECT_GT(facets, 0) << what;
+  EXPECT_LE(farthest, limit) << what << ": a facet strays from its face";
+  EXPECT_EQ(outside, 0) << what << ": points of the mesh outside their face";
 }
 
 // The part of `model` in that role ("body", "rod", "pin", ...), or nullptr.
