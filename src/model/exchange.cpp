@@ -397,10 +397,10 @@ void SettlePresentationOrder(const Handle(StepData_StepModel)& model) {
     if (order->Number(model->Value(i)) == 0) order->AddEntity(model->Value(i));
   }
   if (order->NbEntities() != count) return;  // not the layout expected: leave it as it is
-  for (Standard_Integer want = first; want <= count; ++want) {
-    const Standard_Integer now = model->Number(order->Value(want));
-    if (now != want) model->ChangeOrder(now, want);
-  }
+  // Laid out anew at once: moving the records one at a time copies the whole list each time.
+  model->ClearEntities();
+  for (Standard_Integer i = 1; i <= count; ++i)
+    model->AddEntity(order->Value(i));
 }
 
 // The time a file names in its header: when the catalogue it comes from was last changed, so
