@@ -735,12 +735,13 @@ double RearPortDrill(const Layout& l) {
 
 // The body of a cylinder whose head, tube and cap are all turned: the sections of the
 // segments above as one profile turned once about the axis, the rod's bore and the rear port
-// inside it, with no joining or cutting of solids. Null when a part of the body is not
-// turned (a square head, a pivot tongue) or the sections do not follow on from one another;
-// the body is then fused from its segments.
+// inside it, with no joining or cutting of solids; a pivot cap's up to the face its tongue
+// stands on (see WithTongue). Null when a part of the body is not turned (a square head) or
+// the sections do not follow on from one another; the body is then fused from its segments.
 TopoDS_Shape TurnedBody(const Layout& l) {
   const rlod& c = l.cyl;
-  if (c.NoseLength < 0 || c.ClevisWidth > 0 || l.style == '6') return {};
+  if (c.NoseLength < 0 || l.style == '6') return {};
+  if (c.ClevisWidth > 0 && c.PivotToCapFace <= 0) return {};
   std::vector<Section> sections;
   if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter});
   sections.push_back({c.HeadFace, l.headRear, c.HeadHeight});
@@ -829,6 +830,52 @@ TopoDS_Shape FusedBody(const Layout& l, const std::string& partNumber) {
   return Cut(body, holes, partNumber);
 }
 
+// The pivot tongue with its hole, as one prism: the tongue's side with the hole in it, pushed
+// across the tongue's width along the hole.
+TopoDS_Shape BoredTongue(const Layout& l) {
+  const rlod& c = l.cyl;
+  const bool turned = l.variant == 'G';
+  const double x0 = l.side.rearX - c.PivotToCapFace, x1 = l.side.rearX + c.RearExtent;
+  const double side = c.PivotBoss, half = c.ClevisWidth / 2, r = c.PivotHoleDiameter / 2;
+  // (x, across the tongue's side, along the hole): the hole runs toward the viewer, or up
+  // and down on a tongue turned a quarter turn.
+  const auto at = [turned](double x, double s, double t) {
+    return turned ? gp_Pnt(x, t, s) : gp_Pnt(x, s, t);
+  };
+  const gp_Dir along = turned ? gp::DY() : gp::DZ();
+  BRepBuilderAPI_MakePolygon outline(at(x0, -side, -half), at(x1, -side, -half),
+                                     at(x1, side, -half), at(x0, side, -half), true);
+  BRepBuilderAPI_MakeFace face(gp_Pln(at(x0, 0, -half), along), outline.Wire());
+  const gp_Circ hole(gp_Ax2(at(l.side.rearX, 0, -half), along), r);
+  face.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(hole)).Wire().Reversed()));
+  return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(along) * (2 * half)).Shape();
+}
+
+// A turned body with its pivot tongue put on face by face: its faces but the cap's rear face,
+// the bored tongue's but the face it stands on, and the cap's rear face around the tongue.
+// Fusing the tongue on and cutting its hole costs several times more. Null where the tongue
+// does not stand wholly on the cap's face or its hole does not lie wholly in it; the body is
+// then fused from its segments.
+TopoDS_Shape WithTongue(const Layout& l, const TopoDS_Shape& turnedBody) {
+  const rlod& c = l.cyl;
+  const bool turned = l.variant == 'G';
+  const double x0 = l.side.rearX - c.PivotToCapFace, x1 = l.side.rearX + c.RearExtent;
+  const double side = c.PivotBoss, half = c.ClevisWidth / 2, r = c.PivotHoleDiameter / 2;
+  const double capRadius = c.CapHeight / 2, margin = 1e-3 * l.u;
+  const bool standsOnCap = std::hypot(side, half) < capRadius - margin;
+  const bool holeInside = r > 0 && l.side.rearX - r > x0 + margin &&
+                          l.side.rearX + r < x1 - margin && r < side - margin;
+  if (!standsOnCap || !holeInside || half <= 0) return {};
+  const double y = turned ? half : side, z = turned ? side : half;
+  const gp_Pln rear(gp_Pnt(x0, 0, 0), gp::DX());
+  const gp_Circ rim(gp_Ax2(gp_Pnt(x0, 0, 0), gp::DX()), capRadius);
+  BRepBuilderAPI_MakeFace around(rear, BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(rim)).Wire());
+  BRepBuilderAPI_MakePolygon footprint(gp_Pnt(x0, -y, -z), gp_Pnt(x0, y, -z), gp_Pnt(x0, y, z),
+                                       gp_Pnt(x0, -y, z), true);
+  around.Add(TopoDS::Wire(footprint.Wire().Reversed()));
+  return SewnLengths({turnedBody, BoredTongue(l)}, {x0}, {around.Face()}, l.u);
+}
+
 }  // namespace
 
 BuiltProduct BuildCylinderParts(const Context& ctx) {
@@ -840,9 +887,9 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   if (!body.IsNull()) {
     const std::vector<TopoDS_Shape> ports = Ports(l);
     if (!ports.empty()) body = Cut(body, ports, r.partNumber);
-  } else {
-    body = FusedBody(l, r.partNumber);
+    if (l.cyl.ClevisWidth > 0) body = WithTongue(l, body);
   }
+  if (body.IsNull()) body = FusedBody(l, r.partNumber);
   product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
