@@ -8,6 +8,18 @@
 // The pivot pin where the drawing shows one.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Cylinder.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <Precision.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom2d_Line.hxx>
+#include <ElSLib.hxx>
+#include <BRep_Tool.hxx>
+#include <BRep_Builder.hxx>
+#include <BRepTools.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -620,41 +632,201 @@ std::vector<Port> PortsOf(const Layout& l) {
   return ports;
 }
 
-std::vector<TopoDS_Shape> Ports(const Layout& l) {
+// A port as machined: its hole's sizes, or none where the head or cap has no room for it.
+// Seen from the port: `At(x, s, t)` is the point `x` along the cylinder's axis, `s` across
+// the port and `t` out from the axis along the port's own axis.
+struct PortHole {
+  double x = 0, radius = 0;  // where, on a head or cap of this radius
+  double drill = 0;          // the drill's radius
+  double face = 0, flat = 0;  // the spot face's half width, its height above the axis
+  double bottom = 0;         // the drill's depth, as height above the axis
+  bool square = false, turned = false;
+  gp_Dir Along() const { return turned ? -gp::DY() : gp::DZ(); }
+  gp_Dir Across() const { return turned ? gp::DZ() : gp::DY(); }
+  gp_Pnt At(double ax, double s, double t) const {
+    return gp_Pnt(ax, 0, 0).Translated(gp_Vec(Across()) * s + gp_Vec(Along()) * t);
+  }
+};
+
+std::vector<PortHole> PortHoles(const Layout& l) {
   const rlod& c = l.cyl;
-  std::vector<TopoDS_Shape> holes;
+  std::vector<PortHole> holes;
   const double bore = (c.RodDiameter + kRodClearance * l.u) / 2;
   for (const Port& p : PortsOf(l)) {
-    const double r = p.drill / 2;
-    const double bottom = (std::max(bore, 0.0) + p.radius) / 2, reach = p.radius + l.u;
-    if (r <= 0 || bottom >= p.radius - kTiny) continue;
-    const int axis = p.turned ? 1 : 2;
-    if (p.square) {
-      if (p.turned) {
-        holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, -reach, -bottom));
+    PortHole h;
+    h.x = p.x;
+    h.radius = p.radius;
+    h.drill = p.drill / 2;
+    h.square = p.square;
+    h.turned = p.turned;
+    h.bottom = (std::max(bore, 0.0) + p.radius) / 2;
+    if (h.drill <= 0 || h.bottom >= p.radius - kTiny) continue;
+    if (!p.square) {
+      // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
+      const double room = std::min(p.x - p.x0, p.x1 - p.x) - h.drill;
+      h.face = h.drill + std::min(0.2 * h.drill, room);
+      if (h.face - h.drill < 0.02 * h.drill || h.face >= p.radius) continue;
+      h.flat = std::sqrt(p.radius * p.radius - h.face * h.face);
+      if (h.flat <= h.bottom) continue;
+    }
+    holes.push_back(h);
+  }
+  return holes;
+}
+
+// The ports as solids to cut from the body: each spot face's block and its drill.
+std::vector<TopoDS_Shape> Ports(const Layout& l) {
+  std::vector<TopoDS_Shape> holes;
+  for (const PortHole& h : PortHoles(l)) {
+    const double reach = h.radius + l.u;
+    const int axis = h.turned ? 1 : 2;
+    if (h.square) {
+      if (h.turned) {
+        holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, -reach, -h.bottom));
       } else {
-        holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, bottom, reach));
+        holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, h.bottom, reach));
       }
       continue;
     }
-    // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
-    const double room = std::min(p.x - p.x0, p.x1 - p.x) - r;
-    const double face = r + std::min(0.2 * r, room);
-    if (face - r < 0.02 * r || face >= p.radius) continue;
-    const double flat = std::sqrt(p.radius * p.radius - face * face);
-    if (flat <= bottom) continue;
     // The drill stops inside what the spot face takes away, short of the round face: the
     // kernel then never has to intersect the two cylinders at all.
-    const double top = (flat + std::sqrt(p.radius * p.radius - r * r)) / 2;
-    if (p.turned) {
-      holes.push_back(Box(gp_Pnt(p.x - face, -reach, -reach), gp_Pnt(p.x + face, -flat, reach)));
-      holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, -top, -bottom));
+    const double top = (h.flat + std::sqrt(h.radius * h.radius - h.drill * h.drill)) / 2;
+    if (h.turned) {
+      holes.push_back(
+          Box(gp_Pnt(h.x - h.face, -reach, -reach), gp_Pnt(h.x + h.face, -h.flat, reach)));
+      holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, -top, -h.bottom));
     } else {
-      holes.push_back(Box(gp_Pnt(p.x - face, -reach, flat), gp_Pnt(p.x + face, reach, reach)));
-      holes.push_back(Bar(gp_Pnt(p.x, 0, 0), axis, p.drill, bottom, top));
+      holes.push_back(
+          Box(gp_Pnt(h.x - h.face, -reach, h.flat), gp_Pnt(h.x + h.face, reach, reach)));
+      holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, h.bottom, top));
     }
   }
   return holes;
+}
+
+// An edge of a port's window in a round face: along the circle at `v` from `u0` to `u1`
+// (`alongCircle`), or along the line at `u` from `v0` to `v1`; as the surface's own iso
+// curves, so that the edge lies exactly on the face, with its curve on the face's surface.
+TopoDS_Edge WindowEdge(const Handle(Geom_CylindricalSurface)& surface, bool alongCircle,
+                       double fixed, double from, double to, const TopoDS_Vertex& start,
+                       const TopoDS_Vertex& end) {
+  const Handle(Geom_Curve) curve = alongCircle ? surface->VIso(fixed) : surface->UIso(fixed);
+  TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(curve, start, end, from, to).Edge();
+  const Handle(Geom2d_Line) onSurface =
+      alongCircle ? new Geom2d_Line(gp_Pnt2d(0, fixed), gp_Dir2d(1, 0))
+                  : new Geom2d_Line(gp_Pnt2d(fixed, 0), gp_Dir2d(0, 1));
+  BRep_Builder().UpdateEdge(edge, onSurface, surface, TopLoc_Location(), Precision::Confusion());
+  return edge;
+}
+
+// `face`, a round face of the body, with the window a port's spot face opens in it; null
+// where the window does not lie wholly inside the face (it reaches an end or the seam).
+TopoDS_Face WithWindow(const TopoDS_Face& face, const PortHole& h) {
+  TopLoc_Location where;
+  const Handle(Geom_CylindricalSurface) surface =
+      Handle(Geom_CylindricalSurface)::DownCast(BRep_Tool::Surface(face, where));
+  if (surface.IsNull() || !where.IsIdentity()) return {};
+  const gp_Cylinder cylinder = surface->Cylinder();
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  // The window's corners in the face's parameters, the angle taken within the face's range.
+  double us[2], vs[2];
+  const gp_Pnt corners[2] = {h.At(h.x - h.face, -h.face, h.flat),
+                             h.At(h.x + h.face, h.face, h.flat)};
+  for (int k = 0; k < 2; ++k) {
+    ElSLib::Parameters(cylinder, corners[k], us[k], vs[k]);
+    while (us[k] < u0) us[k] += 2 * M_PI;
+    while (us[k] > u1) us[k] -= 2 * M_PI;
+  }
+  const double ua = std::min(us[0], us[1]), ub = std::max(us[0], us[1]);
+  const double va = std::min(vs[0], vs[1]), vb = std::max(vs[0], vs[1]);
+  const double margin = 1e-6;
+  if (ub - ua > M_PI || ua < u0 + margin || ub > u1 - margin || va < v0 + margin ||
+      vb > v1 - margin) {
+    return {};
+  }
+  // Counterclockwise in the parameters: (ua, va), (ub, va), (ub, vb), (ua, vb).
+  const auto vertex = [&](double u, double v) {
+    return BRepBuilderAPI_MakeVertex(ElSLib::Value(u, v, cylinder)).Vertex();
+  };
+  const TopoDS_Vertex c00 = vertex(ua, va), c10 = vertex(ub, va), c11 = vertex(ub, vb),
+                      c01 = vertex(ua, vb);
+  BRep_Builder builder;
+  TopoDS_Wire window;
+  builder.MakeWire(window);
+  builder.Add(window, WindowEdge(surface, true, va, ua, ub, c00, c10));
+  builder.Add(window, WindowEdge(surface, false, ub, va, vb, c10, c11));
+  builder.Add(window, WindowEdge(surface, true, vb, ua, ub, c01, c11).Reversed());
+  builder.Add(window, WindowEdge(surface, false, ua, va, vb, c00, c01).Reversed());
+  window.Closed(true);
+  // A hole runs against the outline: clockwise in the parameters on a face that follows its
+  // surface, counterclockwise on one turned against it.
+  if (face.Orientation() == TopAbs_FORWARD) window.Reverse();
+  TopoDS_Face holed = TopoDS::Face(face.EmptyCopied());
+  for (TopoDS_Iterator w(face); w.More(); w.Next())
+    builder.Add(holed, w.Value());
+  builder.Add(holed, window);
+  builder.NaturalRestriction(holed, false);
+  return holed;
+}
+
+// What a port adds to the body's faces: the spot face with the drill's mouth in it, the two
+// ends of the spot face's cut, the drill's wall and bottom.
+std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
+  std::vector<TopoDS_Face> faces;
+  const double x0 = h.x - h.face, x1 = h.x + h.face;
+  BRepBuilderAPI_MakePolygon outline(h.At(x0, -h.face, h.flat), h.At(x1, -h.face, h.flat),
+                                     h.At(x1, h.face, h.flat), h.At(x0, h.face, h.flat), true);
+  BRepBuilderAPI_MakeFace spot(gp_Pln(h.At(h.x, 0, h.flat), h.Along()), outline.Wire());
+  const gp_Circ mouth(gp_Ax2(h.At(h.x, 0, h.flat), h.Along()), h.drill);
+  spot.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(mouth)).Wire().Reversed()));
+  faces.push_back(spot.Face());
+  for (const double x : {x0, x1}) {
+    const gp_Pnt a = h.At(x, -h.face, h.flat), b = h.At(x, h.face, h.flat);
+    BRepBuilderAPI_MakeWire end;
+    end.Add(BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(a, h.At(x, 0, h.radius), b).Value()));
+    end.Add(BRepBuilderAPI_MakeEdge(b, a));
+    faces.push_back(BRepBuilderAPI_MakeFace(gp_Pln(a, gp::DX()), end.Wire()).Face());
+  }
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(h.At(h.x, 0, h.bottom), h.Along()),
+                                                      h.drill, h.flat - h.bottom)
+                                 .Shape();
+  for (TopExp_Explorer e(drill, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(e.Current());
+    const BRepAdaptor_Surface surface(face, false);
+    const bool mouthEnd = surface.GetType() == GeomAbs_Plane &&
+                          surface.Plane().Location().Distance(h.At(h.x, 0, h.flat)) < kTiny;
+    if (!mouthEnd) faces.push_back(face);
+  }
+  return faces;
+}
+
+// The ports put into the body's faces one by one: the round face each is drilled in gets its
+// window, and the port's own faces are added. False, with `faces` as they were, where a port
+// is not on a round face or its window does not lie wholly in one.
+bool DrillPorts(const Layout& l, std::vector<TopoDS_Face>& faces) {
+  std::vector<TopoDS_Face> drilled = faces;
+  for (const PortHole& h : PortHoles(l)) {
+    if (h.square) return false;
+    bool found = false;
+    for (TopoDS_Face& face : drilled) {
+      const BRepAdaptor_Surface surface(face, false);
+      if (surface.GetType() != GeomAbs_Cylinder) continue;
+      const gp_Cylinder cylinder = surface.Cylinder();
+      if (std::fabs(cylinder.Radius() - h.radius) > 1e-9 * l.u) continue;
+      if (!cylinder.Axis().Direction().IsParallel(gp::DX(), 1e-12)) continue;
+      if (gp_Lin(cylinder.Axis()).Distance(gp::Origin()) > 1e-9 * l.u) continue;
+      const TopoDS_Face holed = WithWindow(face, h);
+      if (holed.IsNull()) continue;
+      face = holed;
+      found = true;
+      break;
+    }
+    if (!found) return false;
+    Append(drilled, PortFaces(h));
+  }
+  faces = std::move(drilled);
+  return true;
 }
 
 // A through rod ends in a second head, the front one turned round at the rear reference.
@@ -736,7 +908,7 @@ double RearPortDrill(const Layout& l) {
 // The body of a cylinder whose head, tube and cap are all turned: the sections of the
 // segments above as one profile turned once about the axis, the rod's bore and the rear port
 // inside it, with no joining or cutting of solids; a pivot cap's up to the face its tongue
-// stands on (see WithTongue). Null when a part of the body is not turned (a square head) or
+// stands on (see StandTongue). Null when a part of the body is not turned (a square head) or
 // the sections do not follow on from one another; the body is then fused from its segments.
 TopoDS_Shape TurnedBody(const Layout& l) {
   const rlod& c = l.cyl;
@@ -851,21 +1023,32 @@ TopoDS_Shape BoredTongue(const Layout& l) {
   return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(along) * (2 * half)).Shape();
 }
 
-// A turned body with its pivot tongue put on face by face: its faces but the cap's rear face,
-// the bored tongue's but the face it stands on, and the cap's rear face around the tongue.
-// Fusing the tongue on and cutting its hole costs several times more. Null where the tongue
-// does not stand wholly on the cap's face or its hole does not lie wholly in it; the body is
-// then fused from its segments.
-TopoDS_Shape WithTongue(const Layout& l, const TopoDS_Shape& turnedBody) {
+std::vector<TopoDS_Face> FacesOf(const TopoDS_Shape& shape) {
+  std::vector<TopoDS_Face> faces;
+  for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
+    faces.push_back(TopoDS::Face(e.Current()));
+  return faces;
+}
+
+// The pivot tongue stood on the cap's rear face: that face gives way to the cap's face around
+// the tongue, and the bored tongue's faces but the one it stands on are added. False, with
+// `faces` as they were, where the tongue does not stand wholly on the cap's face or its hole
+// does not lie wholly in it.
+bool StandTongue(const Layout& l, std::vector<TopoDS_Face>& faces) {
   const rlod& c = l.cyl;
   const bool turned = l.variant == 'G';
   const double x0 = l.side.rearX - c.PivotToCapFace, x1 = l.side.rearX + c.RearExtent;
   const double side = c.PivotBoss, half = c.ClevisWidth / 2, r = c.PivotHoleDiameter / 2;
-  const double capRadius = c.CapHeight / 2, margin = 1e-3 * l.u;
+  const double capRadius = c.CapHeight / 2, margin = 1e-3 * l.u, tolerance = 1e-6 * l.u;
   const bool standsOnCap = std::hypot(side, half) < capRadius - margin;
   const bool holeInside = r > 0 && l.side.rearX - r > x0 + margin &&
                           l.side.rearX + r < x1 - margin && r < side - margin;
-  if (!standsOnCap || !holeInside || half <= 0) return {};
+  if (!standsOnCap || !holeInside || half <= 0) return false;
+  std::vector<TopoDS_Face> stood;
+  for (const TopoDS_Face& face : faces) {
+    if (!IsEndAt(face, {x0}, tolerance)) stood.push_back(face);
+  }
+  if (stood.size() + 1 != faces.size()) return false;  // not the one round rear face
   const double y = turned ? half : side, z = turned ? side : half;
   const gp_Pln rear(gp_Pnt(x0, 0, 0), gp::DX());
   const gp_Circ rim(gp_Ax2(gp_Pnt(x0, 0, 0), gp::DX()), capRadius);
@@ -873,7 +1056,34 @@ TopoDS_Shape WithTongue(const Layout& l, const TopoDS_Shape& turnedBody) {
   BRepBuilderAPI_MakePolygon footprint(gp_Pnt(x0, -y, -z), gp_Pnt(x0, y, -z), gp_Pnt(x0, y, z),
                                        gp_Pnt(x0, -y, z), true);
   around.Add(TopoDS::Wire(footprint.Wire().Reversed()));
-  return SewnLengths({turnedBody, BoredTongue(l)}, {x0}, {around.Face()}, l.u);
+  stood.push_back(around.Face());
+  for (const TopoDS_Face& face : FacesOf(BoredTongue(l))) {
+    if (!IsEndAt(face, {x0}, tolerance)) stood.push_back(face);
+  }
+  faces = std::move(stood);
+  return true;
+}
+
+// A turned body finished: its ports, and on a pivot cylinder its tongue, put in face by face
+// and the faces sewn into one solid; cutting the ports and fusing the tongue on costs several
+// times more. Where a port cannot be put in so, the ports are cut; null where the tongue
+// cannot be stood on the cap, and the body is then fused from its segments.
+TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std::string& part) {
+  const bool tongue = l.cyl.ClevisWidth > 0;
+  const bool ported = !PortHoles(l).empty();
+  if (!ported && !tongue) return turned;
+  std::vector<TopoDS_Face> faces = FacesOf(turned);
+  if (!DrillPorts(l, faces)) {
+    if (!tongue) return Cut(turned, Ports(l), part);
+    faces = FacesOf(Cut(turned, Ports(l), part));
+  }
+  if (tongue && !StandTongue(l, faces)) return {};
+  BRepBuilderAPI_Sewing sewing(1e-6 * l.u);
+  for (const TopoDS_Face& face : faces)
+    sewing.Add(face);
+  const TopoDS_Shape sewn = SewnSolid(sewing);
+  if (!sewn.IsNull() || tongue) return sewn;
+  return Cut(turned, Ports(l), part);
 }
 
 }  // namespace
@@ -884,11 +1094,7 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   BuiltProduct product;
   product.description = Description(r, l);
   TopoDS_Shape body = TurnedBody(l);
-  if (!body.IsNull()) {
-    const std::vector<TopoDS_Shape> ports = Ports(l);
-    if (!ports.empty()) body = Cut(body, ports, r.partNumber);
-    if (l.cyl.ClevisWidth > 0) body = WithTongue(l, body);
-  }
+  if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
   product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
   const TopoDS_Shape rod = Rod(l);
