@@ -3,12 +3,18 @@
 // (z from minus its depth to 0), except the rod clevis, which is centred on its own axis
 // like the cylinder it screws onto.
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <gp_Circ.hxx>
 #include <gp_XY.hxx>
 
 #include <algorithm>
@@ -41,6 +47,125 @@ std::vector<TopoDS_Shape> FootHoles(const tacc& a, double plate) {
   return holes;
 }
 
+// A planar face of the corners `points`, with round holes of `radius` about `centres` (in the
+// face's plane); each hole starts where a drill's wall made about the face's normal with its
+// x direction along x has its seam.
+TopoDS_Face HoledFace(const std::vector<gp_Pnt>& points, const std::vector<gp_Pnt>& centres,
+                      double radius) {
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const gp_Pnt& p : points)
+    polygon.Add(p);
+  polygon.Close();
+  BRepBuilderAPI_MakeFace made(polygon.Wire(), true);
+  const gp_Dir normal = BRepAdaptor_Surface(made.Face(), false).Plane().Axis().Direction();
+  for (const gp_Pnt& centre : centres) {
+    const gp_Circ circle(gp_Ax2(centre, normal, gp::DX()), radius);
+    made.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
+  }
+  return made.Face();
+}
+
+// A bracket put together face by face: its base plate (x within `halfWidth`, z from -depth to
+// 0, y from 0 to `plate`) with the foot holes through it, and the walls standing on it across
+// its width, each the outline `wall` (x, y, from y = plate up) between its two z values with
+// the hole of `hole` (x, y, diameter) through it. Fusing the walls onto the plate and cutting
+// the holes costs several times more. Null where a hole does not lie wholly in its face or the
+// faces do not close into one solid; the bracket is then fused and cut.
+TopoDS_Shape SewnBracket(const tacc& a, double halfWidth, double plate,
+                         const std::vector<std::pair<double, double>>& walls,
+                         const std::vector<OutlinePoint>& wall, const std::array<double, 3>& hole) {
+  const double depth = a.dim6, margin = 1e-3 * (a.dim6 + halfWidth);
+  const double spacing = a.dim7, fromBack = a.dim8, footRadius = a.dim9 / 2;
+  std::vector<gp_Pnt> feet;  // on the plate's bottom
+  if (spacing > 0 && footRadius > 0 && fromBack > 0 && fromBack < depth) {
+    for (const double x : {-spacing / 2, spacing / 2})
+      feet.push_back(gp_Pnt(x, 0, -depth + fromBack));
+  }
+  // The plate's top between the walls, front to back.
+  std::vector<std::pair<double, double>> open;
+  double from = 0;
+  for (auto w = walls.rbegin(); w != walls.rend(); ++w) {
+    if (w->second > from + margin || w->first >= w->second) return {};
+    if (from - w->second > margin) open.push_back({w->second, from});
+    from = w->first;
+  }
+  if (from < -depth - margin) return {};
+  if (from + depth > margin) open.push_back({-depth, from});
+  for (const gp_Pnt& foot : feet) {
+    const bool inOpen = std::any_of(open.begin(), open.end(), [&](const auto& o) {
+      return foot.Z() - footRadius > o.first + margin && foot.Z() + footRadius < o.second - margin;
+    });
+    if (!inOpen || std::fabs(foot.X()) + footRadius > halfWidth - margin) return {};
+  }
+  const double holeRadius = hole[2] / 2;
+  if (holeRadius <= 0 || hole[1] - holeRadius < plate + margin) return {};
+
+  BRepBuilderAPI_Sewing sewing(1e-6 * (a.dim6 + halfWidth));
+  // The plate: its two ends carry a corner wherever a wall begins or ends on its top.
+  std::vector<double> tops{0};
+  for (auto w = walls.rbegin(); w != walls.rend(); ++w) {
+    for (const double z : {w->second, w->first}) {
+      if (std::fabs(z - tops.back()) > margin && z > -depth + margin) tops.push_back(z);
+    }
+  }
+  tops.push_back(-depth);
+  for (const double x : {-halfWidth, halfWidth}) {
+    std::vector<gp_Pnt> end{gp_Pnt(x, 0, -depth), gp_Pnt(x, 0, 0)};
+    for (const double z : tops)
+      end.push_back(gp_Pnt(x, plate, z));
+    sewing.Add(HoledFace(end, {}, 0));
+  }
+  for (const double z : {-depth, 0.0}) {
+    sewing.Add(HoledFace({gp_Pnt(-halfWidth, 0, z), gp_Pnt(halfWidth, 0, z),
+                          gp_Pnt(halfWidth, plate, z), gp_Pnt(-halfWidth, plate, z)},
+                         {}, 0));
+  }
+  sewing.Add(HoledFace({gp_Pnt(-halfWidth, 0, -depth), gp_Pnt(halfWidth, 0, -depth),
+                        gp_Pnt(halfWidth, 0, 0), gp_Pnt(-halfWidth, 0, 0)},
+                       feet, footRadius));
+  for (const auto& [z0, z1] : open) {
+    std::vector<gp_Pnt> through;
+    for (const gp_Pnt& foot : feet) {
+      if (foot.Z() > z0 && foot.Z() < z1) through.push_back(gp_Pnt(foot.X(), plate, foot.Z()));
+    }
+    sewing.Add(HoledFace({gp_Pnt(-halfWidth, plate, z0), gp_Pnt(halfWidth, plate, z0),
+                          gp_Pnt(halfWidth, plate, z1), gp_Pnt(-halfWidth, plate, z1)},
+                         through, footRadius));
+  }
+  const auto wallOf = [](const TopoDS_Shape& solid, bool (*keep)(const BRepAdaptor_Surface&, double),
+                         double level, BRepBuilderAPI_Sewing& into) {
+    for (TopExp_Explorer e(solid, TopAbs_FACE); e.More(); e.Next()) {
+      if (keep(BRepAdaptor_Surface(TopoDS::Face(e.Current()), false), level)) into.Add(e.Current());
+    }
+  };
+  for (const gp_Pnt& foot : feet) {
+    const TopoDS_Shape drill =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(foot, gp::DY(), gp::DX()), footRadius, plate).Shape();
+    wallOf(drill, [](const BRepAdaptor_Surface& f, double) { return f.GetType() == GeomAbs_Cylinder; },
+           0, sewing);
+  }
+  // The walls: each its outline with the hole, pushed from its back to its front; all its faces
+  // but the one it stands on.
+  for (const auto& [z0, z1] : walls) {
+    const TopoDS_Face outline = BRepBuilderAPI_MakeFace(OutlineWire(wall, z0), true).Face();
+    const gp_Dir normal = BRepAdaptor_Surface(outline, false).Plane().Axis().Direction();
+    BRepBuilderAPI_MakeFace holed(outline);
+    const gp_Circ circle(gp_Ax2(gp_Pnt(hole[0], hole[1], z0), normal, gp::DX()), holeRadius);
+    holed.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
+    const TopoDS_Shape solid = BRepPrimAPI_MakePrism(holed.Face(), gp_Vec(0, 0, z1 - z0)).Shape();
+    wallOf(solid, [](const BRepAdaptor_Surface& f, double level) {
+      return f.GetType() != GeomAbs_Plane || !f.Plane().Axis().Direction().IsParallel(gp::DY(), 1e-9) ||
+             std::fabs(f.Plane().Location().Y() - level) > 1e-9;
+    }, plate, sewing);
+  }
+  const TopoDS_Shape sewn = SewnSolid(sewing);
+  if (sewn.IsNull()) return {};
+  // A wall's side and the plate's end below it are one flat side of the bracket.
+  ShapeUpgrade_UnifySameDomain unify(sewn, true, true, false);
+  unify.Build();
+  return unify.Shape();
+}
+
 // Nose mount: a foot plate and an upright with the nose hole, its sides tapering from the
 // foot's side height into the rounded top (the front view at the origin).
 TopoDS_Shape NoseMount(const tacc& a) {
@@ -64,6 +189,11 @@ TopoDS_Shape NoseMount(const tacc& a) {
                                           {0, holeHeight + topRadius, true},
                                           {-tx, ty},
                                           {-halfWidth, sideHeight}};
+  std::vector<OutlinePoint> standing = upright;
+  standing[0].y = standing[1].y = plate;
+  const TopoDS_Shape sewn = SewnBracket(a, halfWidth, plate, {{-depth, -depth + plate}}, standing,
+                                        {0, holeHeight, a.dim16});
+  if (!sewn.IsNull()) return sewn;
   const TopoDS_Shape foot = Box(gp_Pnt(-halfWidth, 0, -depth), gp_Pnt(halfWidth, plate, 0));
   const TopoDS_Shape wall = ExtrudedOutline(upright, -depth, -depth + plate);
   const TopoDS_Shape bracket = Fuse({foot, wall}, a.partNumber);
@@ -142,6 +272,12 @@ TopoDS_Shape PivotMount(const tacc& a) {
                                        {holeX, holeHeight + radius, true},
                                        {holeX - radius, holeHeight},
                                        {-halfLength, sideHeight}};
+  std::vector<OutlinePoint> standing = side;
+  standing[0].y = standing[1].y = plate;
+  const TopoDS_Shape sewn =
+      SewnBracket(a, halfLength, plate, {{-depth, -depth + ear}, {-ear, 0}}, standing,
+                  {holeX, holeHeight, a.dim16});
+  if (!sewn.IsNull()) return sewn;
   const TopoDS_Shape base = Box(gp_Pnt(-halfLength, 0, -depth), gp_Pnt(halfLength, plate, 0));
   const TopoDS_Shape backEar = ExtrudedOutline(side, -depth, -depth + ear);
   const TopoDS_Shape frontEar = ExtrudedOutline(side, -ear, 0);
@@ -174,8 +310,8 @@ TopoDS_Shape PivotMountPin(const Context& ctx, const tacc& a) {
 // chamfers are planes, one per corner and face: a chamfer cone would meet the flats in
 // hyperbolas, edges that other programs' readers rebuild on the cone only a little outside
 // the kernel's tolerance, and their checks then find the file faulty. The chamfered prism
-// is convex and all its faces are flat, so it is put together face by face; only the bore
-// is cut.
+// is convex and all its faces are flat, so it is put together face by face, the bore with it:
+// the two faces have the bore's circle in them, and the bore's wall joins them.
 TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const rlod& c = ctx.CylInfo;
   const double flats = c.NutAcrossFlats;
@@ -203,12 +339,22 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double top = 0, bottom = -thick;
   // The faces meet edge to edge: nothing to analyse or cut, only to join.
   BRepBuilderAPI_Sewing sewing(1e-7 * ctx.ItemList.unitFactor, true, false, false);
-  const auto face = [&](const std::vector<gp_Pnt>& points) {
+  const double boreRadius = c.NutBoreDiameter / 2;
+  // A face through `points`, with the bore's circle in it where it lies at height `bored`.
+  const auto face = [&](const std::vector<gp_Pnt>& points, const double* bored = nullptr) {
     BRepBuilderAPI_MakePolygon polygon;
     for (const gp_Pnt& p : points)
       polygon.Add(p);
     polygon.Close();
-    sewing.Add(BRepBuilderAPI_MakeFace(polygon.Wire(), true).Face());
+    BRepBuilderAPI_MakeFace made(polygon.Wire(), true);
+    if (bored != nullptr) {
+      // The hole runs against the outline about the face's own normal, and starts where the
+      // bore's wall has its seam.
+      const gp_Dir normal = BRepAdaptor_Surface(made.Face(), false).Plane().Axis().Direction();
+      const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, *bored), normal, gp::DX()), boreRadius);
+      made.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
+    }
+    sewing.Add(made.Face());
   };
   const auto at = [](const gp_XY& p, double z) { return gp_Pnt(p.X(), p.Y(), z); };
   std::vector<gp_Pnt> front, back;
@@ -228,8 +374,22 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
           at(hexagon[next], top - chamfer), at(hexagon[next], bottom + chamfer),
           at(fromNext, bottom), at(toNext, bottom), at(hexagon[i], bottom + chamfer)});
   }
-  face(front);
-  face({back.rbegin(), back.rend()});
+  // The bore goes in with the faces where it lies inside the faces' flat middle, as a nut's
+  // does; a record whose bore would reach the flats has it cut.
+  const bool bored = boreRadius > 0 && boreRadius < flats / 2 - 1e-3 * ctx.ItemList.unitFactor;
+  face(front, bored ? &top : nullptr);
+  face({back.rbegin(), back.rend()}, bored ? &bottom : nullptr);
+  if (bored) {
+    const TopoDS_Shape wall =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, bottom), gp::DZ(), gp::DX()), boreRadius, thick)
+            .Shape();
+    for (TopExp_Explorer e(wall, TopAbs_FACE); e.More(); e.Next()) {
+      if (BRepAdaptor_Surface(TopoDS::Face(e.Current()), false).GetType() == GeomAbs_Cylinder) {
+        sewing.Add(e.Current());
+      }
+    }
+    return SewnSolid(sewing);
+  }
   const TopoDS_Shape prism = SewnSolid(sewing);
   if (prism.IsNull()) return {};
   const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
