@@ -4,17 +4,12 @@
 // like the cylinder it screws onto.
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <gp_Circ.hxx>
 #include <gp_XY.hxx>
 
 #include <algorithm>
@@ -45,24 +40,6 @@ std::vector<TopoDS_Shape> FootHoles(const tacc& a, double plate) {
     holes.push_back(Bar(gp_Pnt(x, 0, -depth + fromBack), 1, diameter, -plate, 2 * plate));
   }
   return holes;
-}
-
-// A planar face of the corners `points`, with round holes of `radius` about `centres` (in the
-// face's plane); each hole starts where a drill's wall made about the face's normal with its
-// x direction along x has its seam.
-TopoDS_Face HoledFace(const std::vector<gp_Pnt>& points, const std::vector<gp_Pnt>& centres,
-                      double radius) {
-  BRepBuilderAPI_MakePolygon polygon;
-  for (const gp_Pnt& p : points)
-    polygon.Add(p);
-  polygon.Close();
-  BRepBuilderAPI_MakeFace made(polygon.Wire(), true);
-  const gp_Dir normal = BRepAdaptor_Surface(made.Face(), false).Plane().Axis().Direction();
-  for (const gp_Pnt& centre : centres) {
-    const gp_Circ circle(gp_Ax2(centre, normal, gp::DX()), radius);
-    made.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
-  }
-  return made.Face();
 }
 
 // A bracket put together face by face: its base plate (x within `halfWidth`, z from -depth to
@@ -147,12 +124,9 @@ TopoDS_Shape SewnBracket(const tacc& a, double halfWidth, double plate,
   // The walls: each its outline with the hole, pushed from its back to its front; all its faces
   // but the one it stands on.
   for (const auto& [z0, z1] : walls) {
-    const TopoDS_Face outline = BRepBuilderAPI_MakeFace(OutlineWire(wall, z0), true).Face();
-    const gp_Dir normal = BRepAdaptor_Surface(outline, false).Plane().Axis().Direction();
-    BRepBuilderAPI_MakeFace holed(outline);
-    const gp_Circ circle(gp_Ax2(gp_Pnt(hole[0], hole[1], z0), normal, gp::DX()), holeRadius);
-    holed.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
-    const TopoDS_Shape solid = BRepPrimAPI_MakePrism(holed.Face(), gp_Vec(0, 0, z1 - z0)).Shape();
+    const TopoDS_Face holed =
+        HoledFace(OutlineWire(wall, z0), {gp_Pnt(hole[0], hole[1], z0)}, holeRadius);
+    const TopoDS_Shape solid = BRepPrimAPI_MakePrism(holed, gp_Vec(0, 0, z1 - z0)).Shape();
     wallOf(solid, [](const BRepAdaptor_Surface& f, double level) {
       return f.GetType() != GeomAbs_Plane || !f.Plane().Axis().Direction().IsParallel(gp::DY(), 1e-9) ||
              std::fabs(f.Plane().Location().Y() - level) > 1e-9;
@@ -342,19 +316,9 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double boreRadius = c.NutBoreDiameter / 2;
   // A face through `points`, with the bore's circle in it where it lies at height `bored`.
   const auto face = [&](const std::vector<gp_Pnt>& points, const double* bored = nullptr) {
-    BRepBuilderAPI_MakePolygon polygon;
-    for (const gp_Pnt& p : points)
-      polygon.Add(p);
-    polygon.Close();
-    BRepBuilderAPI_MakeFace made(polygon.Wire(), true);
-    if (bored != nullptr) {
-      // The hole runs against the outline about the face's own normal, and starts where the
-      // bore's wall has its seam.
-      const gp_Dir normal = BRepAdaptor_Surface(made.Face(), false).Plane().Axis().Direction();
-      const gp_Circ circle(gp_Ax2(gp_Pnt(0, 0, *bored), normal, gp::DX()), boreRadius);
-      made.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
-    }
-    sewing.Add(made.Face());
+    std::vector<gp_Pnt> centre;
+    if (bored != nullptr) centre.push_back(gp_Pnt(0, 0, *bored));
+    sewing.Add(HoledFace(points, centre, boreRadius));
   };
   const auto at = [](const gp_XY& p, double z) { return gp_Pnt(p.X(), p.Y(), z); };
   std::vector<gp_Pnt> front, back;

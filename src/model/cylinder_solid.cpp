@@ -775,12 +775,9 @@ TopoDS_Face WithWindow(const TopoDS_Face& face, const PortHole& h) {
 std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
   std::vector<TopoDS_Face> faces;
   const double x0 = h.x - h.face, x1 = h.x + h.face;
-  BRepBuilderAPI_MakePolygon outline(h.At(x0, -h.face, h.flat), h.At(x1, -h.face, h.flat),
-                                     h.At(x1, h.face, h.flat), h.At(x0, h.face, h.flat), true);
-  BRepBuilderAPI_MakeFace spot(gp_Pln(h.At(h.x, 0, h.flat), h.Along()), outline.Wire());
-  const gp_Circ mouth(gp_Ax2(h.At(h.x, 0, h.flat), h.Along()), h.drill);
-  spot.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(mouth)).Wire().Reversed()));
-  faces.push_back(spot.Face());
+  faces.push_back(HoledFace({h.At(x0, -h.face, h.flat), h.At(x1, -h.face, h.flat),
+                              h.At(x1, h.face, h.flat), h.At(x0, h.face, h.flat)},
+                             {h.At(h.x, 0, h.flat)}, h.drill));
   for (const double x : {x0, x1}) {
     const gp_Pnt a = h.At(x, -h.face, h.flat), b = h.At(x, h.face, h.flat);
     BRepBuilderAPI_MakeWire end;
@@ -788,9 +785,10 @@ std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
     end.Add(BRepBuilderAPI_MakeEdge(b, a));
     faces.push_back(BRepBuilderAPI_MakeFace(gp_Pln(a, gp::DX()), end.Wire()).Face());
   }
-  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(h.At(h.x, 0, h.bottom), h.Along()),
-                                                      h.drill, h.flat - h.bottom)
-                                 .Shape();
+  const TopoDS_Shape drill =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(h.At(h.x, 0, h.bottom), h.Along(), gp::DX()), h.drill,
+                               h.flat - h.bottom)
+          .Shape();
   for (TopExp_Explorer e(drill, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
     const BRepAdaptor_Surface surface(face, false);
@@ -1015,12 +1013,10 @@ TopoDS_Shape BoredTongue(const Layout& l) {
     return turned ? gp_Pnt(x, t, s) : gp_Pnt(x, s, t);
   };
   const gp_Dir along = turned ? gp::DY() : gp::DZ();
-  BRepBuilderAPI_MakePolygon outline(at(x0, -side, -half), at(x1, -side, -half),
-                                     at(x1, side, -half), at(x0, side, -half), true);
-  BRepBuilderAPI_MakeFace face(gp_Pln(at(x0, 0, -half), along), outline.Wire());
-  const gp_Circ hole(gp_Ax2(at(l.side.rearX, 0, -half), along), r);
-  face.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(hole)).Wire().Reversed()));
-  return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(along) * (2 * half)).Shape();
+  const TopoDS_Face face =
+      HoledFace({at(x0, -side, -half), at(x1, -side, -half), at(x1, side, -half), at(x0, side, -half)},
+                {at(l.side.rearX, 0, -half)}, r);
+  return BRepPrimAPI_MakePrism(face, gp_Vec(along) * (2 * half)).Shape();
 }
 
 std::vector<TopoDS_Face> FacesOf(const TopoDS_Shape& shape) {

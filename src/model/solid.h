@@ -4,6 +4,7 @@
 // viewer.
 
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
@@ -86,6 +87,15 @@ TopoDS_Shape RevolvedOutline(const std::vector<OutlinePoint>& profile);
 TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z);
 // The closed outline (x, y) at z = 0, pushed from z0 to z1.
 TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1);
+// A flat face through the corners `points` (in order), with round holes of `radius` about
+// `centres` in its plane. Each hole's circle begins on the +x side of its centre, where the
+// wall of a drill made about the face's normal with its x direction along x has its seam, so
+// that the two are sewn edge to edge. The face's normal must be square to x where it has holes.
+TopoDS_Face HoledFace(const std::vector<gp_Pnt>& points, const std::vector<gp_Pnt>& centres,
+                      double radius);
+// The same inside a flat closed outline.
+TopoDS_Face HoledFace(const TopoDS_Wire& outline, const std::vector<gp_Pnt>& centres,
+                      double radius);
 // One solid from overlapping pieces; coplanar faces are merged.
 TopoDS_Shape Fuse(const std::vector<TopoDS_Shape>& pieces, const std::string& part);
 // One solid from pieces that only touch, face against face, and do not overlap: faster than

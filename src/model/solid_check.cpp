@@ -1,6 +1,7 @@
 // Construction steps shared by the cylinder and accessory builders, and the kernel's check
 // that what they made is one valid closed solid.
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -162,6 +163,27 @@ TopoDS_Wire OutlineWire(const std::vector<OutlinePoint>& outline, double z) {
     }
   }
   return wire.Wire();
+}
+
+TopoDS_Face HoledFace(const std::vector<gp_Pnt>& points, const std::vector<gp_Pnt>& centres,
+                      double radius) {
+  BRepBuilderAPI_MakePolygon polygon;
+  for (const gp_Pnt& p : points)
+    polygon.Add(p);
+  polygon.Close();
+  return HoledFace(polygon.Wire(), centres, radius);
+}
+
+TopoDS_Face HoledFace(const TopoDS_Wire& outline, const std::vector<gp_Pnt>& centres,
+                      double radius) {
+  BRepBuilderAPI_MakeFace made(outline, true);
+  // Each hole runs against the outline about the face's own normal.
+  const gp_Dir normal = BRepAdaptor_Surface(made.Face(), false).Plane().Axis().Direction();
+  for (const gp_Pnt& centre : centres) {
+    const gp_Circ circle(gp_Ax2(centre, normal, gp::DX()), radius);
+    made.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle)).Wire().Reversed()));
+  }
+  return made.Face();
 }
 
 TopoDS_Shape ExtrudedOutline(const std::vector<OutlinePoint>& outline, double z0, double z1) {
