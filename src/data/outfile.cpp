@@ -397,6 +397,7 @@ OutputFolder::OutputFolder(const fs::path& folder) : path_(folder) {
   errno = 0;
   const long limit = ::fpathconf(fd_, _PC_NAME_MAX);
   nameLimit_ = limit > 0 ? limit : NAME_MAX;
+  serial_.store(RandomPart());
 }
 
 OutputFolder::~OutputFolder() {
@@ -431,7 +432,8 @@ void OutputFolder::Write(const std::string& name, std::string_view bytes,
       (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
       ::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) == 0 && ::fstat(fd, &made) == 0 &&
       made.st_gid == old.st_gid && ::fchmod(fd, old.st_mode & 07777) == 0) {
-    const std::string tmp = TemporaryLeaf(name, nameLimit_, RandomPart());
+    // Names of one run told apart by a count, from other runs by where the count started.
+    const std::string tmp = TemporaryLeaf(name, nameLimit_, serial_.fetch_add(1));
     err = Link(fd, tmp);
     if (err == 0) {
       err = ::renameat(fd_, tmp.c_str(), fd_, name.c_str()) == 0 ? 0 : errno;

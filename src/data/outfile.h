@@ -10,6 +10,7 @@
 // Every failure raises OutputError naming the path as the caller gave it.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <functional>
@@ -84,6 +85,7 @@ class OutputFolder {
   std::filesystem::path path_;
   int fd_ = -1;
   long nameLimit_ = 255;
+  mutable std::atomic<std::uint32_t> serial_{0};  // the next temporary name's number
   // Whether this process may link a descriptor itself (a privilege); learnt at the first file.
   mutable std::atomic<bool> linksDescriptors_{true};
 };
