@@ -21,6 +21,7 @@
 #include "data/errors.h"
 #include "data/leaders.h"
 #include "data/readers.h"
+#include "data/revision.h"
 #include "partnum/offered.h"
 #include "partnum/partnum.h"
 
@@ -136,6 +137,8 @@ class CatalogCheck {
 
   int Run(std::ostream& out) {
     CheckErrorTexts();
+    if (const auto fault = RevisionLineFault(*ctx_.data.Catalogue()))
+      findings_.Problem(fault->what());
     for (std::size_t b = 1; b < kBoreItems.size(); ++b) {
       for (std::size_t m = 1; m < kMountItems.size(); ++m) {
         const std::string_view bore = kBoreItems[b].substr(0, 4);

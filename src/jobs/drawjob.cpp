@@ -102,8 +102,12 @@ TitleBlock Drawer::Title() const {
     if (!order.Eof()) block.catalogue = order.ReadLine();
   }
   if (block.maker.empty()) block.maker = "Brevik Actuator";
-  block.revision = RevisionOf(*ctx_.data.Catalogue()).text();
+  block.revision = Revision().text();
   return block;
+}
+
+CatalogRevision Drawer::Revision() const {
+  return RevisionOf(*ctx_.data.Catalogue());
 }
 
 std::vector<std::string> Drawer::FittingAccessories() const {

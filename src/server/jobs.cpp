@@ -98,23 +98,6 @@ std::string FormatName(const DrawingParams& params) {
   return "pdf";
 }
 
-// A PDF records when it was made. The server's drawings depend on the catalogue alone, so
-// the date becomes that of the catalogue's newest file: the same bytes for the same drawing,
-// whenever it is asked for. The date keeps its length, so the file's offsets stay right.
-void DateLikeTheCatalogue(std::string& pdf, std::time_t catalogueTime) {
-  const std::string key = "/CreationDate (D:";
-  const std::size_t at = pdf.find(key);
-  if (at == std::string::npos) return;
-  const std::size_t from = at + key.size();
-  const std::size_t end = pdf.find(')', from);
-  std::tm utc{};
-  gmtime_r(&catalogueTime, &utc);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &utc);
-  if (end == std::string::npos || end - from != std::strlen(date)) return;
-  pdf.replace(from, end - from, date);
-}
-
 void Mix(std::uint64_t& hash, std::string_view bytes) {
   for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
@@ -143,26 +126,18 @@ Snapshot Jobs::Current() const {
   std::shared_ptr<const Catalog> catalog = source_->Current();
   if (catalog == current_.catalog) return current_;
 
-  // Every file by name and identity: a file replaced by renaming another into place changes
-  // its inode even when size and time agree.
+  // Every file by name and bytes, as the catalogue's revision is made: two replicas of the
+  // same catalogue, wherever and whenever it was copied, tag their answers alike.
   std::uint64_t hash = 14695981039346656037ULL;
-  Mix(hash, catalog->folder().string());
-  long long newest = 0;
   for (const std::string& name : Catalog::FileNames()) {
     const auto* file = catalog->Find(name);
-    if (file == nullptr) continue;
-    const FileIdentity& id = (*file)->identity();
-    std::ostringstream text;
-    text << name << ' ' << id.present << ' ' << id.device << ' ' << id.inode << ' ' << id.size
-         << ' ' << id.modifiedSec << '.' << id.modifiedNsec << ' ' << id.changedSec << '.'
-         << id.changedNsec;
-    Mix(hash, text.str());
-    newest = std::max(newest, id.modifiedSec);
+    const bool read = file != nullptr && (*file)->ok();
+    Mix(hash, name + (read ? " " + std::to_string((*file)->contentHash()) : std::string(" -")));
   }
   std::ostringstream hex;
   hex << std::hex << hash;
-  std::string revision = RevisionOf(*catalog).text();
-  current_ = Snapshot{std::move(catalog), hex.str(), newest, std::move(revision)};
+  const CatalogRevision revision = RevisionOf(*catalog);
+  current_ = Snapshot{std::move(catalog), hex.str(), revision.seconds(), revision.text()};
   return current_;
 }
 
@@ -254,9 +229,6 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   result.bytes =
       format->make(drawer, {params.width, params.height, params.background, params.paper});
   if (result.bytes.empty()) throw OutputError("drawing", "the drawing could not be made");
-  if (params.format == Format::Pdf || params.format == Format::Datasheet) {
-    DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
-  }
   return result;
 }
 

@@ -74,8 +74,8 @@ struct AccessoriesResult {
 // One loaded catalogue and what tells it from the next.
 struct Snapshot {
   std::shared_ptr<const Catalog> catalog;
-  std::string version;   // changes whenever a data file of the catalogue changes
-  long long newest = 0;  // the latest change time of its files, in seconds since 1970
+  std::string version;   // changes whenever the bytes of a data file of the catalogue change
+  long long newest = 0;  // the revision's date, in seconds since 1970
   std::string revision;  // the catalogue's revision (data/revision.h)
 };
 
