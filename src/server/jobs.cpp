@@ -22,6 +22,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
+#include "jobs/loadcheck.h"
 #include "jobs/pictures.h"
 #include "model/model.h"
 #include "partnum/refusal.h"
@@ -107,25 +108,7 @@ void Mix(std::uint64_t& hash, std::string_view bytes) {
   hash *= 1099511628211ULL;
 }
 
-}  // namespace
-
-Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
-    : source_(std::make_shared<CatalogSource>(std::move(dataFolder),
-                                              CatalogSource::Vanished::KeepsLastRead)),
-      refresh_(refresh) {}
-
-Jobs::~Jobs() = default;
-
-// Looking at every file of the catalogue for every request would cost more than many a
-// drawing: the snapshot is looked at again once `refresh_` has passed.
-Snapshot Jobs::Current() const {
-  const std::lock_guard lock(mutex_);
-  const auto now = std::chrono::steady_clock::now();
-  if (current_.catalog && now - checked_ < refresh_) return current_;
-  checked_ = now;
-  std::shared_ptr<const Catalog> catalog = source_->Current();
-  if (catalog == current_.catalog) return current_;
-
+Snapshot SnapshotOf(std::shared_ptr<const Catalog> catalog) {
   // Every file by name and bytes, as the catalogue's revision is made: two replicas of the
   // same catalogue, wherever and whenever it was copied, tag their answers alike.
   std::uint64_t hash = 14695981039346656037ULL;
@@ -137,17 +120,70 @@ Snapshot Jobs::Current() const {
   std::ostringstream hex;
   hex << std::hex << hash;
   const CatalogRevision revision = RevisionOf(*catalog);
-  current_ = Snapshot{std::move(catalog), hex.str(), revision.seconds(), revision.text()};
+  return Snapshot{std::move(catalog), hex.str(), revision.seconds(), revision.text()};
+}
+
+void Log(const std::string& text) {
+  std::cerr << ("pistra-server: " + text + "\n") << std::flush;
+}
+
+}  // namespace
+
+Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
+    : source_(std::make_shared<CatalogSource>(std::move(dataFolder),
+                                              CatalogSource::Vanished::KeepsLastRead)),
+      refresh_(refresh) {}
+
+Jobs::~Jobs() = default;
+
+// Looking at every file of the catalogue for every request would cost more than many a
+// drawing: the folder is looked at again once `refresh_` has passed.
+//
+// A changed catalogue is checked as one loaded at the start is before it is served. A broken
+// one is not switched to while a good one is served: the good one is kept, and readiness,
+// the metrics and the log say so. Without any good one the server serves what there is and
+// is not ready.
+Snapshot Jobs::Current() const {
+  const std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (seen_ && now - checked_ < refresh_) return current_;
+  checked_ = now;
+  std::shared_ptr<const Catalog> catalog = source_->Current();
+  if (catalog == seen_) return current_;
+  const bool first = seen_ == nullptr;
+  seen_ = catalog;
+  std::optional<DataError> fault;
+  try {
+    pistra::jobs::CheckCatalogueDraws(catalog);
+  } catch (const DataError& error) {
+    fault = error;
+  }
+  const std::string folder = catalog->folder().string();
+  if (fault && good_) {
+    ++refused_;
+    fault_ = fault;
+    Log("the catalogue in " + folder + " is broken (" + fault->what() +
+        "): still serving the last good catalogue " + current_.revision);
+    return current_;
+  }
+  current_ = SnapshotOf(std::move(catalog));
+  if (fault && !first) {  // at the start the program itself reports it and ends
+    ++refused_;
+    Log("the catalogue in " + folder + " is broken (" + fault->what() +
+        "): no good catalogue to serve, not ready");
+  } else if (!first) {
+    Log("serving the catalogue " + current_.revision + (good_ ? "" : ", ready again") +
+        (fault_ && good_ ? " in place of the kept one" : ""));
+  }
+  good_ = !fault;
+  fault_ = fault;
   return current_;
 }
 
 void Jobs::Verify() const {
-  const DataFolder data(Current().catalog);
-  // In the order a check reads them, so that the first one missing is the one pistra-cli
-  // names.
-  for (const char* name : {"optcdes.dat", "CYLINFO1.DAT", "erLEADER.DAT", "FINAL.QZW"}) {
-    (void)data.Open(name);
-  }
+  (void)Current();
+  const std::lock_guard lock(mutex_);
+  if (!good_ && fault_) throw *fault_;
 }
 
 std::vector<std::pair<std::string, std::string>> Jobs::KeptFiles() const {
@@ -155,7 +191,31 @@ std::vector<std::pair<std::string, std::string>> Jobs::KeptFiles() const {
   std::vector<std::pair<std::string, std::string>> kept;
   for (const CatalogSource::KeptFile& file : source_->KeptFiles())
     kept.emplace_back(file.name, file.reason);
+  const std::lock_guard lock(mutex_);
+  if (good_ && fault_) {
+    kept.emplace_back(fault_->file(), "the catalogue's files are broken (" +
+                                          std::string(fault_->what()) +
+                                          "): serving the last good catalogue " +
+                                          current_.revision);
+  }
   return kept;
+}
+
+std::string Jobs::MetricsText() const {
+  (void)Current();
+  const std::lock_guard lock(mutex_);
+  std::ostringstream text;
+  text << "# HELP pistra_catalogue_ready Whether a catalogue that passed its checks is served.\n"
+       << "# TYPE pistra_catalogue_ready gauge\n"
+       << "pistra_catalogue_ready " << (good_ ? 1 : 0) << '\n'
+       << "# HELP pistra_catalogue_kept Whether the last good catalogue is served because the "
+          "files on disk are broken.\n"
+       << "# TYPE pistra_catalogue_kept gauge\n"
+       << "pistra_catalogue_kept " << (good_ && fault_ ? 1 : 0) << '\n'
+       << "# HELP pistra_catalogue_refused_total Changed catalogues that failed their checks.\n"
+       << "# TYPE pistra_catalogue_refused_total counter\n"
+       << "pistra_catalogue_refused_total " << refused_ << '\n';
+  return text.str();
 }
 
 bool Jobs::Ready() const {
