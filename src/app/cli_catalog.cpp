@@ -462,13 +462,8 @@ class CatalogCheck {
 
 // The accessory codes of the "This Cylinder" list, worked out as the list does.
 void AskedAccessories::RebuildCylinderList(const std::string& partNumber, const rlod& record) {
-  check_.Asked(RodClevisCode(record.RodDiameter), partNumber);
-  check_.Asked(NoseMountCode(partNumber, record.NoseDiameter), partNumber);
-  if (record.RearPilotDiameter != 0 &&
-      std::fabs(record.RearPilotDiameter - record.NoseDiameter) > 0.05 && !(record.PivotPin > 0)) {
-    check_.Asked(NoseMountCode(partNumber, record.RearPilotDiameter), partNumber);
-  }
-  check_.Asked(PivotMountCode(partNumber, record.PivotHoleDiameter, record.PivotPin), partNumber);
+  for (const std::string& code : FittingAccessoryCodes(partNumber, record))
+    check_.Asked(code, partNumber);
 }
 
 }  // namespace
