@@ -799,7 +799,7 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text(),
+                               r.set_content(metrics.Text() + jobs.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
