@@ -241,6 +241,14 @@ def main():
 
         service = cluster.json("get", "service", "pistra-server")["spec"]["clusterIP"]
         base = f"http://{service}"
+
+        def answers():
+            try:
+                return engines.get(base + "/readyz", timeout=5)[0] == 200
+            except OSError:
+                return False
+        # kube-proxy writes the Service's rules once it sees the endpoints.
+        cluster.wait("answer through the Service", answers, 120)
         found = engines.check_routes(base)
         problems += found
         if not found:
