@@ -8,9 +8,9 @@ B=${K8S_BIN:-}
 K=$B/kubectl
 export KUBECONFIG=$H/kubeconfig
 if [ -x "$K" ] && [ -f "$H/kube-apiserver.pid" ] && kill -0 "$(cat "$H/kube-apiserver.pid")" 2>/dev/null; then
-  "$K" delete job,deployment,service,pdb,configmap,pod --all --wait=false --grace-period=1 \
-    >/dev/null 2>&1
-  for _ in $(seq 1 30); do [ -z "$("$K" get pods -o name 2>/dev/null)" ] && break; sleep 1; done
+  # The pods go first, at once, so the kubelet takes down their networks and volumes.
+  "$K" delete job,deployment,pod --all --wait=false --grace-period=0 --force >/dev/null 2>&1
+  for _ in $(seq 1 20); do [ -z "$("$K" get pods -o name 2>/dev/null)" ] && break; sleep 0.5; done
 fi
 stop() {
   local pidfile=$H/$1.pid
