@@ -6,6 +6,14 @@
 # source (bin/pause-image.tar). At most 4 compile jobs. Needs root, golang-go, gcc, podman.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# Run as a test (Engines.K8sPrograms): skipped where the machine cannot build them at all.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: building the Kubernetes programs needs root (apt-get source, podman)"; exit 77
+fi
+for tool in go gcc podman dpkg-source; do
+  command -v "$tool" >/dev/null ||
+    { echo "SKIPPED: building the Kubernetes programs needs $tool: scripts/deps --test installs it"; exit 77; }
+done
 cache=${PISTRA_ENGINES_CACHE:-/var/cache/pistra-engines}
 mkdir -p "$cache"
 . /etc/os-release
@@ -46,7 +54,7 @@ mkdir -p "$work/src/.go/src/k8s.io"
 ln -sfn ../../.. "$work/src/.go/src/k8s.io/kubernetes"
 whats=$(printf 'cmd/%s ' "${programs[@]}")
 start=$SECONDS
-(cd "$work/src" && env GOPATH="$work/src/.go" CGO_ENABLED=0 GOMAXPROCS=4 GOFLAGS=-p=4 \
+(cd "$work/src" && nice -n 10 env GOPATH="$work/src/.go" CGO_ENABLED=0 GOMAXPROCS=4 GOFLAGS=-p=4 \
    HOME="$work" GOCACHE="$work/gocache" make WHAT="$whats" >"$work/build.log" 2>&1) ||
   { tail -30 "$work/build.log" >&2; exit 2; }
 mkdir -p "$out.new"
