@@ -185,7 +185,7 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
       : model               ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
           ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
