@@ -12,6 +12,7 @@
 #include "data/outfile.h"
 #include "drawing/cadfont.h"
 #include "drawing/geometry.h"
+#include "drawing/notetext.h"
 
 namespace pistra {
 
@@ -136,7 +137,7 @@ void WriteText(GroupWriter& w, const itemlist& list, const pdwgitem& e, const st
     w.Point(10, c.x, c.y);
     w.Point(11, e.x1, e.y1);
     w.Number(40, e.r);
-    w.Text(1, DxfText(e.text, format));
+    w.Text(1, DxfText(DocumentText(list, e), format));
     w.Number(72, static_cast<double>(c.h));
     w.Number(73, static_cast<double>(c.valign));
     return;
@@ -279,7 +280,7 @@ class Extents {
         // The box a CAD program sets the text in: from its descenders to its capitals' top,
         // as wide as the style's font makes it, placed by the alignment point.
         const CadPlacement c = PlaceCadText(list, e);
-        const double width = CadTextWidth(DxfText(e.text, DxfFormat::Cad), e.r);
+        const double width = CadTextWidth(DxfText(DocumentText(list, e), DxfFormat::Cad), e.r);
         const double left = e.x1 - static_cast<double>(std::clamp(c.h, 0L, 2L)) * width / 2;
         Add(left, c.y - CadTextDescent(e.r));
         Add(left + width, c.y + e.r);

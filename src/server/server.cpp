@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include "data/errors.h"
+#include "data/format.h"
 #include "jobs/about.h"
 #include "partnum/offered.h"
 #include "server/connections.h"
@@ -709,7 +710,9 @@ struct Server::Impl {
 
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
-    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
+    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres());
+    // The length as people read it, rounded once, here, for every page that shows it.
+    json.Key("mmText").String(MillimetresText(length.inches)).EndObject();
   }
 
   static void WriteExplained(JsonWriter& json, const Explained& e) {
