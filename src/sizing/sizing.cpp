@@ -224,8 +224,9 @@ double RodArea(const Cylinder& c) {
 double SecondMomentOfArea(const Cylinder& c) {
   if (c.rod <= 0) return 0;
   // A regular hexagon across flats s: 5 sqrt(3) / 144 s^4 about any axis through its centre.
-  if (c.hexRod) return 5 * std::sqrt(3.0) / 144 * std::pow(c.rod, 4);
-  return kPi / 64 * (std::pow(c.rod, 4) - std::pow(c.rodBore, 4));
+  const auto fourth = [](double x) { return x * x * x * x; };
+  if (c.hexRod) return 5 * std::sqrt(3.0) / 144 * fourth(c.rod);
+  return kPi / 64 * (fourth(c.rod) - fourth(c.rodBore));
 }
 
 std::optional<double> Forces::Extend() const {
@@ -397,9 +398,10 @@ LoadCheck CheckLoad(const Forces& forces, Direction direction, double required,
   return l;
 }
 
-Report Size(const Cylinder& c, const Question& q) {
+Report Size(Cylinder cylinder, const Question& q) {
   Report r;
-  r.cylinder = c;
+  r.cylinder = std::move(cylinder);
+  const Cylinder& c = r.cylinder;
   r.question = q;
   if (c.rated) {
     r.pressureMin = c.rated->pressureMin;

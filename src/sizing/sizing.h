@@ -208,6 +208,6 @@ struct Report {
   std::vector<std::string> missing;  // values that cannot be given, and why
 };
 
-Report Size(const Cylinder& c, const Question& q);
+Report Size(Cylinder c, const Question& q);
 
 }  // namespace pistra::sizing
