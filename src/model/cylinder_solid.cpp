@@ -26,6 +26,7 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
@@ -470,14 +471,30 @@ TopoDS_Shape RodBore(const Layout& l) {
   return RoundSection(before, end, diameter);
 }
 
-// The pivot pin the drawing shows across the tongue: its length from the record, as thick
-// as the side view draws it.
+// The pivot pin the drawing shows across the tongue: its length from the record, its
+// diameter the one its note labels, which is the hole's, each end chamfered as the side view
+// draws it end-on (the circle kPinInset inside the hole's radius).
 TopoDS_Shape PivotPin(const Layout& l) {
   const rlod& c = l.cyl;
   if (c.ClevisWidth <= 0 || c.PivotHoleDiameter <= 0 || c.PivotPin <= 0) return {};
-  const double diameter = c.PivotHoleDiameter - 2 * kPinInset * l.u;
-  return Bar(gp_Pnt(l.side.rearX, 0, 0), l.variant == 'G' ? 1 : 2, diameter, -c.PivotPin / 2,
-             c.PivotPin / 2);
+  const double half = c.PivotPin / 2, radius = c.PivotHoleDiameter / 2;
+  const double chamfer = std::min(kPinInset * l.u, std::min(radius, half) / 2);
+  const TopoDS_Shape turned = Revolved({{-half, 0},
+                                        {-half, radius - chamfer},
+                                        {-half + chamfer, radius},
+                                        {half - chamfer, radius},
+                                        {half, radius - chamfer},
+                                        {half, 0}});
+  // Turned about x, then stood across the tongue: toward the viewer, or up and down.
+  gp_Trsf across;
+  if (l.variant == 'G') {
+    across.SetRotation(gp::OZ(), M_PI / 2);
+  } else {
+    across.SetRotation(gp::OY(), -M_PI / 2);
+  }
+  gp_Trsf toPivot;
+  toPivot.SetTranslation(gp_Vec(l.side.rearX, 0, 0));
+  return BRepBuilderAPI_Transform(turned, toPivot * across, true).Shape();
 }
 
 // Head: a threaded nose and the round body, or a pilot and the square block; a volume

@@ -335,8 +335,12 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_GE(Crossings(body->shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
     if (pin) {
       EXPECT_EQ(Crossings(pin->shape, gp_Pnt(side.rearX, 0, 0), across), 2);
-      const double drawn = cyl.PivotHoleDiameter / 2 - 0.015 * d.u();
-      EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
+      // As wide as the hole, less the chamfers at its ends.
+      const double radius = cyl.PivotHoleDiameter / 2, chamfer = 0.015 * d.u();
+      EXPECT_NEAR(SolidVolume(pin->shape),
+                  M_PI * radius * radius * cyl.PivotPin -
+                      2 * M_PI * chamfer * chamfer * (radius - chamfer / 3),
+                  1e-9 * d.u());
     }
   }
   // Ports: the rear port's axis is clear from the tube through the rear face, unless the
