@@ -163,7 +163,8 @@ class Assembly {
         finishes[part.finish] = materials->AddMaterial(material, look.name);
       }
       materials->SetShapeMaterial(label, finishes[part.finish]);
-      const TDF_Label component = shapes->AddComponent(product_, label, TopLoc_Location());
+      const TDF_Label component =
+          shapes->AddComponent(product_, label, TopLoc_Location(part.placement));
       TDataStd_Name::Set(component, TCollection_ExtendedString(name.c_str()));
     }
     shapes->UpdateAssemblies();
@@ -503,7 +504,7 @@ std::string StlBytes(const PartModel::Solid& model, bool inches) {
       const Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
       if (mesh.IsNull()) continue;
       const bool reversed = face.Orientation() == TopAbs_REVERSED;
-      const gp_Trsf move = where.Transformation();
+      const gp_Trsf move = part.placement * where.Transformation();
       for (int t = 1; t <= mesh->NbTriangles(); ++t) {
         int n1 = 0, n2 = 0, n3 = 0;
         mesh->Triangle(t).Get(n1, n2, n3);

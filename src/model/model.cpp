@@ -86,7 +86,7 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
     builder.MakeCompound(all);
     for (ModelPart& part : s.parts) {
       part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
-      builder.Add(all, part.shape);
+      builder.Add(all, part.Placed());
     }
     s.shape = all;
   } catch (const Standard_Failure& failure) {

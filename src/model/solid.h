@@ -6,8 +6,10 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Trsf.hxx>
 
 #include <array>
 #include <mutex>
@@ -34,11 +36,24 @@ struct NamedFace {
 
 // One part of the assembly: one valid closed solid, named after the product with its role.
 struct ModelPart {
+  ModelPart() = default;
+  ModelPart(std::string role_, std::string description_, Finish finish_, TopoDS_Shape shape_,
+            std::vector<NamedFace> namedFaces_)
+      : role(std::move(role_)),
+        description(std::move(description_)),
+        finish(finish_),
+        shape(std::move(shape_)),
+        namedFaces(std::move(namedFaces_)) {}
+
   std::string role;         // "body", "rod", "pin", ...: the part is "<part number> <role>"
   std::string description;  // in words, for the STEP product and the glTF node
   Finish finish = Finish::Anodised;
-  TopoDS_Shape shape;
+  TopoDS_Shape shape;  // in the part's own frame
   std::vector<NamedFace> namedFaces;
+  // Where the assembly places the part's own frame: the rod drawn out by the stroke, the
+  // identity for the rest. The part's solid is the same wherever it is placed.
+  gp_Trsf placement;
+  TopoDS_Shape Placed() const { return shape.Moved(TopLoc_Location(placement)); }
 };
 
 struct PartModel::Solid {
@@ -49,7 +64,7 @@ struct PartModel::Solid {
   long long catalogueTime = 0;  // when that catalogue was last changed, seconds since 1970
   double unitFactor = 1.0;  // drawing units per inch
   std::vector<ModelPart> parts;
-  TopoDS_Shape shape;  // every part together, for looking at the whole
+  TopoDS_Shape shape;  // every part together and placed, for looking at the whole
   // The faces are meshed once, on the first STL or glTF file asked for.
   mutable std::once_flag meshed;
 };

@@ -294,7 +294,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     const ModelPart* rodPart = FindPart(model, "rod");
     ASSERT_NE(rodPart, nullptr);
     for (double x : flats) {
-      const SectionEdges s = SectionAt(rodPart->shape, x);
+      const SectionEdges s = SectionAt(rodPart->Placed(), x);
       EXPECT_EQ(s.lines, 2) << "flats at x " << x;
       ExpectRange(s.extents, 1, -cyl.WrenchFlats / 2, cyl.WrenchFlats / 2, tol, "flats y");
       ExpectRange(s.extents, 2, -cyl.RodDiameter / 2, cyl.RodDiameter / 2, tol, "flats z");
@@ -456,7 +456,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_EQ(Crossings(rod->shape, gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0);
   }
   if (rod) {
-    BRepAlgoAPI_Common overlap(body->shape, rod->shape);
+    BRepAlgoAPI_Common overlap(body->shape, rod->Placed());
     EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
   }
   CheckFiles(model);
