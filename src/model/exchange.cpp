@@ -21,6 +21,7 @@
 #include <IMeshData_Wire.hxx>
 #include <IMeshTools_Parameters.hxx>
 #include <BRep_Tool.hxx>
+#include <Interface_HArray1OfHAsciiString.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -74,6 +75,7 @@
 #include <sstream>
 
 #include "data/errors.h"
+#include "pistra_version.h"
 #include "model/solid.h"
 
 namespace pistra {
@@ -469,21 +471,26 @@ std::string StepBytes(const PartModel::Solid& model) {
       product->SetDescription(new TCollection_HAsciiString(words->second.c_str()));
     }
   }
-  // The header names who sells the part and from which catalogue, not the program that made
-  // the file.
+  // The header names who sells the part (author, organisation, authorisation) and the program
+  // that wrote the file, with its version (originating system and preprocessor); which
+  // catalogue the part comes from, and its revision, the description says after the part.
   const std::string maker = model.maker.empty() ? std::string("unknown") : model.maker;
-  const std::string catalogue =
-      model.revision.empty() ? std::string("catalogue") : "catalogue of " + model.revision;
+  const std::string catalogue = (model.maker.empty() ? std::string() : model.maker + " ") +
+                                "catalogue" +
+                                (model.revision.empty() ? std::string() : " " + model.revision);
+  const std::string program = std::string("Pistra ") + kVersion;
   APIHeaderSection_MakeHeader header(stepModel);
   header.SetName(new TCollection_HAsciiString(part.c_str()));
   header.SetTimeStamp(new TCollection_HAsciiString(TimeStamp(model.catalogueTime).c_str()));
   header.SetAuthorValue(1, new TCollection_HAsciiString(maker.c_str()));
   header.SetOrganizationValue(1, new TCollection_HAsciiString(maker.c_str()));
-  header.SetPreprocessorVersion(new TCollection_HAsciiString(catalogue.c_str()));
-  header.SetOriginatingSystem(new TCollection_HAsciiString((maker + " " + catalogue).c_str()));
+  header.SetPreprocessorVersion(new TCollection_HAsciiString(program.c_str()));
+  header.SetOriginatingSystem(new TCollection_HAsciiString(program.c_str()));
   header.SetAuthorisation(new TCollection_HAsciiString(maker.c_str()));
-  header.SetDescriptionValue(
-      1, new TCollection_HAsciiString((part + ": " + model.description).c_str()));
+  Handle(Interface_HArray1OfHAsciiString) description = new Interface_HArray1OfHAsciiString(1, 2);
+  description->SetValue(1, new TCollection_HAsciiString((part + ": " + model.description).c_str()));
+  description->SetValue(2, new TCollection_HAsciiString(catalogue.c_str()));
+  header.SetDescription(description);
   StepData_StepWriter text(stepModel);
   text.SendModel(Handle(StepData_Protocol)::DownCast(stepModel->Protocol()));
   std::ostringstream bytes;

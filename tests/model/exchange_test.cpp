@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "data/outfile.h"
+#include "data/revision.h"
+#include "pistra_version.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
 
@@ -32,6 +34,43 @@ std::vector<std::string> Lines(const std::string& text) {
   while (std::getline(in, line))
     lines.push_back(line);
   return lines;
+}
+
+// The STEP text with its long records joined again: the writer breaks them into lines.
+std::string Flat(const std::string& step) {
+  std::string flat;
+  for (std::size_t i = 0; i < step.size(); ++i) {
+    if (step[i] != '\n') {
+      flat += step[i];
+      continue;
+    }
+    while (i + 1 < step.size() && step[i + 1] == ' ')
+      ++i;
+  }
+  return flat;
+}
+
+// The values of the header record `name` ("FILE_NAME"), split at its top-level commas, each
+// as written (strings with their quotes, lists with their parentheses).
+std::vector<std::string> HeaderValues(const std::string& step, const std::string& name) {
+  const std::string flat = Flat(step);
+  const std::size_t at = flat.find(name + "(");
+  if (at == std::string::npos) return {};
+  std::vector<std::string> values(1);
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = at + name.size() + 1; i < flat.size(); ++i) {
+    const char ch = flat[i];
+    if (ch == '\'') quoted = !quoted;
+    if (!quoted && ch == '(') ++depth;
+    if (!quoted && ch == ')' && depth-- == 0) break;
+    if (!quoted && ch == ',' && depth == 0) {
+      values.emplace_back();
+      continue;
+    }
+    values.back() += ch;
+  }
+  return values;
 }
 
 // The placement of each component of the file's one assembly, by the component's name, as a
@@ -167,6 +206,39 @@ TEST_P(RodOccurrence, MovesByItsPlacementAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, RodOccurrence, ::testing::ValuesIn(kStrokePairs),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// FILE_NAME's originating system and preprocessor are the program that wrote the file, with
+// its version; its author, organisation and authorisation the maker. The description says the
+// part and which catalogue, of which revision, it comes from.
+TEST(StepHeader, NamesTheProgramAndTheCatalogue) {
+  Drawn d(PISTRA_CATALOG_DIR, "1500D01-02A", 0);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const std::string step = model.Step();
+  const std::vector<std::string> name = HeaderValues(step, "FILE_NAME");
+  ASSERT_EQ(name.size(), 7u) << Flat(step).substr(0, 600);
+  const std::string program = std::string("'Pistra ") + kVersion + "'";
+  EXPECT_EQ(name[0], "'1500D01-02A'");
+  EXPECT_EQ(name[5], program);
+  EXPECT_EQ(name[4], program);
+  std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
+  std::string maker;
+  std::getline(order, maker);
+  if (!maker.empty() && maker.back() == '\r') maker.pop_back();
+  ASSERT_FALSE(maker.empty());
+  EXPECT_EQ(name[2], "('" + maker + "')");
+  EXPECT_EQ(name[3], "('" + maker + "')");
+  EXPECT_EQ(name[6], "'" + maker + "'");
+  const std::string revision = RevisionOf(*d.ctx().data.Catalogue()).text();
+  ASSERT_FALSE(revision.empty());
+  const std::vector<std::string> description = HeaderValues(step, "FILE_DESCRIPTION");
+  ASSERT_EQ(description.size(), 2u);
+  EXPECT_EQ(description[0], "('1500D01-02A: 1 1/2\" Bore cylinder, D/A Nose Mount, 2 in. stroke','" +
+                                maker + " catalogue " + revision + "')");
+  // Neither the catalogue nor the maker stands where a reader looks for the program.
+  EXPECT_EQ(name[5].find(revision), std::string::npos);
+  EXPECT_EQ(name[5].find(maker), std::string::npos);
+}
 
 }  // namespace
 }  // namespace pistra::test
