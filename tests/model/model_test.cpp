@@ -128,11 +128,33 @@ void CheckFiles(const PartModel& model) {
     EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end()) << name << "\n"
                                                                            << gltf.out;
   }
-  std::set<Finish> finishes;
-  for (const ModelPart& part : parts)
-    finishes.insert(part.finish);
-  // One material per finish.
-  EXPECT_EQ(ReportLines(gltf.out, "material: ").size(), finishes.size()) << gltf.out;
+  // One material for each part, named after it and its finish, none a mirror.
+  const std::vector<std::string> materials = ReportLines(gltf.out, "material: ");
+  EXPECT_EQ(materials.size(), parts.size()) << gltf.out;
+  const std::vector<std::string> meshMaterials = ReportLines(gltf.out, "mesh material: ");
+  std::set<std::string> distinct;
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto used = std::find_if(meshMaterials.begin(), meshMaterials.end(),
+                                   [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
+    ASSERT_NE(used, meshMaterials.end()) << name << "\n" << gltf.out;
+    const std::string material = used->substr(name.size() + 3);
+    EXPECT_EQ(material.rfind(name + ", ", 0), 0u) << material;
+    distinct.insert(material);
+  }
+  EXPECT_EQ(distinct.size(), parts.size()) << gltf.out;
+  for (const std::string& material : materials) {
+    const double roughness = std::stod(material.substr(material.rfind(' ') + 1));
+    EXPECT_GE(roughness, 0.1) << material;
+    EXPECT_LE(roughness, 0.8) << material;
+    EXPECT_NE(material.find(" metallic 1.000 "), std::string::npos) << material;
+  }
+  // The Khronos validator finds nothing wrong, nor anything to warn about.
+  const Ran valid = Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" +
+                        glb.string() + "' 2>&1");
+  EXPECT_EQ(valid.status, 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "errors"), 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "warnings"), 0) << valid.out;
   // The mesh's corners lie on the surface, within the mesh's deflection of the extremes.
   const Extents m = ModelExtents(model.solid().shape);
   const double metres = mmPerUnit / 1000;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a binary glTF file as any viewer would: the 12-byte header, the JSON chunk and the
 binary chunk, each length checked against the file. Prints "node: NAME", "mesh: NAME" and
-"material: NAME R G B" lines, "placed: NAME X Y Z" for each node moved by a translation,
+"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation,
 "binary: HASH" (the binary chunk's SHA-256), "triangles: N" (from the index accessors) and the
 scene's extents in metres as "min: X Y Z" and "max: X Y Z", each mesh where its nodes place
 it (nodes move only by translations here). Exits non-zero on a malformed file."""
@@ -33,8 +33,15 @@ def main(path):
             print(f"placed: {node.get('name', '')} {x:.9g} {y:.9g} {z:.9g}")
     print(f"binary: {hashlib.sha256(data[offset + 8:offset + 8 + bin_length]).hexdigest()}")
     for material in doc.get("materials", []):
-        colour = material.get("pbrMetallicRoughness", {}).get("baseColorFactor", [1, 1, 1, 1])
-        print(f"material: {material.get('name', '')} {colour[0]:.3f} {colour[1]:.3f} {colour[2]:.3f}")
+        pbr = material.get("pbrMetallicRoughness", {})
+        colour = pbr.get("baseColorFactor", [1, 1, 1, 1])
+        metallic, roughness = pbr.get("metallicFactor", 1), pbr.get("roughnessFactor", 1)
+        print(f"material: {material.get('name', '')} {colour[0]:.3f} {colour[1]:.3f} {colour[2]:.3f}"
+              f" metallic {metallic:.3f} roughness {roughness:.3f}")
+    for index, mesh in enumerate(doc.get("meshes", [])):
+        for primitive in mesh["primitives"]:
+            material = doc["materials"][primitive["material"]] if "material" in primitive else {}
+            print(f"mesh material: {mesh.get('name', '')} = {material.get('name', '')}")
     triangles = 0
     lo = [float("inf")] * 3
     hi = [-float("inf")] * 3
