@@ -47,11 +47,36 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <gp_Quaternion.hxx>
 #include <gp_Torus.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_Area.hxx>
+#include <XCAFDoc_Centroid.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XCAFDoc_Volume.hxx>
+#include <StepBasic_DerivedUnit.hxx>
+#include <StepBasic_DerivedUnitElement.hxx>
+#include <StepBasic_MeasureValueMember.hxx>
+#include <StepBasic_MeasureWithUnit.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
+#include <StepBasic_SiUnitAndMassUnit.hxx>
+#include <StepBasic_Unit.hxx>
+#include <StepGeom_Axis2Placement3d.hxx>
+#include <StepGeom_CartesianPoint.hxx>
+#include <StepGeom_Direction.hxx>
+#include <StepRepr_DescriptiveRepresentationItem.hxx>
+#include <StepRepr_MeasureRepresentationItem.hxx>
+#include <StepRepr_ProductDefinitionShape.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_PropertyDefinitionRepresentation.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentationContext.hxx>
+#include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <StepShape_ShapeRepresentation.hxx>
 
 #include <algorithm>
 #include <array>
@@ -136,6 +161,8 @@ class Assembly {
     XCAFDoc_DocumentTool::SetLengthUnit(doc_, metresPerUnit);
     const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc_->Main());
     const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(doc_->Main());
+    const Handle(XCAFDoc_MaterialTool) materials =
+        XCAFDoc_DocumentTool::MaterialTool(doc_->Main());
     product_ = shapes->NewShape();
     TDataStd_Name::Set(product_, TCollection_ExtendedString(model.partNumber.c_str()));
     for (const ModelPart& part : model.parts) {
@@ -149,6 +176,18 @@ class Assembly {
       const Look look = LookOf(part.finish);
       const Quantity_Color colour(look.r, look.g, look.b, Quantity_TOC_sRGB);
       colours->SetColor(label, colour, XCAFDoc_ColorGen);
+      // Validation properties, which a reader checks its own figures against, and the
+      // material with its density, from which a CAD program computes the mass.
+      // The translator labels the volume cubic millimetres whatever the file's unit.
+      XCAFDoc_Volume::Set(label, part.volume * std::pow(kMillimetresPerInch / model.unitFactor, 3));
+      XCAFDoc_Area::Set(label, part.area * std::pow(kMillimetresPerInch / model.unitFactor, 2));
+      XCAFDoc_Centroid::Set(label, part.centre);
+      const Material material = MaterialOf(part.finish);
+      materials->SetMaterial(label, new TCollection_HAsciiString(material.name),
+                             new TCollection_HAsciiString(material.name),
+                             material.density / 1000,  // g/cm3, the document's unit of density
+                             new TCollection_HAsciiString("density"),
+                             new TCollection_HAsciiString("POSITIVE_RATIO_MEASURE"));
       const TDF_Label component =
           shapes->AddComponent(product_, label, TopLoc_Location(part.placement));
       TDataStd_Name::Set(component, TCollection_ExtendedString(name.c_str()));
@@ -367,6 +406,155 @@ void SettlePresentationOrder(const Handle(StepData_StepModel)& model) {
   model->ClearEntities();
   for (Standard_Integer i = 1; i <= count; ++i)
     model->AddEntity(order->Value(i));
+}
+
+Handle(TCollection_HAsciiString) Text(const std::string& text) {
+  return new TCollection_HAsciiString(text.c_str());
+}
+
+Handle(StepGeom_CartesianPoint) Point(const gp_Pnt& p) {
+  Handle(StepGeom_CartesianPoint) point = new StepGeom_CartesianPoint();
+  point->Init3D(Text(""), p.X(), p.Y(), p.Z());
+  return point;
+}
+
+Handle(StepGeom_Direction) Direction(const gp_Dir& d) {
+  Handle(TColStd_HArray1OfReal) ratios = new TColStd_HArray1OfReal(1, 3);
+  ratios->SetValue(1, d.X());
+  ratios->SetValue(2, d.Y());
+  ratios->SetValue(3, d.Z());
+  Handle(StepGeom_Direction) direction = new StepGeom_Direction();
+  direction->Init(Text(""), ratios);
+  return direction;
+}
+
+// The translator writes a material's density with a unit of grams cubed times centimetres
+// squared: each density's unit made grams per cubic centimetre, as its value is.
+void SettleDensityUnits(const Handle(StepData_StepModel)& step) {
+  for (Standard_Integer i = 1; i <= step->NbEntities(); ++i) {
+    const Handle(StepRepr_MeasureRepresentationItem) item =
+        Handle(StepRepr_MeasureRepresentationItem)::DownCast(step->Value(i));
+    if (item.IsNull() || item->Name().IsNull() || !item->Name()->IsSameString(Text("density")) ||
+        item->Measure().IsNull()) {
+      continue;
+    }
+    const Handle(StepBasic_DerivedUnit) unit = item->Measure()->UnitComponent().DerivedUnit();
+    if (unit.IsNull()) continue;
+    for (Standard_Integer k = 1; k <= unit->NbElements(); ++k) {
+      const Handle(StepBasic_DerivedUnitElement) element = unit->ElementsValue(k);
+      if (element.IsNull()) continue;
+      const bool mass = !Handle(StepBasic_SiUnitAndMassUnit)::DownCast(element->Unit()).IsNull();
+      element->SetExponent(mass ? 1 : -3);
+    }
+  }
+}
+
+// Each part's product, as a CAD program lists its properties: its definition names the
+// catalogue's revision as its version; "user defined attributes" of it say its part number,
+// name, description, maker, catalogue revision, material and mass (kilograms); its connection
+// frames stand, named, among the items of its shape's representation, in its own frame (a
+// reader places them with the part). The records are added after the translator's, in the
+// order of the parts, so that the file stays the same from any process.
+void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Solid& model) {
+  std::map<std::string, const ModelPart*> parts;
+  for (const ModelPart& part : model.parts)
+    parts[PartName(model, part)] = &part;
+  // The product definition and the shape's representation of each part, by its name.
+  std::map<std::string, Handle(StepBasic_ProductDefinition)> definitions;
+  std::map<std::string, Handle(StepShape_ShapeRepresentation)> shapes;
+  const auto nameOf = [](const Handle(StepBasic_ProductDefinition)& definition) {
+    if (definition.IsNull() || definition->Formation().IsNull() ||
+        definition->Formation()->OfProduct().IsNull() ||
+        definition->Formation()->OfProduct()->Name().IsNull()) {
+      return std::string();
+    }
+    return std::string(definition->Formation()->OfProduct()->Name()->ToCString());
+  };
+  const Standard_Integer count = step->NbEntities();
+  for (Standard_Integer i = 1; i <= count; ++i) {
+    const Handle(StepShape_ShapeDefinitionRepresentation) link =
+        Handle(StepShape_ShapeDefinitionRepresentation)::DownCast(step->Value(i));
+    if (link.IsNull()) continue;
+    const Handle(StepRepr_PropertyDefinition) shape = link->Definition().PropertyDefinition();
+    if (shape.IsNull()) continue;
+    const Handle(StepBasic_ProductDefinition) definition = shape->Definition().ProductDefinition();
+    const std::string name = nameOf(definition);
+    const Handle(StepShape_ShapeRepresentation) representation =
+        Handle(StepShape_ShapeRepresentation)::DownCast(link->UsedRepresentation());
+    if (name.empty() || representation.IsNull() || !parts.count(name)) continue;
+    definitions[name] = definition;
+    shapes[name] = representation;
+  }
+  const bool inches = !(model.unitFactor > 1);
+  const double metres = inches ? kMillimetresPerInch / 1000 : 0.001;
+  Handle(StepRepr_RepresentationContext) context = new StepRepr_RepresentationContext();
+  context->Init(Text("user defined attributes"), Text("attributes"));
+  Handle(StepBasic_SiUnitAndMassUnit) kilogram = new StepBasic_SiUnitAndMassUnit();
+  kilogram->Init(true, StepBasic_spKilo, StepBasic_sunGram);
+  for (const ModelPart& part : model.parts) {
+    const std::string name = PartName(model, part);
+    if (!definitions.count(name)) continue;
+    const Handle(StepBasic_ProductDefinition)& definition = definitions[name];
+    if (!model.revision.empty()) definition->Formation()->SetId(Text(model.revision));
+    const Material material = MaterialOf(part.finish);
+    const double mass = part.volume * std::pow(metres, 3) * material.density;
+    std::vector<Handle(StepRepr_RepresentationItem)> items;
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"part number", model.partNumber},
+                                                          {"name", name},
+                                                          {"description", model.description},
+                                                          {"part", part.description},
+                                                          {"maker", model.maker},
+                                                          {"catalogue revision", model.revision},
+                                                          {"material", material.name}}) {
+      Handle(StepRepr_DescriptiveRepresentationItem) item =
+          new StepRepr_DescriptiveRepresentationItem();
+      item->Init(Text(key), Text(value));
+      items.push_back(item);
+    }
+    Handle(StepBasic_MeasureValueMember) kilograms = new StepBasic_MeasureValueMember();
+    kilograms->SetName("MASS_MEASURE");
+    kilograms->SetReal(mass);
+    StepBasic_Unit unit;
+    unit.SetValue(kilogram);
+    Handle(StepRepr_MeasureRepresentationItem) massItem = new StepRepr_MeasureRepresentationItem();
+    massItem->Init(Text("mass"), kilograms, unit);
+    items.push_back(massItem);
+    Handle(StepRepr_HArray1OfRepresentationItem) list =
+        new StepRepr_HArray1OfRepresentationItem(1, static_cast<Standard_Integer>(items.size()));
+    for (std::size_t k = 0; k < items.size(); ++k)
+      list->SetValue(static_cast<Standard_Integer>(k + 1), items[k]);
+    Handle(StepRepr_Representation) attributes = new StepRepr_Representation();
+    attributes->Init(Text("user defined attributes"), list, context);
+    StepRepr_CharacterizedDefinition of;
+    of.SetValue(definition);
+    Handle(StepRepr_PropertyDefinition) property = new StepRepr_PropertyDefinition();
+    property->Init(Text("user defined attributes"), true, Text(""), of);
+    StepRepr_RepresentedDefinition represented;
+    represented.SetValue(property);
+    Handle(StepRepr_PropertyDefinitionRepresentation) link =
+        new StepRepr_PropertyDefinitionRepresentation();
+    link->Init(represented, attributes);
+    step->AddWithRefs(link);
+
+    if (part.frames.empty()) continue;
+    const Handle(StepShape_ShapeRepresentation)& shape = shapes[name];
+    const Handle(StepRepr_HArray1OfRepresentationItem) old = shape->Items();
+    const Standard_Integer had = old.IsNull() ? 0 : old->Length();
+    Handle(StepRepr_HArray1OfRepresentationItem) more = new StepRepr_HArray1OfRepresentationItem(
+        1, had + static_cast<Standard_Integer>(part.frames.size()));
+    for (Standard_Integer k = 1; k <= had; ++k)
+      more->SetValue(k, old->Value(k));
+    Standard_Integer k = had;
+    for (const ConnectionFrame& frame : part.frames) {
+      Handle(StepGeom_Axis2Placement3d) axes = new StepGeom_Axis2Placement3d();
+      axes->Init(Text(frame.name), Point(frame.origin), true, Direction(frame.z), true,
+                 Direction(frame.x));
+      more->SetValue(++k, axes);
+      step->AddWithRefs(axes);
+    }
+    shape->SetItems(more);
+  }
 }
 
 // The time a file names in its header: when the catalogue it comes from was last changed, so
@@ -640,7 +828,8 @@ std::string StepBytes(const PartModel::Solid& model) {
   writer.SetColorMode(true);
   writer.SetNameMode(true);
   writer.SetLayerMode(false);
-  writer.SetPropsMode(false);
+  writer.SetPropsMode(true);
+  writer.SetMaterialMode(true);
   Handle(StepData_StepModel) stepModel = writer.ChangeWriter().Model(true);
   stepModel->SetWriteLengthUnit(millimetres);
   if (!writer.Transfer(assembly.doc(), STEPControl_AsIs)) {
@@ -661,6 +850,8 @@ std::string StepBytes(const PartModel::Solid& model) {
     if (!usage.IsNull()) usage->SetId(new TCollection_HAsciiString(++link));
   }
   SettlePresentationOrder(stepModel);
+  SettleDensityUnits(stepModel);
+  DescribeParts(stepModel, model);
   for (Standard_Integer i = 1; i <= stepModel->NbEntities(); ++i) {
     const Handle(StepBasic_Product) product =
         Handle(StepBasic_Product)::DownCast(stepModel->Value(i));
@@ -778,15 +969,57 @@ std::string GlbBytes(const PartModel::Solid& model) {
   for (int i = 0; i < parts; ++i)
     doc.Integer(1 + i);
   doc.End(']').End('}');
+  // Each part's connection frames are empty nodes under it, after all the parts.
+  int nextFrame = 1 + parts;
   for (int i = 0; i < parts; ++i) {
     const ModelPart& part = model.parts[i];
+    const Material material = MaterialOf(part.finish);
+    const double volume = part.volume * std::pow(metres, 3);
     doc.Begin('{').Key("name").String(PartName(model, part)).Key("mesh").Integer(i);
     const gp_XYZ moved = part.placement.TranslationPart() * metres;
     if (moved.Modulus() > 0) {
       doc.Key("translation").Begin('[').Number(moved.X()).Number(moved.Y()).Number(moved.Z());
       doc.End(']');
     }
+    if (!part.frames.empty()) {
+      doc.Key("children").Begin('[');
+      for (std::size_t k = 0; k < part.frames.size(); ++k)
+        doc.Integer(nextFrame++);
+      doc.End(']');
+    }
+    // What the STEP file says of the part, in SI units; the centre of gravity in the part's
+    // own frame, as the node's mesh is.
+    doc.Key("extras").Begin('{');
+    doc.Key("part_number").String(model.partNumber);
+    doc.Key("name").String(PartName(model, part));
+    doc.Key("description").String(model.description);
+    doc.Key("part").String(part.description);
+    doc.Key("maker").String(model.maker);
+    doc.Key("catalogue_revision").String(model.revision);
+    doc.Key("material").String(material.name);
+    doc.Key("density_kg_per_m3").Number(material.density);
+    doc.Key("volume_m3").Number(volume);
+    doc.Key("area_m2").Number(part.area * metres * metres);
+    doc.Key("mass_kg").Number(volume * material.density);
+    doc.Key("centre_of_gravity_m").Begin('[');
+    doc.Number(part.centre.X() * metres).Number(part.centre.Y() * metres);
+    doc.Number(part.centre.Z() * metres).End(']');
     doc.End('}');
+    doc.End('}');
+  }
+  for (const ModelPart& part : model.parts) {
+    for (const ConnectionFrame& frame : part.frames) {
+      const gp_Dir y = frame.z.Crossed(frame.x);
+      const gp_Mat axes(frame.x.X(), y.X(), frame.z.X(), frame.x.Y(), y.Y(), frame.z.Y(),
+                        frame.x.Z(), y.Z(), frame.z.Z());
+      const gp_Quaternion turn(axes);
+      doc.Begin('{').Key("name").String(frame.name);
+      doc.Key("translation").Begin('[').Number(frame.origin.X() * metres);
+      doc.Number(frame.origin.Y() * metres).Number(frame.origin.Z() * metres).End(']');
+      doc.Key("rotation").Begin('[').Number(turn.X()).Number(turn.Y()).Number(turn.Z());
+      doc.Number(turn.W()).End(']');
+      doc.End('}');
+    }
   }
   doc.End(']');
 
