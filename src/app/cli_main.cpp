@@ -350,7 +350,8 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--background", a.background, "ground of pictures: white (default) or black")
       ->check(CLI::IsMember({"white", "black"}));
   draw->add_option("--paper", a.paper,
-                   "PDF sheet, landscape: a4, a3, letter, tabloid, or fit (the picture's shape); "
+                   "sheet of the PDF and the CAD DXF, landscape: a4, a3, letter, tabloid, or fit "
+                   "(the picture's shape); "
                    "default a4 in mm, letter in inches")
       ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   draw->add_option("--datasheet", a.datasheet,

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include "data/errors.h"
+#include "data/format.h"
 #include "jobs/about.h"
 #include "partnum/offered.h"
 #include "server/connections.h"
@@ -186,7 +187,7 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
       : model               ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
           ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
@@ -711,7 +712,9 @@ struct Server::Impl {
 
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
-    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
+    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres());
+    // The length as people read it, rounded once, here, for every page that shows it.
+    json.Key("mmText").String(MillimetresText(length.inches)).EndObject();
   }
 
   static void WriteExplained(JsonWriter& json, const Explained& e) {
