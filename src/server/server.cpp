@@ -25,6 +25,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
+#include "server/sizing_routes.h"
 #include "render/picture.h"
 #include "webpage/webpage.h"
 
@@ -375,7 +376,8 @@ thread_local InFlight tCurrent;
 std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
-                                        "/readyz",    "/metrics"};
+                                        "/readyz",    "/metrics",       "/api/sizing",
+                                        "/api/select"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -763,6 +765,13 @@ struct Server::Impl {
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
     http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
     http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, true));
+    for (const SizingRoute& route : SizingRoutes()) {  // sizing_routes.h
+      http.Get(route.path, Guard([this, &route](const auto& q, auto& r) {
+        const RouteAnswer a = route.answer(q.params, jobs.Current().catalog);
+        r.status = a.status;
+        r.set_content(a.body, a.contentType);
+      }, true));
+    }
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {

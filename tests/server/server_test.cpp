@@ -525,7 +525,7 @@ TEST_F(ServerTest, ModelStepHeaderNamesItsCatalogue) {
   ASSERT_EQ(res->status, 200) << res->body;
   const std::string header = res->body.substr(0, res->body.find("ENDSEC;"));
   EXPECT_NE(header.find("FILE_NAME("), std::string::npos) << header;
-  EXPECT_NE(header.find("catalogue of " + revision), std::string::npos) << header;
+  EXPECT_NE(header.find("catalogue " + revision + "'"), std::string::npos) << header;
   EXPECT_EQ(res->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
       << res->get_header_value("ETag");
 }
