@@ -20,6 +20,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra::jobs {
@@ -68,6 +69,10 @@ class Drawer {
   // before any build.
   std::unique_ptr<Drawer> WithTextHeight(double textHeight) const;
 
+  // The extents of texts this drawer's pictures have measured, kept from one picture to the
+  // next (each thread draws with a drawer of its own).
+  TextWidths& TextWidthCache() const { return textWidths_; }
+
   // The title block of the drawing built last: its part number, the part in words (the
   // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
   // rod's position, the maker and name of the catalogue (the first two lines of order.dat)
@@ -89,6 +94,7 @@ class Drawer {
     StrokeChoice stroke;
   };
   std::optional<Built> built_;
+  mutable TextWidths textWidths_;
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch

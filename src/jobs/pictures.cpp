@@ -26,6 +26,7 @@ std::vector<OutputFormat> PictureFormats() {
                               format == PictureFormat::Pdf ? size.paper : Paper::Fit, {}};
            // On paper the texts are sized for the sheet: the drawing is built again with
            // the text height the scale asks for.
+           style.widths = &drawer.TextWidthCache();
            std::unique_ptr<Drawer> paper;
            if (format == PictureFormat::Pdf) {
              style.rebuild = [&drawer, &paper](double height) -> const itemlist* {

@@ -147,6 +147,7 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
   {
     QPainter painter(&image);
     PainterCanvas canvas(painter, width, height, false);
+    canvas.UseTextWidths(style.widths);
     const PictureLayout layout = LayOutPicture(list, canvas, style);
     Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
     if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
@@ -178,6 +179,7 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
   // The layout is measured with the canvas's fonts before the canvas writes anything.
   std::string body;
   SvgCanvas canvas(body, width, height);
+  canvas.UseTextWidths(style.widths);
   const PictureLayout layout = LayOutPicture(list, canvas, style);
   // The view in the description lets a page that shows the picture read the drawing's
   // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
@@ -385,6 +387,7 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
                               true};
   if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
   PainterCanvas canvas(painter, pageWidth, pageHeight, true);
+  canvas.UseTextWidths(style.widths);
 
   View page;
   std::optional<PlacedTitle> placed;

@@ -11,6 +11,7 @@
 
 #include "drawing/itemlist.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra {
@@ -51,6 +52,9 @@ struct PictureStyle {
   // until the picture is made. Given, texts print with capitals at least kPrintedCapMm high
   // at the scale chosen; unset, the drawing is placed as it is.
   std::function<const itemlist*(double height)> rebuild;
+  // Given: texts are measured once per font and string in this cache, the drawing
+  // context's own (title block and dimension texts alike).
+  TextWidths* widths = nullptr;
 };
 
 // The smallest capital height of a printed text (ISO 3098's nominal height h).
