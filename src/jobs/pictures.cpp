@@ -49,8 +49,15 @@ std::vector<OutputFormat> PictureFormats() {
                        if (job.partKind == 'M') sheet.words = sheet.title.description;
                        sheet.accessories = drawer.FittingAccessories();
                        sheet.ordering = drawer.OrderLines();
+                       // Texts sized for the sheet, as on a PDF drawing.
+                       std::unique_ptr<Drawer> paper;
+                       const auto rebuild = [&drawer, &paper](double height) -> const itemlist* {
+                         paper = drawer.WithTextHeight(height);
+                         return paper ? &paper->drawing() : nullptr;
+                       };
                        std::string bytes = RenderDatasheet(drawer.drawing(), sheet, size.paper,
-                                                           drawer.settings().showDimensions);
+                                                           drawer.settings().showDimensions,
+                                                           rebuild);
                        if (bytes.empty()) throw OutputError("", "the datasheet could not be drawn");
                        return bytes;
                      }});

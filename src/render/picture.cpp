@@ -425,6 +425,10 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
 
 }  // namespace
 
+double LegibleFontMm() {
+  return kPrintedCapMm * 1.02 / CapShare();
+}
+
 bool PictureSizeAllowed(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }

@@ -60,6 +60,10 @@ struct PictureStyle {
 // The smallest capital height of a printed text (ISO 3098's nominal height h).
 inline constexpr double kPrintedCapMm = 2.5;
 
+// The font size, in millimetres, whose capitals print kPrintedCapMm high in the drawing font
+// (a little more, for the sizes' rounding to whole pixels).
+double LegibleFontMm();
+
 // The same picture dressed as `style` says. On white the screen's white and green pens are
 // drawn black and dark green; on black a PDF keeps the screen's colours.
 std::string RenderPicture(const itemlist& list, PictureFormat fmt, int width, int height,

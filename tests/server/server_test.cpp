@@ -430,11 +430,12 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
     const char* name;
     const char* page;
   };
+  // Legible texts make the column longer than the usual sheet holds: Tabloid and A3.
   const Case cases[] = {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "792 x 612 pts (letter)"},
+       "1224 x 792 pts"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_datasheet.pdf", "842 x 595 pts (A4)"},
+       "1500D01-01A_mm_datasheet.pdf", "1191 x 842 pts (A3)"},
       {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
        "1191 x 842 pts (A3)"},
   };
