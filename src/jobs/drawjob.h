@@ -72,6 +72,9 @@ class Drawer {
   // The extents of texts this drawer's pictures have measured, kept from one picture to the
   // next (each thread draws with a drawer of its own).
   TextWidths& TextWidthCache() const { return textWidths_; }
+  // A slot for what this drawer's pictures reuse from one to the next (the PNG's buffers):
+  // the picture formats keep it, the drawer only holds it.
+  std::shared_ptr<void>& PictureScratch() const { return pictureScratch_; }
 
   // The title block of the drawing built last: its part number, the part in words (the
   // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
@@ -95,6 +98,7 @@ class Drawer {
   };
   std::optional<Built> built_;
   mutable TextWidths textWidths_;
+  mutable std::shared_ptr<void> pictureScratch_;
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch

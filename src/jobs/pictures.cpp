@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "render/datasheet.h"
 #include "render/picture.h"
+#include "render/png.h"
 
 namespace pistra::jobs {
 
@@ -27,6 +28,11 @@ std::vector<OutputFormat> PictureFormats() {
            // On paper the texts are sized for the sheet: the drawing is built again with
            // the text height the scale asks for.
            style.widths = &drawer.TextWidthCache();
+           if (format == PictureFormat::Png) {
+             std::shared_ptr<void>& scratch = drawer.PictureScratch();
+             if (!scratch) scratch = std::make_shared<PngBuffers>();
+             style.pngBuffers = static_cast<PngBuffers*>(scratch.get());
+           }
            std::unique_ptr<Drawer> paper;
            if (format == PictureFormat::Pdf) {
              style.rebuild = [&drawer, &paper](double height) -> const itemlist* {

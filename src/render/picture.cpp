@@ -138,7 +138,13 @@ std::vector<Rgb> PngInks(const PictureStyle& style) {
 
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
                const PictureStyle& style) {
-  QImage image(width, height, QImage::Format_RGB32);
+  PngBuffers local;
+  PngBuffers& buffers = style.pngBuffers != nullptr ? *style.pngBuffers : local;
+  QImage& image = buffers.image;
+  if (image.width() != width || image.height() != height ||
+      image.format() != QImage::Format_RGB32) {
+    image = QImage(width, height, QImage::Format_RGB32);
+  }
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);
   image.setDotsPerMeterY(dotsPerMetre);
@@ -152,7 +158,7 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
     Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
     if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   }
-  const std::string png = EncodePng(image, PngInks(style));
+  const std::string png = EncodePng(image, PngInks(style), buffers);
   return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 

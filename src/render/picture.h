@@ -16,6 +16,8 @@
 
 namespace pistra {
 
+struct PngBuffers;
+
 enum class PictureFormat { Png, Svg, Pdf };
 
 // Size of pictures when the caller names none.
@@ -55,6 +57,8 @@ struct PictureStyle {
   // Given: texts are measured once per font and string in this cache, the drawing
   // context's own (title block and dimension texts alike).
   TextWidths* widths = nullptr;
+  // Given: a PNG paints into and encodes from these buffers, kept by the caller's thread.
+  PngBuffers* pngBuffers = nullptr;
 };
 
 // The smallest capital height of a printed text (ISO 3098's nominal height h).

@@ -174,3 +174,34 @@ TEST(SvgPicture, TextWidthCacheChangesNothingAndMeasuresOnce) {
 
 }  // namespace
 }  // namespace pistra
+
+#include "render/png.h"
+
+namespace pistra {
+namespace {
+
+// PNG pictures painted into a thread's kept buffers are the pictures made afresh, whatever
+// the buffers held before: another drawing, another size.
+TEST(PngPicture, KeptBuffersChangeNothing) {
+  itemlist one, two;
+  EveryPen(one);
+  AddLine(two, 0, 0, 0, 3, 1);
+  AddText(two, "4.750", 2, 1, 0.5, 17, 0.125);
+  PngBuffers buffers;
+  PictureStyle kept;
+  kept.pngBuffers = &buffers;
+  struct Case {
+    const itemlist* list;
+    int width, height;
+  };
+  for (const Case& c : {Case{&one, 500, 300}, Case{&two, 500, 300}, Case{&one, 320, 200},
+                        Case{&two, 640, 480}, Case{&one, 500, 300}}) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(RenderPicture(*c.list, PictureFormat::Png, c.width, c.height, true, kept),
+              RenderPicture(*c.list, PictureFormat::Png, c.width, c.height, true, PictureStyle{}));
+    EXPECT_EQ(buffers.image.width(), c.width);
+  }
+}
+
+}  // namespace
+}  // namespace pistra
