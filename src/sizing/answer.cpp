@@ -48,9 +48,14 @@ class Json {
       out_ += "null";
       return *this;
     }
-    char buffer[32];
-    // Six significant digits: more than any catalogue value or input carries.
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    char buffer[64];
+    // The shortest text that reads back as the same number: a program that sends a value back
+    // (the rated maximum pressure, say) asks exactly what was answered.
+    // Plain decimals where they stay short, as people read them; exponents otherwise.
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (end.ec != std::errc() || end.ptr - buffer > 24) {
+      end = std::to_chars(buffer, buffer + sizeof buffer, v);
+    }
     out_.append(buffer, end.ptr);
     return *this;
   }
