@@ -3,8 +3,21 @@
 #include "data/errors.h"
 #include "render/datasheet.h"
 #include "render/picture.h"
+#include "sizing/answer.h"
 
 namespace pistra::jobs {
+
+namespace {
+
+// The datasheet's forces, air and buckling, in the drawing's units.
+std::vector<std::string> SizingLines(const Drawer& drawer) {
+  const tcyl& job = drawer.Request();
+  return sizing::DatasheetLines(drawer.data(), job.partNumber, job.optionFlags,
+                                drawer.drawing().units == 1 ? sizing::Units::Millimetres
+                                                            : sizing::Units::Inches);
+}
+
+}  // namespace
 
 std::vector<OutputFormat> PictureFormats() {
   std::vector<OutputFormat> formats;
@@ -38,6 +51,7 @@ std::vector<OutputFormat> PictureFormats() {
                        const tcyl& job = drawer.Request();
                        if (job.partKind == 'M') sheet.words = sheet.title.description;
                        sheet.accessories = drawer.FittingAccessories();
+                       if (job.partKind == 'M') sheet.sizing = SizingLines(drawer);
                        sheet.ordering = drawer.OrderLines();
                        std::string bytes = RenderDatasheet(drawer.drawing(), sheet, size.paper,
                                                            drawer.settings().showDimensions);

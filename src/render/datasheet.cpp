@@ -67,6 +67,14 @@ class Column {
   bool draw_ = true;
 };
 
+// The section of forces, air and buckling, after the accessories.
+void WriteSizing(Column& column, const Datasheet& sheet) {
+  if (sheet.sizing.empty()) return;
+  column.Heading("FORCES, AIR AND BUCKLING");
+  for (const std::string& line : sheet.sizing)
+    column.Line(line);
+}
+
 void WriteColumn(Column& column, const Datasheet& sheet) {
   column.Heading("THE PART IN WORDS");
   for (const std::string& line : sheet.words)
@@ -79,6 +87,7 @@ void WriteColumn(Column& column, const Datasheet& sheet) {
   if (sheet.accessories.empty()) column.Line("none");
   for (const std::string& entry : sheet.accessories)
     column.Line(entry);
+  WriteSizing(column, sheet);
   column.Heading("ORDERING");
   for (const std::string& line : sheet.ordering)
     column.Line(line);

@@ -7,6 +7,7 @@
 #include "data/cp1252.h"
 #include "data/format.h"
 #include "partnum/offered.h"
+#include "data/cylinfo.h"
 #include "partnum/partnum.h"
 #include "sizing/quantity.h"
 
@@ -462,6 +463,48 @@ std::vector<std::string> RatedForceLines(const Cylinder& cylinder) {
   if (f.Extend()) lines.push_back("force extending" + at + ": " + both(*f.Extend()));
   if (f.Retract()) lines.push_back("force retracting" + at + ": " + both(*f.Retract()));
   return lines;
+}
+
+std::vector<std::string> DatasheetLines(const Cylinder& c, Units units) {
+  std::vector<std::string> lines;
+  if (!c.rated) {
+    lines.push_back("not given: rated pressure range: " + c.ratedMissing);
+    return lines;
+  }
+  if (c.action == Action::VolumeChamber) return lines;
+  const Shown s{units};
+  const double low = c.rated->pressureMin > 0 ? c.rated->pressureMin : c.rated->pressureMax / 10;
+  const double high = c.rated->pressureMax;
+  for (const double p : {low, (low + high) / 2, high}) {
+    const Forces f = TheoreticalForces(c, p);
+    lines.push_back(s.Pressure(p) + ": extends " + Optional(s, f.Extend()) + ", retracts " +
+                    Optional(s, f.Retract()) + ", " + s.Air(FreeAirPerCycle(c, p, {})) +
+                    " a cycle");
+  }
+  const std::optional<Buckling> b = RodBuckling(c, high, kDefaultBucklingSafety);
+  if (b && b->strokeMax) {
+    lines.push_back("longest stroke safe against buckling at " + s.Pressure(high) + ": " +
+                    (std::isinf(*b->strokeMax) ? std::string("any") : s.Length(*b->strokeMax)));
+    lines.push_back("(" + std::string(MountEndsOf(c.mount)->ends) + ", safety " +
+                    FormatPicture(kDefaultBucklingSafety, true, 0, 2) + ")");
+  }
+  return lines;
+}
+
+std::vector<std::string> DatasheetLines(const DataFolder& data, const std::string& partNumber,
+                                        int optionFlags, Units units) {
+  rlod record;
+  if (LoadCylinder(data, record, partNumber, optionFlags, nullptr) != 0) return {};
+  ParseExtensions(OptionBits(partNumber, LoadOptionCodes(data)).extension, record);
+  const std::string key = Chars(partNumber, 1, 7);
+  std::optional<RatedData> rated = ReadRatedData(data, key);
+  std::string missing;
+  if (!rated) {
+    missing = HasRatedData(data) ? std::string(kSizingFile) + " has no record for " + key
+                                 : "the catalogue has no " + std::string(kSizingFile);
+  }
+  return DatasheetLines(DescribeCylinder(partNumber, record, optionFlags, std::move(rated), missing),
+                        units);
 }
 
 }  // namespace pistra::sizing
