@@ -407,7 +407,7 @@ std::vector<std::string> SelectionLines(const Selection& sel, const Requirement&
   if (sel.fits.empty()) {
     lines.push_back("no cylinder of the catalogue fits");
   } else {
-    lines.push_back("fits, best first (load ratio / load factor, air per cycle, buckling margin):");
+    lines.push_back("fits, best first (load ratio, air per cycle, buckling margin, stop margin):");
     for (const Candidate& c : sel.fits) {
       std::string line = "  " + c.partNumber + "  ratio " +
                          (c.report.load && c.report.load->ratio ? Ratio(*c.report.load->ratio) : "-") +
