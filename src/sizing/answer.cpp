@@ -147,8 +147,8 @@ void ReportMembers(Json& j, const Report& r) {
   if (c.rodBore > 0) j.Key("rod_bore_m").Number(c.rodBore);
   j.Key("stroke_m").Number(c.stroke);
   j.Key("action").String(ActionName(c.action));
-  const MountEnds* ends = MountEndsOf(c.mount);
-  j.Key("mount").String(ends != nullptr ? ends->mountName : "volume chamber");
+  const MountEnds* ends = c.action == Action::VolumeChamber ? nullptr : MountEndsOf(c.mount);
+  j.Key("mount").String(ends != nullptr ? ends->mountName : "none");
   j.Key("through_rod").Bool(c.throughRod);
   j.Key("rated_pressure_min_Pa").Number(r.pressureMin);
   j.Key("rated_pressure_max_Pa").Number(r.pressureMax);
@@ -253,7 +253,7 @@ std::string Optional(const Shown& s, const std::optional<double>& v) {
 std::vector<std::string> SizingLines(const Report& r, Units units) {
   const Shown s{units};
   const Cylinder& c = r.cylinder;
-  const MountEnds* ends = MountEndsOf(c.mount);
+  const MountEnds* ends = c.action == Action::VolumeChamber ? nullptr : MountEndsOf(c.mount);
   std::vector<std::string> lines;
   lines.push_back("part: " + c.partNumber + " - " + BoreWords(c) + ", " +
                   (c.rod > 0 ? (c.hexRod ? "hex rod " : "rod ") + s.Length(c.rod) +
