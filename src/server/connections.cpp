@@ -27,21 +27,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The library refuses a request line longer than this (414) on its own; a head that has not
-// ended within kMaxHead bytes is refused here (431), as is a first line that has not ended
-// within the library's limit (414): neither would ever be read whole.
-constexpr std::size_t kMaxRequestLine = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
-constexpr std::size_t kMaxHead = 16 * 1024;
+// A head that has not ended within kMaxHead bytes is refused as it arrives (431), as is a
+// first line that has not ended within kMaxRequestLine (414): neither would ever be read
+// whole. A head that has ended is read by ReadHead, which keeps the same limits.
+static_assert(kMaxRequestLine <= CPPHTTPLIB_REQUEST_URI_MAX_LENGTH);
+static_assert(kMaxHeaderLine <= CPPHTTPLIB_HEADER_MAX_LENGTH);
+
+// Bytes of a body read away from a request whose route takes none; a longer one is refused
+// (413) and its connection closed.
+constexpr std::size_t kMaxBody = 64 * 1024;
 
 thread_local bool tCloseAfter = false;
 
 struct Connection {
   explicit Connection(socket_t s) : fd(s) {}
   socket_t fd;
-  std::string buffer;    // bytes received and not yet read by the library, from `pos` on
+  std::string buffer;  // bytes received and not yet read by the library, from `pos` on
   std::size_t pos = 0;
   Clock::time_point deadline;
-  bool idle = false;     // between requests, with nothing of the next one received
+  bool idle = false;  // between requests, with nothing of the next one received
   std::size_t served = 0;
 
   std::string_view Pending() const { return std::string_view(buffer).substr(pos); }
@@ -49,7 +53,7 @@ struct Connection {
     buffer.erase(0, pos);
     pos = 0;
   }
-  bool HeadIn() const { return Pending().find("\r\n\r\n") != std::string_view::npos; }
+  bool HeadIn() const { return HeadEnd(Pending()).has_value(); }
 };
 
 // Waits until `fd` is ready for `events` or `until` has passed.
@@ -90,9 +94,7 @@ class ConnectionStream : public httplib::Stream {
     if (c_.pos < c_.buffer.size()) return true;
     return const_cast<ConnectionStream*>(this)->Flush() && WaitFor(c_.fd, POLLIN, readBy_);
   }
-  bool is_writable() const override {
-    return WaitFor(c_.fd, POLLOUT, Clock::now() + write_);
-  }
+  bool is_writable() const override { return WaitFor(c_.fd, POLLOUT, Clock::now() + write_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (c_.pos == c_.buffer.size()) {
@@ -121,6 +123,7 @@ class ConnectionStream : public httplib::Stream {
 
   // Sends what the library has written; false when the client stopped taking it.
   bool Flush() {
+    DropEmptyLengthOf304();
     std::size_t sent = 0;
     while (sent < out_.size()) {
       if (!is_writable()) return false;
@@ -132,6 +135,12 @@ class ConnectionStream : public httplib::Stream {
     }
     out_.clear();
     return true;
+  }
+
+  // Sends an answer of our own, whole.
+  bool Send(const std::string& bytes) {
+    out_ += bytes;
+    return Flush();
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -151,6 +160,16 @@ class ConnectionStream : public httplib::Stream {
   socket_t socket() const override { return c_.fd; }
 
  private:
+  // The library gives every answer without a body "Content-Length: 0". A 304 has no body, and
+  // its Content-Length would state the length of the body a 200 would have carried (RFC 9110,
+  // 8.6): a 0 there is false, and a cache could take it as the stored answer's new length.
+  void DropEmptyLengthOf304() {
+    if (!out_.starts_with("HTTP/1.1 304 ")) return;
+    const std::size_t end = out_.find("\r\n\r\n");
+    const std::size_t at = out_.find("\r\nContent-Length: 0\r\n");
+    if (at != std::string::npos && at < end) out_.erase(at, std::strlen("\r\nContent-Length: 0"));
+  }
+
   Connection& c_;
   const Clock::time_point readBy_;
   const std::chrono::milliseconds write_;
@@ -287,7 +306,8 @@ class Connections : public httplib::TaskQueue {
       }
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
       lock.unlock();
-      (void)::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait.count()) + 1));
+      (void)::poll(fds.data(), fds.size(),
+                   static_cast<int>(std::max<long long>(0, wait.count()) + 1));
       lock.lock();
       char drained[64];
       while (::read(wake_[0], drained, sizeof drained) > 0) {
@@ -329,7 +349,7 @@ class Connections : public httplib::TaskQueue {
     if (n == 0) return Received::Closed;
     if (n < 0) {
       return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Received::More
-                                                                        : Received::Closed;
+                                                                       : Received::Closed;
     }
     if (c.idle) {
       // The next request has begun: its head must be in within the read timeout.
@@ -353,7 +373,9 @@ class Connections : public httplib::TaskQueue {
     std::string remote;
     int port = 0;
     ConnectionStream(c, Clock::now(), limits_.writeTimeout).get_remote_ip_and_port(remote, port);
-    const std::string answer = server_.refuse_(lineEnded ? 431 : 414, remote);
+    const EarlyAnswer refusal = lineEnded ? EarlyAnswer{431, "request head too large", "", true}
+                                          : EarlyAnswer{414, "request line too long", "", true};
+    const std::string answer = server_.refuse_(refusal, nullptr, remote);
     (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     CloseLocked(c, true);
   }
@@ -383,6 +405,22 @@ class Connections : public httplib::TaskQueue {
     for (;;) {
       ConnectionStream stream(c, Clock::now() + limits_.readTimeout, limits_.writeTimeout);
       const bool last = stopping_ || c.served + 1 >= limits_.keepAliveMax;
+      switch (Frame(c, stream)) {
+        case Framed::Answer:
+          break;
+        case Framed::Answered:
+          ++c.served;
+          if (last || stopping_) return false;
+          c.Compact();
+          if (!c.HeadIn()) {
+            c.idle = c.buffer.empty();
+            c.deadline = Clock::now() + (c.idle ? limits_.keepAlive : limits_.readTimeout);
+            return true;
+          }
+          continue;
+        case Framed::Closed:
+          return false;
+      }
       tCloseAfter = false;
       bool clientCloses = false;
       const bool answered = server_.Answer(stream, last, clientCloses);
@@ -396,6 +434,72 @@ class Connections : public httplib::TaskQueue {
         return true;
       }
     }
+  }
+
+  enum class Framed { Answer, Answered, Closed };
+
+  // Reads the head of the next request (whole in the buffer) and settles where the request
+  // ends: Answer when the library is to answer it, its head (changed by the policy, without
+  // a body) at the start of the buffer; Answered when it was answered here and the connection
+  // goes on; Closed when it was refused and the connection is to be closed.
+  Framed Frame(Connection& c, ConnectionStream& stream) {
+    c.Compact();
+    auto [head, refusal] = ReadHead(c.buffer);
+    if (!head)
+      return Early(c, stream, EarlyAnswer{refusal.status, refusal.text, "", true}, nullptr);
+    std::optional<EarlyAnswer> early = server_.screen_(*head);
+    const bool body = head->chunked || head->bodyLength > 0;
+    if (!early && head->chunked) {
+      early = EarlyAnswer{400, "a request body in chunks is not read here", "", true};
+    } else if (body && !head->chunked && head->bodyLength > kMaxBody) {
+      early = EarlyAnswer{413, "a request body of more than 64 KB", "", true};
+    }
+    // A body is read away, unless the connection ends anyway: then the client's bytes are
+    // never looked at again.
+    if (early && early->close) return Early(c, stream, *early, &*head);
+    if (body && (head->chunked || !ReadAway(c, head->length, head->bodyLength))) {
+      if (early) early->close = true;
+      return early ? Early(c, stream, *early, &*head) : Framed::Closed;
+    }
+    if (early) return Early(c, stream, *early, &*head);
+    head->Remove("Content-Length");
+    c.buffer.replace(0, head->length + head->bodyLength, head->Text());
+    return Framed::Answer;
+  }
+
+  Framed Early(Connection& c, ConnectionStream& stream, const EarlyAnswer& answer,
+               const RequestHead* head) {
+    std::string remote;
+    int port = 0;
+    stream.get_remote_ip_and_port(remote, port);
+    const bool sent = stream.Send(server_.refuse_(answer, head, remote));
+    if (!sent || answer.close) return Framed::Closed;
+    c.buffer.erase(0, head->length + head->bodyLength);
+    return Framed::Answered;
+  }
+
+  // Waits for `length` bytes of body after the head's `headLength`, within the read timeout;
+  // false when they did not come, or the server is stopping: a client trickling a body is let
+  // go at once then.
+  bool ReadAway(Connection& c, std::size_t headLength, std::size_t length) {
+    const auto until = Clock::now() + limits_.readTimeout;
+    while (c.buffer.size() < headLength + length) {
+      if (stopping_) return false;
+      const auto slice = std::min(until, Clock::now() + std::chrono::milliseconds(100));
+      if (!WaitFor(c.fd, POLLIN, slice)) {
+        if (Clock::now() >= until) return false;
+        continue;
+      }
+      char chunk[16384];
+      const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+        return false;
+      }
+      c.buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
   }
 
   HttpServer& server_;
@@ -412,8 +516,8 @@ class Connections : public httplib::TaskQueue {
   std::vector<std::thread> workers_;
 };
 
-HttpServer::HttpServer(ConnectionLimits limits, Metrics& metrics, Refuser refuse)
-    : limits_(limits), metrics_(metrics), refuse_(std::move(refuse)) {
+HttpServer::HttpServer(ConnectionLimits limits, Metrics& metrics, Refuser refuse, Screen screen)
+    : limits_(limits), metrics_(metrics), refuse_(std::move(refuse)), screen_(std::move(screen)) {
   new_task_queue = [this]() -> httplib::TaskQueue* {
     auto* connections = new Connections(*this);
     const std::lock_guard lock(mutex_);

@@ -2,16 +2,19 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <future>
 #include <initializer_list>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,11 +23,14 @@
 #include "data/errors.h"
 #include "jobs/about.h"
 #include "partnum/offered.h"
+#include "render/picture.h"
 #include "server/connections.h"
+#include "server/encoding.h"
+#include "server/http_head.h"
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
-#include "render/picture.h"
+#include "server/static_files.h"
 #include "webpage/webpage.h"
 
 namespace pistra::server {
@@ -35,10 +41,9 @@ using Clock = std::chrono::steady_clock;
 
 // --- Limits ---------------------------------------------------------------------------------
 
-constexpr std::size_t kMaxQuery = 2048;      // bytes of a query string
-constexpr std::size_t kMaxPartNumber = 64;   // bytes of a part number
-constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of a body, read only to be discarded
-constexpr int kMinSide = 16;                 // picture sides, as pistra-cli takes them
+constexpr std::size_t kMaxQuery = 2048;     // bytes of a query string
+constexpr std::size_t kMaxPartNumber = 64;  // bytes of a part number
+constexpr int kMinSide = 16;                // picture sides, as pistra-cli takes them
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
@@ -57,6 +62,53 @@ struct BadParameter {
 };
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The client's Accept-Encoding, moved out of the library's sight (see Screen).
+constexpr const char* kAcceptedEncodings = "Pistra-Accept-Encoding";
+
+// The drawings, models and datasheets are files a client may fetch in parts (206); the
+// other routes' answers are small and whole.
+bool ServesRanges(std::string_view path) {
+  return path.starts_with("/api/drawing.") || path.starts_with("/api/model.") ||
+         path.starts_with("/api/datasheet.");
+}
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 501:
+      return "Not Implemented";
+    default:
+      return "Error";
+  }
+}
+
+// The coding a request gets for an answer of `contentType`.
+Coding Negotiated(const httplib::Request& req, std::string_view contentType) {
+  return Compressible(contentType) ? Choose(req.get_header_value(kAcceptedEncodings))
+                                   : Coding::Identity;
+}
+
+void SetHeader(httplib::Response& res, const std::string& name, const std::string& value) {
+  res.headers.erase(name);
+  res.headers.emplace(name, value);
+}
+
+// Adds `name` to the answer's Vary (a CORS answer already varies by Origin).
+void AddVary(httplib::Response& res, const std::string& name) {
+  const std::string vary = res.get_header_value("Vary");
+  if (vary.find(name) != std::string::npos) return;
+  SetHeader(res, "Vary", vary.empty() ? name : vary + ", " + name);
+}
 
 void AnswerJson(httplib::Response& res, int status, const JsonWriter& json) {
   res.status = status;
@@ -96,6 +148,19 @@ class Query {
         const std::size_t end = std::min(text.find('&', at), text.size());
         const std::string_view pair = text.substr(at, end - at);
         const std::size_t equals = pair.find('=');
+        const std::string name(pair.substr(0, equals));
+        if (equals == 0) throw BadParameter{"", "a parameter has no name"};
+        // The library would pass a '%' that starts no escape through as itself.
+        for (std::size_t p = pair.find('%'); p != std::string_view::npos;
+             p = pair.find('%', p + 1)) {
+          const auto hex = [&](std::size_t i) {
+            return i < pair.size() && std::isxdigit(static_cast<unsigned char>(pair[i]));
+          };
+          if (!hex(p + 1) || !hex(p + 2)) {
+            throw BadParameter{Printable(name),
+                               "holds a '%' that is not followed by two hex digits"};
+          }
+        }
         if (equals != std::string_view::npos &&
             pair.find('=', equals + 1) != std::string_view::npos) {
           throw BadParameter{Printable(std::string(pair.substr(0, equals))),
@@ -436,8 +501,12 @@ struct Server::Impl {
       : options(std::move(o)),
         jobs(options.data, options.catalogueRefresh),
         builders(static_cast<std::size_t>(std::max(1, options.threads))),
-        http(Limits(options), metrics,
-             [this](int status, const std::string& remote) { return Refuse(status, remote); }) {}
+        http(
+            Limits(options), metrics,
+            [this](const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
+              return Refuse(early, head, remote);
+            },
+            [this](RequestHead& head) { return Screen(head); }) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -445,6 +514,7 @@ struct Server::Impl {
   Jobs jobs;
   Metrics metrics;
   Builders builders;  // drawings and checks built at once
+  StaticFiles pageFiles;
   HttpServer http;
   httplib::Headers policyHeaders;  // on every answer
   std::mutex logMutex;
@@ -485,7 +555,7 @@ struct Server::Impl {
           handler(req, res);
         }
       } catch (const BadParameter& bad) {
-        AnswerError(res, 400, bad.name + " " + bad.text, bad.name);
+        AnswerError(res, 400, bad.name.empty() ? bad.text : bad.name + " " + bad.text, bad.name);
       } catch (const DataError& error) {
         JsonWriter json;
         json.BeginObject().Key("error").BeginObject();
@@ -499,7 +569,22 @@ struct Server::Impl {
       }
       if (res.get_header_value("Cache-Control").empty())
         res.set_header("Cache-Control", "no-cache");
+      Encode(req, res);
     };
+  }
+
+  // Compresses a body the client accepts compressed. Every answer whose body could come
+  // coded says so in Vary, so that a cache between keeps the codings apart.
+  static void Encode(const httplib::Request& req, httplib::Response& res) {
+    const std::string type = res.get_header_value("Content-Type");
+    if (!Compressible(type)) return;
+    AddVary(res, "Accept-Encoding");
+    // A route that sets no status gets 200 (206 for a range, which is then of the coded body).
+    if ((res.status != 200 && res.status != -1) || res.has_header("Content-Encoding")) return;
+    const Coding coding = Negotiated(req, type);
+    if (coding == Coding::Identity) return;
+    res.body = Compress(res.body, coding, Effort::Fast);
+    SetHeader(res, "Content-Encoding", CodingName(coding));
   }
 
   // Before routing: the clock starts, the route is named, and what no route serves is
@@ -508,12 +593,7 @@ struct Server::Impl {
     tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
     const std::size_t mark = req.target.find('?');
     if (mark != std::string::npos && req.target.size() - mark - 1 > kMaxQuery) {
-      AnswerError(res, 400, "query is longer than 2048 bytes", "query");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // One range is fine; a list of them would have the library copy the answer per range.
-    if (req.get_header_value("Range").find(',') != std::string::npos) {
-      AnswerError(res, 416, "only a single range is served");
+      AnswerError(res, 414, "query is longer than 2048 bytes", "query");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -546,25 +626,60 @@ struct Server::Impl {
     *options.log << line << std::flush;
   }
 
-  // The whole answer to a request head that never ended within its limits: it never reached
-  // the library, so it is written, counted and logged here.
-  std::string Refuse(int status, const std::string& remote) {
+  // The whole answer given before the library reads a request (a head it could not read, a
+  // method not served): it never reaches the routes, so it is written, counted and logged
+  // here, with the policy's headers like every other answer.
+  std::string Refuse(const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
     JsonWriter json;
-    json.BeginObject().Key("error").BeginObject().Key("text").String(LibraryRefusal(status));
+    json.BeginObject().Key("error").BeginObject().Key("text").String(early.text);
     json.EndObject().EndObject();
-    const std::string body = json.text();
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + ' ' +
-                         (status == 414 ? "URI Too Long" : "Request Header Fields Too Large") + "\r\n";
+    const bool bodyless = head != nullptr && head->method == "HEAD";
+    const std::string body = bodyless ? std::string() : json.text();
+    std::string answer =
+        "HTTP/1.1 " + std::to_string(early.status) + ' ' + ReasonPhrase(early.status) + "\r\n";
     for (const auto& [name, value] : policyHeaders)
       answer += name + ": " + value + "\r\n";
-    answer += std::string("Content-Type: ") + kJson + "\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    if (!early.allow.empty()) answer += "Allow: " + early.allow + "\r\n";
+    answer += std::string("Content-Type: ") + kJson +
+              "\r\nContent-Length: " + std::to_string(bodyless ? json.text().size() : body.size()) +
+              "\r\nCache-Control: no-cache\r\n" +
+              (early.close ? "Connection: close\r\n\r\n" : "\r\n");
     httplib::Request req;
     req.remote_addr = remote;
+    if (head != nullptr) {
+      req.method = head->method;
+      req.path = head->target.substr(0, head->target.find('?'));
+    }
     httplib::Response res;
-    res.status = status;
+    res.status = early.status;
+    tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
     Record(req, res);
     return answer + body;
+  }
+
+  // Before the library reads a request: the methods not served are answered here (so that
+  // a request without Content-Length is not waited on for a body), and the fields the
+  // routes answer by themselves are taken from the library: Range on routes that serve no
+  // ranges, and on every route when several ranges are asked for (ignored: the whole body
+  // comes, as RFC 9110 allows), and Accept-Encoding, since compression is the policy's
+  // (see Encode).
+  std::optional<EarlyAnswer> Screen(RequestHead& head) const {
+    if (head.method != "GET" && head.method != "HEAD") {
+      if (KnownMethod(head.method)) {
+        return EarlyAnswer{405, "only GET and HEAD are served", "GET, HEAD", false};
+      }
+      return EarlyAnswer{501, "only GET and HEAD are served", "", false};
+    }
+    const std::string path = head.target.substr(0, head.target.find('?'));
+    const std::optional<std::string> range = head.Field("Range");
+    if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
+      head.Remove("Range");
+    }
+    const std::optional<std::string> accepted = head.Field("Accept-Encoding");
+    head.Remove("Accept-Encoding");
+    head.Remove(kAcceptedEncodings);
+    if (accepted) head.fields.emplace_back(kAcceptedEncodings, *accepted);
+    return std::nullopt;
   }
 
   // --- Routes: read the query, call the job, write the answer. ---
@@ -587,10 +702,12 @@ struct Server::Impl {
   void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
     const DrawingParams params = ParseDrawing(req, format.format);
     const Snapshot catalogue = jobs.Current();
-    const std::string tag = EntityTag(catalogue, params, format);
+    const std::string tag =
+        CodedTag(EntityTag(catalogue, params, format), Negotiated(req, format.contentType));
     if (Matches(req.get_header_value("If-None-Match"), tag)) {
       res.status = 304;
       res.set_header("ETag", tag);
+      if (Compressible(format.contentType)) AddVary(res, "Accept-Encoding");
       return;
     }
     const DrawingResult drawing = jobs.Draw(catalogue, params);
@@ -707,6 +824,34 @@ struct Server::Impl {
     AnswerJson(res, 200, json);
   }
 
+  // A file of the page: revalidated by its tag (no-cache), 304 when unchanged.
+  void PageFile(const httplib::Request& req, httplib::Response& res) {
+    const webpage::File* file = webpage::Find(req.path);
+    const std::optional<StaticFiles::Answer> found =
+        pageFiles.Find(req.path, file ? Negotiated(req, file->type) : Coding::Identity);
+    if (!found) {
+      AnswerError(res, 404, "no such path");
+      return;
+    }
+    if (Compressible(found->type)) AddVary(res, "Accept-Encoding");
+    SetHeader(res, "ETag", found->tag);
+    if (Matches(req.get_header_value("If-None-Match"), found->tag)) {
+      res.status = 304;
+      return;
+    }
+    if (found->coding != Coding::Identity)
+      SetHeader(res, "Content-Encoding", CodingName(found->coding));
+    res.set_content(found->bytes.data(), found->bytes.size(), std::string(found->type));
+  }
+
+  std::string StaticText() const {
+    return "# HELP pistra_page_files_compressed_total Files of the page compressed since the "
+           "start (once per file and coding).\n"
+           "# TYPE pistra_page_files_compressed_total counter\n"
+           "pistra_page_files_compressed_total " +
+           std::to_string(pageFiles.Compressions()) + '\n';
+  }
+
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
     json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
@@ -799,28 +944,14 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text(),
+                               r.set_content(metrics.Text() + StaticText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
-    const Handler notAllowed = [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Allow", "GET, HEAD");
-      AnswerError(res, 405, "only GET and HEAD are served");
-    };
-    http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
-    http.Delete(".*", notAllowed).Options(".*", notAllowed);
+    // Other methods are answered before routing (Screen).
     // The configurator page's files, built into the program; its query is the page's own.
-    http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
-                                           [](const auto& q, auto& r) {
-                                             const webpage::File* file = webpage::Find(q.path);
-                                             if (file == nullptr) {
-                                               AnswerError(r, 404, "no such path");
-                                               return;
-                                             }
-                                             r.set_content(file->bytes.data(), file->bytes.size(),
-                                                           std::string(file->type));
-                                           },
-                                           false));
+    http.Get(R"(/|/[A-Za-z0-9_./-]+)",
+             Guard([this](const auto& q, auto& r) { PageFile(q, r); }, false));
   }
 
   void Policy() {
@@ -850,9 +981,7 @@ struct Server::Impl {
     // the Keep-Alive header of the answers.
     http.set_keep_alive_timeout(options.keepAlive.count());
     http.set_keep_alive_max_count(1000);
-    // Other methods are answered 405 once the library has read their body, so that the next
-    // request on the connection starts where it should; a larger body ends the connection.
-    http.set_payload_max_length(kMaxBody);
+    // Bodies never reach the library: HttpServer reads them away (the routes take none).
     http.set_tcp_nodelay(true);
     // The library listens with a backlog of 5: a burst of new clients (a load balancer
     // opening its pool, a page's parallel requests) would have the kernel drop their
