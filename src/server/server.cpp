@@ -24,6 +24,7 @@
 #include "jobs/about.h"
 #include "partnum/offered.h"
 #include "render/picture.h"
+#include "server/answer_cache.h"
 #include "server/connections.h"
 #include "server/encoding.h"
 #include "server/http_head.h"
@@ -312,16 +313,20 @@ std::string Hex(std::uint64_t value) {
   return buffer;
 }
 
-// A drawing depends on nothing but the catalogue and the parameters.
-// The tag names the catalogue's revision, so a cached file says which catalogue it came from.
-std::string EntityTag(const Snapshot& catalogue, const DrawingParams& p, const FormatInfo& f) {
-  const std::string key = catalogue.version + '\n' + f.route + f.extension + '\n' +
+// A drawing depends on nothing but the catalogue and the parameters: all of them, read and
+// normalised, in one text.
+std::string DrawingKey(const Snapshot& catalogue, const DrawingParams& p, const FormatInfo& f) {
+  return catalogue.version + '\n' + f.route + f.extension + '\n' +
                           p.partNumber + '\n' + std::to_string(static_cast<int>(p.background)) +
                           std::to_string(static_cast<int>(p.paper)) + '\n' +
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
                           'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
+}
+
+// The tag names the catalogue's revision, so a cached file says which catalogue it came from.
+std::string EntityTag(const Snapshot& catalogue, const std::string& key) {
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : key) {
     hash ^= static_cast<unsigned char>(c);
@@ -501,6 +506,7 @@ struct Server::Impl {
       : options(std::move(o)),
         jobs(options.data, options.catalogueRefresh),
         builders(static_cast<std::size_t>(std::max(1, options.threads))),
+        cache(options.cacheBytes),
         http(
             Limits(options), metrics,
             [this](const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
@@ -515,6 +521,7 @@ struct Server::Impl {
   Metrics metrics;
   Builders builders;  // drawings and checks built at once
   StaticFiles pageFiles;
+  AnswerCache cache;
   HttpServer http;
   httplib::Headers policyHeaders;  // on every answer
   std::mutex logMutex;
@@ -702,26 +709,60 @@ struct Server::Impl {
   void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
     const DrawingParams params = ParseDrawing(req, format.format);
     const Snapshot catalogue = jobs.Current();
-    const std::string tag =
-        CodedTag(EntityTag(catalogue, params, format), Negotiated(req, format.contentType));
+    const Coding coding = Negotiated(req, format.contentType);
+    const std::string key = DrawingKey(catalogue, params, format);
+    const std::string tag = CodedTag(EntityTag(catalogue, key), coding);
+    if (Compressible(format.contentType)) AddVary(res, "Accept-Encoding");
     if (Matches(req.get_header_value("If-None-Match"), tag)) {
       res.status = 304;
       res.set_header("ETag", tag);
-      if (Compressible(format.contentType)) AddVary(res, "Accept-Encoding");
       return;
     }
-    const DrawingResult drawing = jobs.Draw(catalogue, params);
-    if (drawing.check.refusal) {
-      JsonWriter json;
-      WriteRefusal(json, params.partNumber, *drawing.check.refusal);
-      AnswerJson(res, 422, json);
-      return;
+    // Built on a builder, once for all who ask for it at the same time, and then kept; sent
+    // from the cache, it costs the connection's thread no hand-off at all.
+    const auto answer = cache.Get(catalogue.version, key + '\n' + CodingName(coding), [&] {
+      auto built = std::make_shared<CachedAnswer>();
+      builders.Run([&] {
+        metrics.BuildStarted();
+        const struct Finished {
+          Metrics& m;
+          ~Finished() { m.BuildFinished(); }
+        } finished{metrics};
+        const DrawingResult drawing = jobs.Draw(catalogue, params);
+        if (drawing.check.refusal) {
+          JsonWriter json;
+          WriteRefusal(json, params.partNumber, *drawing.check.refusal);
+          built->status = 422;
+          built->body = json.text();
+          built->headers = {{"Content-Type", kJson}};
+          return;
+        }
+        metrics.CountDrawing(format.extension);
+        built->headers = {{"Content-Type", format.contentType},
+                          {"ETag", tag},
+                          {"Content-Disposition",
+                           std::string(format.disposition) + "; filename=\"" +
+                               DownloadName(params, drawing.units, format) + '"'}};
+        if (coding != Coding::Identity) {
+          built->body = Compress(drawing.bytes, coding, Effort::Fast);
+          built->headers.emplace_back("Content-Encoding", CodingName(coding));
+        } else {
+          built->body = drawing.bytes;
+        }
+      });
+      return std::shared_ptr<const CachedAnswer>(std::move(built));
+    });
+    res.status = answer->status;
+    std::string type;
+    for (const auto& [name, value] : answer->headers) {
+      if (name == "Content-Type") {
+        type = value;
+      } else {
+        SetHeader(res, name, value);
+      }
     }
-    metrics.CountDrawing(format.extension);
-    res.set_header("ETag", tag);
-    res.set_header("Content-Disposition", std::string(format.disposition) + "; filename=\"" +
-                                              DownloadName(params, drawing.units, format) + '"');
-    res.set_content(drawing.bytes, format.contentType);
+    res.set_content(answer->body, type);
+    if (answer->status == 200) res.status = -1;  // 206 when a range was asked for
   }
 
   void Accessories(const httplib::Request& req, httplib::Response& res) {
@@ -897,8 +938,9 @@ struct Server::Impl {
     for (const FormatInfo& f : kFormats) {
       std::string pattern = f.route;  // its final '.' matched as itself
       pattern.insert(pattern.size() - 1, "\\");
+      // Built on the builders by Drawing itself, past the answer cache.
       http.Get(pattern + f.extension,
-               Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, true));
+               Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
     http.Get("/api/accessories",
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
@@ -944,7 +986,7 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text() + StaticText(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));

@@ -5,6 +5,7 @@
 // requests are kept by HttpServer (connections.h).
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ struct ServerOptions {
   std::chrono::seconds writeTimeout{10};
   std::chrono::seconds keepAlive{5};  // an idle connection is closed after this
   std::ostream* log = nullptr;        // one line per request; none when null
+  // Bytes of finished answers (drawings, models, datasheets) kept to be sent again; 0 keeps
+  // none.
+  std::size_t cacheBytes = 256u << 20;
   // How soon a data file changed on disk is seen: the catalogue is read once and looked at
   // again when a request comes this long after the last look.
   std::chrono::milliseconds catalogueRefresh{1000};
