@@ -24,6 +24,7 @@
 #include "jobs/about.h"
 #include "partnum/offered.h"
 #include "render/picture.h"
+#include "server/access_log.h"
 #include "server/answer_cache.h"
 #include "server/connections.h"
 #include "server/encoding.h"
@@ -378,9 +379,14 @@ std::string DownloadName(const DrawingParams& p, int units, const FormatInfo& f)
 // The threads that call the core. A connection's thread hands its route's work here and waits
 // for it: at most this many drawings are built at once, and pictures are painted on these
 // threads only, so the painter's caches (one set per thread) stay as few as the builders.
+// More work than the builders can start soon is refused at once (503 with Retry-After) rather
+// than queued without end: a front sends it to another replica, a client tries again, and the
+// cheap routes and the probes are never held up behind it.
+struct Busy {};
+
 class Builders {
  public:
-  explicit Builders(std::size_t count) {
+  Builders(std::size_t count, std::size_t maxWaiting) : maxWaiting_(maxWaiting) {
     for (std::size_t i = 0; i < count; ++i)
       threads_.emplace_back([this] { Work(); });
   }
@@ -402,6 +408,8 @@ class Builders {
     std::future<void> done = task.get_future();
     {
       const std::lock_guard lock(mutex_);
+      // A builder waiting for work takes the task at once: only the rest wait.
+      if (queue_.size() >= maxWaiting_ + idle_) throw Busy{};
       queue_.push_back(std::move(task));
     }
     ready_.notify_one();
@@ -414,7 +422,9 @@ class Builders {
       std::packaged_task<void()> task;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
         if (queue_.empty()) return;
         task = std::move(queue_.front());
         queue_.pop_front();
@@ -425,6 +435,8 @@ class Builders {
 
   std::mutex mutex_;
   std::condition_variable ready_;
+  const std::size_t maxWaiting_;
+  std::size_t idle_ = 0;  // builders waiting for a task
   std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -469,18 +481,6 @@ std::string LoggedPath(const std::string& path) {
   return out;
 }
 
-std::string UtcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
-  return buffer;
-}
 
 std::string LibraryRefusal(int status) {
   switch (status) {
@@ -505,7 +505,9 @@ struct Server::Impl {
   explicit Impl(ServerOptions o)
       : options(std::move(o)),
         jobs(options.data, options.catalogueRefresh),
-        builders(static_cast<std::size_t>(std::max(1, options.threads))),
+        builders(static_cast<std::size_t>(std::max(1, options.threads)),
+                 options.maxWaiting >= 0 ? static_cast<std::size_t>(options.maxWaiting)
+                                         : 8 * static_cast<std::size_t>(std::max(1, options.threads))),
         cache(options.cacheBytes),
         http(
             Limits(options), metrics,
@@ -524,7 +526,7 @@ struct Server::Impl {
   AnswerCache cache;
   HttpServer http;
   httplib::Headers policyHeaders;  // on every answer
-  std::mutex logMutex;
+  AccessLog accessLog{options.log};
   socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
   int bindError = 0;                       // errno of a failed Bind
 
@@ -561,6 +563,9 @@ struct Server::Impl {
         } else {
           handler(req, res);
         }
+      } catch (const Busy&) {
+        res.set_header("Retry-After", "1");
+        AnswerError(res, 503, "every drawing builder is busy: try again in a second");
       } catch (const BadParameter& bad) {
         AnswerError(res, 400, bad.name.empty() ? bad.text : bad.name + " " + bad.text, bad.name);
       } catch (const DataError& error) {
@@ -623,14 +628,13 @@ struct Server::Impl {
             ? 0.0
             : std::chrono::duration<double>(Clock::now() - current.start).count();
     metrics.CountRequest(current.route.empty() ? "other" : current.route, res.status, seconds);
-    if (options.log == nullptr) return;
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.1f", seconds * 1000);
-    const std::string line = UtcNow() + ' ' + req.remote_addr + ' ' + LoggedPath(req.method) + ' ' +
-                             LoggedPath(req.path) + ' ' + std::to_string(res.status) + ' ' + ms +
-                             "ms\n";
-    const std::lock_guard lock(logMutex);
-    *options.log << line << std::flush;
+    if (!accessLog.On()) return;
+    // The path without its query: part numbers asked for are the site's business, not the
+    // log's, and a query can be 2 KB.
+    accessLog.Write(AccessLog::Entry{req.remote_addr, req.method, LoggedPath(req.path),
+                                     req.version, req.get_header_value("Referer"),
+                                     req.get_header_value("User-Agent"), res.status,
+                                     req.method == "HEAD" ? 0 : res.body.size(), seconds * 1000});
   }
 
   // The whole answer given before the library reads a request (a head it could not read, a
@@ -655,6 +659,7 @@ struct Server::Impl {
     req.remote_addr = remote;
     if (head != nullptr) {
       req.method = head->method;
+      req.version = head->version;
       req.path = head->target.substr(0, head->target.find('?'));
     }
     httplib::Response res;
@@ -934,7 +939,9 @@ struct Server::Impl {
   }
 
   void Routes() {
-    http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, true));
+    // The cheap routes answer on the connection's own thread: a check or a list is a lookup
+    // in the shared catalogue, safe from any thread, and never waits behind pictures.
+    http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, false));
     for (const FormatInfo& f : kFormats) {
       std::string pattern = f.route;  // its final '.' matched as itself
       pattern.insert(pattern.size() - 1, "\\");
@@ -943,10 +950,10 @@ struct Server::Impl {
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
     http.Get("/api/accessories",
-             Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
-    http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
-    http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
-    http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, true));
+             Guard([this](const auto& q, auto& r) { Accessories(q, r); }, false));
+    http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
+    http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, false));
+    http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, false));
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {

@@ -19,6 +19,9 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;                      // 0: any free port (see Server::port)
   int threads = 2;                      // drawings built at once
+  // Drawings waiting for a builder; more are answered 503 with Retry-After. Below 0: eight
+  // per builder.
+  int maxWaiting = -1;
   // Connections open at once. A new client takes the place of the connection that has waited
   // longest for its next request; when every one is being answered, it waits to be accepted.
   int maxConnections = 128;
@@ -28,7 +31,8 @@ struct ServerOptions {
   std::chrono::seconds readTimeout{5};
   std::chrono::seconds writeTimeout{10};
   std::chrono::seconds keepAlive{5};  // an idle connection is closed after this
-  std::ostream* log = nullptr;        // one line per request; none when null
+  // The access log, one line per answer (AccessLog); none when null.
+  std::ostream* log = nullptr;
   // Bytes of finished answers (drawings, models, datasheets) kept to be sent again; 0 keeps
   // none.
   std::size_t cacheBytes = 256u << 20;

@@ -1,6 +1,6 @@
 // pistra-server: the catalogue's drawings over HTTP for a manufacturer's web site.
 //   pistra-server [--data DIR] [--listen ADDR:PORT] [--threads N] [--max-connections N]
-//                 [--cache-size BYTES] [--cors ORIGIN] [--version]
+//                 [--cache-size BYTES] [--access-log FILE|-|off] [--cors ORIGIN] [--version]
 // SIGTERM and SIGINT stop it gracefully: no new connections or requests, the requests in
 // flight are answered, every other connection is closed at once, exit 0. A folder without a
 // catalogue exits 2; an address that cannot be bound (one in use) exits 1.
@@ -11,6 +11,9 @@
 #include <csignal>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   int maxConnections = 128;
   std::optional<std::string> cors;
   std::string cacheSize = "256M";
+  std::string accessLog = "-";
   bool version = false;
   app.add_option("--data", data, "folder of the catalogue's data files");
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
@@ -92,6 +96,9 @@ int main(int argc, char** argv) {
   app.add_option("--cache-size", cacheSize,
                  "bytes of finished drawings and models kept to send again, as 256M, 1G or 0 "
                  "for none (default 256M)");
+  app.add_option("--access-log", accessLog,
+                 "where the access log goes: a FILE (appended to), - for standard error, or off "
+                 "(default -)");
   app.add_option("--cors", cors, "the one origin whose pages may read the answers");
   app.add_flag("--version", version, "print the version and exit");
   try {
@@ -120,7 +127,18 @@ int main(int argc, char** argv) {
     std::cerr << "pistra-server: --cache-size takes bytes, as 256M, 1G, 65536 or 0\n";
     return kUsage;
   }
-  options.log = &std::cerr;
+  std::ofstream logFile;
+  if (accessLog == "-") {
+    options.log = &std::cerr;
+  } else if (accessLog != "off") {
+    logFile.open(accessLog, std::ios::app | std::ios::binary);
+    if (!logFile) {
+      std::cerr << "pistra-server: cannot write the access log " << accessLog << ": "
+                << std::strerror(errno) << '\n';
+      return 1;
+    }
+    options.log = &logFile;
+  }
 
   // The signals are taken by one thread of our own; every other thread, the library's and
   // Qt's, inherits the blocked mask.

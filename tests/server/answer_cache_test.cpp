@@ -145,10 +145,11 @@ TEST(AnswerCacheTest, SizeZeroKeepsNothing) {
 
 class Serving {
  public:
-  Serving(const fs::path& data, std::size_t cacheBytes) {
+  Serving(const fs::path& data, std::size_t cacheBytes, int threads = 2, int maxWaiting = -1) {
     server::ServerOptions options;
     options.data = data;
-    options.threads = 2;
+    options.threads = threads;
+    options.maxWaiting = maxWaiting;
     options.host = "127.0.0.1";
     options.port = 0;
     options.cacheBytes = cacheBytes;
@@ -286,6 +287,42 @@ TEST_F(ServedCacheTest, ConcurrentRequestsForANewAnswerBuildItOnce) {
     EXPECT_EQ(body, bodies[0]);
   EXPECT_TRUE(bodies[0].starts_with("\x89PNG"));
   EXPECT_EQ(server.Metric("pistra_drawings_built_total{format=\"png\"}"), built + 1);
+}
+
+// Heavy work beyond what the builders can take is answered 503 with Retry-After at once, and
+// the probes and cheap routes are answered all the while.
+TEST_F(ServedCacheTest, ExcessHeavyWorkIsAnsweredBusyAndProbesStillAnswer) {
+  Serving server(catalog, 0, /*threads=*/1, /*maxWaiting=*/0);
+  bool refused = false;
+  for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+    std::atomic<bool> done{false};
+    std::thread big([&] {
+      (void)server.Get("/api/drawing.png?pn=1500D01-01A&size=4096x4096&stroke=" +
+                       std::string(attempt % 2 ? "full" : "mid"));
+      done = true;
+    });
+    // Once the builder is busy, another picture has no place to wait.
+    while (!done && server.Metric("pistra_builds_in_progress") < 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto probe = server.Get("/healthz");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->status, 200);
+    const auto check = server.Get("/api/check?pn=1500D01-01A");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, 200);
+    const auto more = server.Get(
+        "/api/drawing.svg?pn=1500D02-01A&size=" + std::to_string(300 + attempt) + "x200");
+    ASSERT_TRUE(more);
+    if (more->status == 503) {
+      refused = true;
+      EXPECT_EQ(more->get_header_value("Retry-After"), "1");
+      EXPECT_NE(more->body.find("busy"), std::string::npos) << more->body;
+    } else {
+      EXPECT_EQ(more->status, 200);  // the big picture was done first: try again
+    }
+    big.join();
+  }
+  EXPECT_TRUE(refused);
 }
 
 }  // namespace

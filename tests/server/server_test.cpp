@@ -1375,10 +1375,14 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
     const std::string log = ReadFile(errFile);
-    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The Combined Log Format, the milliseconds after it.
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(\n127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d \+0000\] )"
+                        R"("GET /healthz HTTP/1\.1" 200 15 "-" "cpp-httplib/[0-9.]+" \d+\.\d\n)")))
+        << log;
     // The picture was still being drawn when the signal came, and was answered after it.
     const std::size_t stopping = log.find("pistra-server: stopping");
-    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    const std::size_t answered = log.find("\"GET /api/drawing.png HTTP/1.1\" 200 ");
     ASSERT_NE(answered, std::string::npos) << log;
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";
