@@ -89,6 +89,8 @@ const char* ReasonPhrase(int status) {
       return "Request Header Fields Too Large";
     case 501:
       return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
     default:
       return "Error";
   }
@@ -402,8 +404,24 @@ class Builders {
   Builders(const Builders&) = delete;
   Builders& operator=(const Builders&) = delete;
 
-  // Runs `work` on a builder and returns when it is done; its exception comes back here.
+  // Queues `work` for a builder without waiting for it; false when the queue is full.
+  bool Submit(std::function<void()> work) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (queue_.size() >= maxWaiting_ + idle_) return false;
+      queue_.emplace_back(std::move(work));
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  // Runs `work` on a builder and returns when it is done; its exception comes back here. On a
+  // builder already (a heavy request is answered there whole), it runs at once.
   void Run(const std::function<void()>& work) {
+    if (tOnBuilder) {
+      work();
+      return;
+    }
     std::packaged_task<void()> task(work);
     std::future<void> done = task.get_future();
     {
@@ -418,6 +436,7 @@ class Builders {
 
  private:
   void Work() {
+    tOnBuilder = true;
     for (;;) {
       std::packaged_task<void()> task;
       {
@@ -432,6 +451,8 @@ class Builders {
       task();
     }
   }
+
+  static inline thread_local bool tOnBuilder = false;
 
   std::mutex mutex_;
   std::condition_variable ready_;
@@ -514,7 +535,8 @@ struct Server::Impl {
             [this](const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
               return Refuse(early, head, remote);
             },
-            [this](RequestHead& head) { return Screen(head); }) {}
+            [this](RequestHead& head) { return Screen(head); },
+            [this](std::function<void()> work) { return builders.Submit(std::move(work)); }) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -529,6 +551,7 @@ struct Server::Impl {
   AccessLog accessLog{options.log};
   socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
   int bindError = 0;                       // errno of a failed Bind
+  std::string startError;                  // why the event loops did not start
 
   static ConnectionLimits Limits(const ServerOptions& o) {
     ConnectionLimits limits;
@@ -651,6 +674,7 @@ struct Server::Impl {
     for (const auto& [name, value] : policyHeaders)
       answer += name + ": " + value + "\r\n";
     if (!early.allow.empty()) answer += "Allow: " + early.allow + "\r\n";
+    if (early.retryAfter > 0) answer += "Retry-After: " + std::to_string(early.retryAfter) + "\r\n";
     answer += std::string("Content-Type: ") + kJson +
               "\r\nContent-Length: " + std::to_string(bodyless ? json.text().size() : body.size()) +
               "\r\nCache-Control: no-cache\r\n" +
@@ -683,6 +707,7 @@ struct Server::Impl {
       return EarlyAnswer{501, "only GET and HEAD are served", "", false};
     }
     const std::string path = head.target.substr(0, head.target.find('?'));
+    head.heavy = ServesRanges(path);
     const std::optional<std::string> range = head.Field("Range");
     if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
       head.Remove("Range");
@@ -1070,10 +1095,16 @@ bool Server::Bind() {
   }
   impl.bindError = bound ? 0 : errno;
   if (bound) impl.WidenBacklog();
+  if (bound) {
+    // Every thread is started before the server says it serves.
+    impl.startError = impl.http.Prepare();
+    bound = impl.startError.empty();
+  }
   return bound;
 }
 
 std::string Server::BindError() const {
+  if (!impl_->startError.empty()) return impl_->startError;
   switch (impl_->bindError) {
     case 0:
       return "the address cannot be bound";

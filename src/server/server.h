@@ -18,13 +18,15 @@ struct ServerOptions {
   std::filesystem::path data;  // the catalogue's folder
   std::string host = "127.0.0.1";
   int port = 8080;                      // 0: any free port (see Server::port)
-  int threads = 2;                      // drawings built at once
+  int threads = 2;  // builders: drawings, models and datasheets built at once
   // Drawings waiting for a builder; more are answered 503 with Retry-After. Below 0: eight
   // per builder.
   int maxWaiting = -1;
-  // Connections open at once. A new client takes the place of the connection that has waited
-  // longest for its next request; when every one is being answered, it waits to be accepted.
-  int maxConnections = 128;
+  // Connections kept open at once, served by event loops (one per core): each costs a socket
+  // and a few kilobytes, no thread. A new client beyond them takes the place of the connection
+  // that has waited longest for its next request; when every one is being answered, it is
+  // still answered, and its connection closed after that answer.
+  int maxConnections = 10000;
   std::optional<std::string> cors;      // the one origin allowed to read answers from a page
   // A client that has not sent a whole request head (and its body) this long after it began
   // is dropped, however it spreads the bytes out.
