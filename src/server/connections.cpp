@@ -103,6 +103,7 @@ struct Loop {
   asio::io_context context{1};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::thread thread;
+  std::array<char, 65536> scratch{};  // what a connection has just sent, read on this loop
   // Connections not being answered (idle, or with part of a request), longest waiting first.
   std::list<Connection*> waiting;
   // When the first of `waiting` began to wait (steady clock, nanoseconds); max when none.
@@ -155,6 +156,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       remotePort_ = peer.port();
     }
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    socket_.non_blocking(true, ec);
   }
 
   void Start() {
@@ -198,32 +200,41 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
+  // Waits until the client sends, then reads what it sent into the loop's one buffer: a
+  // connection waiting for its next request holds no buffer of its own.
   void Read() {
     if (reading_ || closed_ || busy_) return;
     reading_ = true;
-    socket_.async_read_some(
-        asio::buffer(chunk_),
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-          self->reading_ = false;
-          if (self->closed_) return;
-          if (ec) {
-            // The client has gone; an answer still on its way is not worth finishing.
-            if (!self->busy_) self->Close(false);
-            return;
-          }
-          if (self->in_.empty() && self->idle_) {
-            // The next request has begun: its head must be in within the read timeout.
-            self->idle_ = false;
-            self->Deadline(self->owner_.limits.readTimeout);
-          }
-          self->in_.append(self->chunk_.data(), n);
-          if (self->owner_.stopping) {
-            self->Close(false);
-            return;
-          }
-          self->Process();
-        });
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](
+                                                             const boost::system::error_code& ec) {
+      self->reading_ = false;
+      if (self->closed_) return;
+      std::size_t n = 0;
+      boost::system::error_code error = ec;
+      if (!error) n = self->socket_.read_some(asio::buffer(self->loop_.scratch), error);
+      if (error == asio::error::would_block || error == asio::error::try_again) {
+        self->Read();
+        return;
+      }
+      if (error) {
+        // The client has gone; an answer still on its way is not worth finishing.
+        if (!self->busy_) self->Close(false);
+        return;
+      }
+      if (self->in_.empty() && self->idle_) {
+        // The next request has begun: its head must be in within the read timeout.
+        self->idle_ = false;
+        self->Deadline(self->owner_.limits.readTimeout);
+      }
+      self->in_.append(self->loop_.scratch.data(), n);
+      if (self->owner_.stopping) {
+        self->Close(false);
+        return;
+      }
+      self->Process();
+    });
   }
+
 
   // Answers the requests whose heads are in, in the order they came, until one goes to the
   // builders or more bytes are needed.
@@ -398,7 +409,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const bool overflow_;  // let in beyond the bound: closed after one answer
   std::string remote_;
   int remotePort_ = 0;
-  std::array<char, 16384> chunk_{};
   std::string in_;       // received, not yet answered
   std::string out_;      // answers to send
   std::string sending_;  // answers being sent
