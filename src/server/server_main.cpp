@@ -81,18 +81,21 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:8080";
   const unsigned cores = std::thread::hardware_concurrency();
   int threads = cores == 0 ? 2 : static_cast<int>(cores);
-  int maxConnections = 128;
+  int maxConnections = 10000;
   std::optional<std::string> cors;
   std::string cacheSize = "256M";
   std::string accessLog = "-";
   bool version = false;
   app.add_option("--data", data, "folder of the catalogue's data files");
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
-  app.add_option("--threads", threads, "drawings built at once (default: the number of cores)")
+  app.add_option("--threads", threads,
+                 "builders: drawings, models and datasheets built at once (default: the number "
+                 "of cores); the connections have event loops of their own, one per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
-                 "connections served at once; more wait to be accepted (default 128)")
-      ->check(CLI::Range(1, 4096));
+                 "connections kept open at once, a few kilobytes each (default 10000); beyond "
+                 "them the longest idle one is closed, or the new one after its first answer")
+      ->check(CLI::Range(1, 1000000));
   app.add_option("--cache-size", cacheSize,
                  "bytes of finished drawings and models kept to send again, as 256M, 1G or 0 "
                  "for none (default 256M)");
