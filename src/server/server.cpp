@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 
 #include "data/errors.h"
+#include "data/format.h"
 #include "jobs/about.h"
 #include "partnum/offered.h"
 #include "render/picture.h"
@@ -32,6 +33,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
+#include "server/sizing_routes.h"
 #include "server/static_files.h"
 #include "webpage/webpage.h"
 
@@ -73,6 +75,12 @@ constexpr const char* kAcceptedEncodings = "Pistra-Accept-Encoding";
 bool ServesRanges(std::string_view path) {
   return path.starts_with("/api/drawing.") || path.starts_with("/api/model.") ||
          path.starts_with("/api/datasheet.");
+}
+
+// The routes whose answers are built on the builders (a route registered with usesCore):
+// their requests leave the event loops whole.
+bool HeavyRoute(std::string_view path) {
+  return ServesRanges(path) || path.starts_with("/api/sizing") || path.starts_with("/api/select");
 }
 
 const char* ReasonPhrase(int status) {
@@ -254,7 +262,7 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
       : model               ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
           ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
@@ -477,7 +485,8 @@ thread_local InFlight tCurrent;
 std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
-                                        "/readyz",    "/metrics"};
+                                        "/readyz",    "/metrics",       "/api/sizing",
+                                        "/api/select"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -568,7 +577,9 @@ struct Server::Impl {
     if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
-  // The one policy around every route: the core's work runs on the builders, a bad parameter
+  // The one policy around every route (a route with `usesCore` must also be a HeavyRoute, so
+  // that its request is already on a builder and no event loop waits for one): the core's work
+  // runs on the builders, a bad parameter
   // answers 400, a data file that fails answers 500 with its message and the server goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
@@ -707,7 +718,7 @@ struct Server::Impl {
       return EarlyAnswer{501, "only GET and HEAD are served", "", false};
     }
     const std::string path = head.target.substr(0, head.target.find('?'));
-    head.heavy = ServesRanges(path);
+    head.heavy = HeavyRoute(path);
     const std::optional<std::string> range = head.Field("Range");
     if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
       head.Remove("Range");
@@ -925,7 +936,9 @@ struct Server::Impl {
 
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
-    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
+    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres());
+    // The length as people read it, rounded once, here, for every page that shows it.
+    json.Key("mmText").String(MillimetresText(length.inches)).EndObject();
   }
 
   static void WriteExplained(JsonWriter& json, const Explained& e) {
@@ -979,6 +992,13 @@ struct Server::Impl {
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
     http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, false));
     http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, false));
+    for (const SizingRoute& route : SizingRoutes()) {  // sizing_routes.h
+      http.Get(route.path, Guard([this, &route](const auto& q, auto& r) {
+        const RouteAnswer a = route.answer(q.params, jobs.Current().catalog);
+        r.status = a.status;
+        r.set_content(a.body, a.contentType);
+      }, true));
+    }
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {
