@@ -35,8 +35,17 @@ std::vector<OutputFormat> PictureFormats() {
              throw OutputError("", "picture size must be between 1 and 20000 pixels");
            }
            const TitleBlock title = drawer.Title();
-           const PictureStyle style{size.background, &title,
-                                    format == PictureFormat::Pdf ? size.paper : Paper::Fit};
+           PictureStyle style{size.background, &title,
+                              format == PictureFormat::Pdf ? size.paper : Paper::Fit, {}};
+           // On paper the texts are sized for the sheet: the drawing is built again with
+           // the text height the scale asks for.
+           std::unique_ptr<Drawer> paper;
+           if (format == PictureFormat::Pdf) {
+             style.rebuild = [&drawer, &paper](double height) -> const itemlist* {
+               paper = drawer.WithTextHeight(height);
+               return paper ? &paper->drawing() : nullptr;
+             };
+           }
            std::string bytes = RenderPicture(drawer.drawing(), format, size.width, size.height,
                                              drawer.settings().showDimensions, style);
            if (bytes.empty()) throw OutputError("", "the picture could not be drawn");
