@@ -76,8 +76,8 @@ constexpr CommandUsage kCommands[] = {
     // Sizing and selection (app/cli_sizing.h).
     {"sizing",
      "pistra-cli [--data DIR] sizing PART --pressure 80psi [--cycles 30/min] [--tubing 2m,4mm]\n"
-     "                  [--mass 2kg --speed 0.5m/s] [--load-factor F] [--buckling-safety S]\n"
-     "                  [--units in|mm] [--json]\n"},
+     "                  [--mass 2kg --speed 0.5m/s] [--load 45lbf] [--direction push|pull]\n"
+     "                  [--load-factor F] [--buckling-safety S] [--units in|mm] [--json]\n"},
     {"select",
      "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount CODE|NAME]\n"
      "                  [--action double|spring|nonrotating|reverse] [--direction push|pull]\n"

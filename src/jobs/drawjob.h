@@ -47,6 +47,7 @@ class Drawer {
   explicit Drawer(std::shared_ptr<const Catalog> catalog);
 
   Context& context() { return ctx_; }
+  const DataFolder& data() const { return ctx_.data; }
   // The request of the drawing built last.
   const tcyl& Request() const { return ctx_.request; }
   const itemlist& drawing() const { return ctx_.ItemList; }

@@ -4,8 +4,21 @@
 #include "render/datasheet.h"
 #include "render/picture.h"
 #include "render/png.h"
+#include "sizing/answer.h"
 
 namespace pistra::jobs {
+
+namespace {
+
+// The datasheet's forces, air and buckling, in the drawing's units.
+std::vector<std::string> SizingLines(const Drawer& drawer) {
+  const tcyl& job = drawer.Request();
+  return sizing::DatasheetLines(drawer.data(), job.partNumber, job.optionFlags,
+                                drawer.drawing().units == 1 ? sizing::Units::Millimetres
+                                                            : sizing::Units::Inches);
+}
+
+}  // namespace
 
 std::vector<OutputFormat> PictureFormats() {
   std::vector<OutputFormat> formats;
@@ -25,14 +38,15 @@ std::vector<OutputFormat> PictureFormats() {
            const TitleBlock title = drawer.Title();
            PictureStyle style{size.background, &title,
                               format == PictureFormat::Pdf ? size.paper : Paper::Fit, {}};
-           // On paper the texts are sized for the sheet: the drawing is built again with
-           // the text height the scale asks for.
+           // What the drawer keeps from one picture to the next: texts measured, PNG buffers.
            style.widths = &drawer.TextWidthCache();
            if (format == PictureFormat::Png) {
              std::shared_ptr<void>& scratch = drawer.PictureScratch();
              if (!scratch) scratch = std::make_shared<PngBuffers>();
              style.pngBuffers = static_cast<PngBuffers*>(scratch.get());
            }
+           // On paper the texts are sized for the sheet: the drawing is built again with
+           // the text height the scale asks for.
            std::unique_ptr<Drawer> paper;
            if (format == PictureFormat::Pdf) {
              style.rebuild = [&drawer, &paper](double height) -> const itemlist* {
@@ -54,6 +68,7 @@ std::vector<OutputFormat> PictureFormats() {
                        const tcyl& job = drawer.Request();
                        if (job.partKind == 'M') sheet.words = sheet.title.description;
                        sheet.accessories = drawer.FittingAccessories();
+                       if (job.partKind == 'M') sheet.sizing = SizingLines(drawer);
                        sheet.ordering = drawer.OrderLines();
                        // Texts sized for the sheet, as on a PDF drawing.
                        std::unique_ptr<Drawer> paper;

@@ -88,9 +88,19 @@ double ColumnHeightMm(const Datasheet& sheet, double pitch = kLinePitch) {
   const std::size_t words =
       !sheet.words.empty() ? sheet.words.size() : sheet.title.description.size();
   const std::size_t accessories = std::max<std::size_t>(1, sheet.accessories.size());
-  const std::size_t lines = words + accessories + sheet.ordering.size();
-  return 3 * sizes.heading * pitch + 2 * sizes.body * 0.8 +
+  const std::size_t lines =
+      words + accessories + sheet.sizing.size() + sheet.ordering.size();
+  const double headings = sheet.sizing.empty() ? 3 : 4;
+  return headings * sizes.heading * pitch + (headings - 1) * sizes.body * 0.8 +
          static_cast<double>(lines) * sizes.body * pitch;
+}
+
+// The section of forces, air and buckling, after the accessories.
+void WriteSizing(Column& column, const Datasheet& sheet) {
+  if (sheet.sizing.empty()) return;
+  column.Heading("FORCES, AIR AND BUCKLING");
+  for (const std::string& line : sheet.sizing)
+    column.Line(line);
 }
 
 void WriteColumn(Column& column, const Datasheet& sheet) {
@@ -105,6 +115,7 @@ void WriteColumn(Column& column, const Datasheet& sheet) {
   if (sheet.accessories.empty()) column.Line("none");
   for (const std::string& entry : sheet.accessories)
     column.Line(entry);
+  WriteSizing(column, sheet);
   column.Heading("ORDERING");
   for (const std::string& line : sheet.ordering)
     column.Line(line);

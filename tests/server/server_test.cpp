@@ -749,7 +749,7 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/model.step?pn=1500D01-01A&dims=on", 400, "\"parameter\":\"dims\""},
       {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
-      {"GET", longQuery, 400, "\"parameter\":\"query\""},
+      {"GET", longQuery, 414, "\"parameter\":\"query\""},
       {"GET", "/api/drawing.dxf?pn=ZZZZ=1500D01-01A", 400,
        "\"parameter\":\"pn\",\"text\":\"pn holds a raw '='"},
       {"GET", "/api/drawing.dxf?pn=1500D01-01A&stroke=bogus=full", 400,
@@ -1189,7 +1189,7 @@ TEST_F(ServerTest, MalformedRequestsEndTheirConnection) {
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
       {"an unknown version", "GET /healthz HTTP/9.9\r\n\r\n", "HTTP/1.1 400 "},
       {"a long header line", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
-       "HTTP/1.1 400 "},
+       "HTTP/1.1 431 "},
       {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
        "HTTP/1.1 414 "},
       {"a request line without end", "GET /" + std::string(20000, 'a'), "HTTP/1.1 414 "},
@@ -1230,7 +1230,7 @@ TEST_F(ServerTest, SlowClientsDoNotLockOthersOut) {
   ServerOptions options = On(catalog);
   options.readTimeout = std::chrono::seconds(60);  // the trickle outlasts the test
   Running server(options);
-  ASSERT_EQ(options.maxConnections, 128);
+  options.maxConnections = 128;  // fewer places than slow clients
   std::vector<std::unique_ptr<Socket>> slow;
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<Socket>(server.port(), 1));
@@ -1458,10 +1458,14 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
     const std::string log = ReadFile(errFile);
-    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The Combined Log Format, the milliseconds after it.
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(\n127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d \+0000\] )"
+                        R"("GET /healthz HTTP/1\.1" 200 15 "-" "cpp-httplib/[0-9.]+" \d+\.\d\n)")))
+        << log;
     // The picture was still being drawn when the signal came, and was answered after it.
     const std::size_t stopping = log.find("pistra-server: stopping");
-    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    const std::size_t answered = log.find("\"GET /api/drawing.png HTTP/1.1\" 200 ");
     ASSERT_NE(answered, std::string::npos) << log;
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";

@@ -15,6 +15,7 @@ import {
   typedSixteenths,
 } from "./partnumber.js";
 import { ModelView } from "./model.js";
+import { mountSizing } from "./sizing.js";
 import { Viewer } from "./viewer.js";
 import { showDimensionTable } from "./dimtable.js";
 
@@ -984,3 +985,5 @@ function start() {
 }
 
 start();
+// The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
+mountSizing($("sizing"), { api, units: unitsShown, part: () => shown?.pn ?? "", onChoose: (pn) => { ui.pn.value = pn; check(true, null, true); } });
