@@ -451,7 +451,7 @@ void SettleDensityUnits(const Handle(StepData_StepModel)& step) {
 
 // Each part's product, as a CAD program lists its properties: its definition names the
 // catalogue's revision as its version; "user defined attributes" of it say its part number,
-// name, description, maker, catalogue revision, material and mass (kilograms); its connection
+// name, description, maker, catalogue revision, material and mass ("0.437 kg"); its connection
 // frames stand, named, among the items of its shape's representation, in its own frame (a
 // reader places them with the part). The records are added after the translator's, in the
 // order of the parts, so that the file stays the same from any process.
@@ -489,8 +489,6 @@ void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Soli
   const double metres = inches ? kMillimetresPerInch / 1000 : 0.001;
   Handle(StepRepr_RepresentationContext) context = new StepRepr_RepresentationContext();
   context->Init(Text("user defined attributes"), Text("attributes"));
-  Handle(StepBasic_SiUnitAndMassUnit) kilogram = new StepBasic_SiUnitAndMassUnit();
-  kilogram->Init(true, StepBasic_spKilo, StepBasic_sunGram);
   for (const ModelPart& part : model.parts) {
     const std::string name = PartName(model, part);
     if (!definitions.count(name)) continue;
@@ -512,13 +510,14 @@ void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Soli
       item->Init(Text(key), Text(value));
       items.push_back(item);
     }
-    Handle(StepBasic_MeasureValueMember) kilograms = new StepBasic_MeasureValueMember();
-    kilograms->SetName("MASS_MEASURE");
-    kilograms->SetReal(mass);
-    StepBasic_Unit unit;
-    unit.SetValue(kilogram);
-    Handle(StepRepr_MeasureRepresentationItem) massItem = new StepRepr_MeasureRepresentationItem();
-    massItem->Init(Text("mass"), kilograms, unit);
+    // The mass as a text with its unit: a measure among these items would be taken for the
+    // material's density by readers that look for one beside a name.
+    char kilograms[40];
+    const auto [end, error] = std::to_chars(kilograms, kilograms + 32, mass);
+    std::string massText(kilograms, error == std::errc() ? end : kilograms);
+    Handle(StepRepr_DescriptiveRepresentationItem) massItem =
+        new StepRepr_DescriptiveRepresentationItem();
+    massItem->Init(Text("mass"), Text(massText + " kg"));
     items.push_back(massItem);
     Handle(StepRepr_HArray1OfRepresentationItem) list =
         new StepRepr_HArray1OfRepresentationItem(1, static_cast<Standard_Integer>(items.size()));

@@ -2,7 +2,13 @@
 // the program can drive along the axis, the same product at every stroke; the header naming
 // the program that wrote the file.
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <STEPCAFControl_Reader.hxx>
+#include <XCAFDoc_Centroid.hxx>
+#include <XCAFDoc_Material.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
+#include <XCAFDoc_Volume.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
@@ -13,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -71,6 +78,51 @@ std::vector<std::string> HeaderValues(const std::string& step, const std::string
     values.back() += ch;
   }
   return values;
+}
+
+// The records of a STEP file's data section by number, each record's text after "#N = ".
+std::map<int, std::string> Records(const std::string& step) {
+  std::map<int, std::string> records;
+  const std::string flat = Flat(step);
+  std::size_t at = flat.find("DATA;");
+  while ((at = flat.find("#", at)) != std::string::npos) {
+    const std::size_t equals = flat.find(" = ", at);
+    const std::size_t end = flat.find(";", equals);
+    if (equals == std::string::npos || end == std::string::npos) break;
+    const std::string number = flat.substr(at + 1, equals - at - 1);
+    if (number.find_first_not_of("0123456789") != std::string::npos) {
+      ++at;
+      continue;
+    }
+    records[std::stoi(number)] = flat.substr(equals + 3, end - equals - 3);
+    at = end;
+  }
+  return records;
+}
+
+// The "user defined attributes" of each part, by the part's name: key to value as written
+// (a text without its quotes, a measure as its record).
+std::map<std::string, std::map<std::string, std::string>> UserAttributes(const std::string& step) {
+  std::map<std::string, std::map<std::string, std::string>> byPart;
+  const std::map<int, std::string> records = Records(step);
+  const std::regex item(R"(DESCRIPTIVE_REPRESENTATION_ITEM\('([^']*)','([^']*)'\))");
+  const std::regex measure(R"(MEASURE_REPRESENTATION_ITEM\('([^']*)',(\w+\([^)]*\)),#\d+\))");
+  for (const auto& [number, text] : records) {
+    if (text.rfind("REPRESENTATION('user defined attributes',(", 0) != 0) continue;
+    std::map<std::string, std::string> values;
+    const std::regex reference(R"(#(\d+))");
+    const std::string list = text.substr(0, text.rfind("),"));
+    for (std::sregex_iterator r(list.begin(), list.end(), reference), end; r != end; ++r) {
+      const auto found = records.find(std::stoi((*r)[1]));
+      if (found == records.end()) continue;
+      std::smatch m;
+      if (std::regex_match(found->second, m, item) || std::regex_match(found->second, m, measure)) {
+        values[m[1]] = m[2];
+      }
+    }
+    byPart[values["name"]] = values;
+  }
+  return byPart;
 }
 
 // The placement of each component of the file's one assembly, by the component's name, as a
@@ -207,6 +259,146 @@ TEST_P(RodOccurrence, MovesByItsPlacementAlone) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, RodOccurrence, ::testing::ValuesIn(kStrokePairs),
                          [](const auto& test) { return std::string(test.param.name); });
 
+struct PropertyCase {
+  const char* name;
+  const char* part;
+  int units;
+  const char* words;  // what the part's description says, in part
+};
+
+// clang-format off
+const PropertyCase kPropertyCases[] = {
+    {"CylinderWithOptions", "0750D02-01A-03", 0, "3/4\" Bore, D/A Rear Pivot Mount, Magnet, 1 in (25.4 mm) stroke"},
+    {"CylinderMillimetres", "1500D01-02A",    1, "1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke"},
+    {"BracketWithPin",      "M129002",        0, "Pivot Bracket .188 with Pin"},
+};
+// clang-format on
+
+class PartProperties : public ::testing::TestWithParam<PropertyCase> {};
+
+// Each part carries, in STEP and in GLB alike, its part number, name, the product in words,
+// the maker, the catalogue's revision, its material and density, and its mass, volume and
+// centre of gravity, which agree with the solid's own and with each other. A CAD program's
+// reader (the kernel's) finds the validation properties and the material with its density.
+TEST_P(PartProperties, TravelWithTheFiles) {
+  const PropertyCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 1, 0, c.units);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const double mmPerUnit = model.millimetres() ? 1.0 : 25.4;
+  std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
+  std::string maker;
+  std::getline(order, maker);
+  if (!maker.empty() && maker.back() == '\r') maker.pop_back();
+  const std::string revision = RevisionOf(*d.ctx().data.Catalogue()).text();
+  const std::string step = model.Step();
+  const auto attributes = UserAttributes(step);
+  TempDir dir;
+  const auto glb = dir / "model.glb";
+  WriteOutputFile(glb, model.Glb());
+  const Ran gltf = test::Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_GLB + " '" +
+                             glb.string() + "' 2>&1");
+  ASSERT_EQ(gltf.status, 0) << gltf.out;
+  const auto extra = [&](const std::string& node, const std::string& key) {
+    const std::string start = "extras: " + node + " | " + key + " = ";
+    for (const std::string& l : Lines(gltf.out)) {
+      if (l.rfind(start, 0) == 0) return l.substr(start.size());
+    }
+    ADD_FAILURE() << "no " << key << " for " << node << "\n" << gltf.out;
+    return std::string();
+  };
+  const auto extraNumber = [&](const std::string& node, const std::string& key) {
+    const std::string text = extra(node, key);
+    return text.empty() ? std::nan("") : std::stod(text);
+  };
+  ASSERT_EQ(attributes.size(), model.solid().parts.size());
+  for (const ModelPart& part : model.solid().parts) {
+    const std::string name = std::string(c.part) + " " + part.role;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(attributes.count(name));
+    const auto& a = attributes.at(name);
+    EXPECT_EQ(a.at("part number"), c.part);
+    EXPECT_EQ(a.at("description"), c.words);
+    EXPECT_EQ(a.at("maker"), maker);
+    EXPECT_EQ(a.at("catalogue revision"), revision);
+    const bool aluminium = part.role == "body";
+    EXPECT_EQ(a.at("material").find(aluminium ? "aluminium" : "steel") != std::string::npos, true)
+        << a.at("material");
+    const double density = aluminium ? 2700 : 7850;
+    // The solid's own figures, taken afresh.
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(part.shape, props);
+    const double cubicMetres = props.Mass() * std::pow(mmPerUnit / 1000, 3);
+    const double kilograms = cubicMetres * density;
+    ASSERT_GT(kilograms, 0);
+    const std::string mass = a.at("mass");
+    ASSERT_TRUE(mass.ends_with(" kg")) << mass;
+    EXPECT_NEAR(std::stod(mass), kilograms, kilograms * 1e-9);
+    // The same in the GLB's extras, in SI units.
+    EXPECT_EQ(extra(name, "part_number"), "\"" + std::string(c.part) + "\"");
+    EXPECT_EQ(extra(name, "maker"), "\"" + maker + "\"");
+    EXPECT_EQ(extra(name, "catalogue_revision"), "\"" + revision + "\"");
+    EXPECT_EQ(extraNumber(name, "density_kg_per_m3"), density);
+    EXPECT_NEAR(extraNumber(name, "volume_m3"), cubicMetres, cubicMetres * 1e-9);
+    EXPECT_NEAR(extraNumber(name, "mass_kg"), kilograms, kilograms * 1e-9);
+    const std::string centre = extra(name, "centre_of_gravity_m");
+    std::istringstream xyz(centre.substr(1));
+    double cx = 0, cy = 0, cz = 0;
+    char comma = 0;
+    xyz >> cx >> comma >> cy >> comma >> cz;
+    const gp_Pnt g = props.CentreOfMass();
+    EXPECT_NEAR(cx, g.X() * mmPerUnit / 1000, 1e-9) << centre;
+    EXPECT_NEAR(cy, g.Y() * mmPerUnit / 1000, 1e-9) << centre;
+    EXPECT_NEAR(cz, g.Z() * mmPerUnit / 1000, 1e-9) << centre;
+  }
+
+  // The kernel's reader, as a CAD program reads the file: each part's volume and centroid
+  // as validation properties, and its material's density.
+  const auto file = dir / "model.step";
+  WriteOutputFile(file, step);
+  Handle(TDocStd_Document) doc;
+  XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
+  STEPCAFControl_Reader reader;
+  reader.SetNameMode(true);
+  reader.SetPropsMode(true);
+  reader.SetMatMode(true);
+  ASSERT_EQ(reader.ReadFile(file.string().c_str()), IFSelect_RetDone);
+  ASSERT_TRUE(reader.Transfer(doc));
+  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+  TDF_LabelSequence all;
+  shapes->GetShapes(all);
+  int found = 0;
+  for (Standard_Integer i = 1; i <= all.Length(); ++i) {
+    Handle(TDataStd_Name) label;
+    if (!all.Value(i).FindAttribute(TDataStd_Name::GetID(), label)) continue;
+    const std::string name = TCollection_AsciiString(label->Get()).ToCString();
+    const ModelPart* part = nullptr;
+    for (const ModelPart& p : model.solid().parts) {
+      if (std::string(c.part) + " " + p.role == name) part = &p;
+    }
+    if (!part) continue;
+    SCOPED_TRACE(name);
+    ++found;
+    Handle(XCAFDoc_Volume) volume;
+    Handle(XCAFDoc_Centroid) centroid;
+    ASSERT_TRUE(all.Value(i).FindAttribute(XCAFDoc_Volume::GetID(), volume));
+    ASSERT_TRUE(all.Value(i).FindAttribute(XCAFDoc_Centroid::GetID(), centroid));
+    const double mm3 = SolidVolume(part->shape) * std::pow(mmPerUnit, 3);
+    EXPECT_NEAR(volume->Get(), mm3, mm3 * 1e-9);
+    // The reader's own unit is the millimetre: the centroid in millimetres, the density in
+    // grams per cubic millimetre.
+    const gp_Pnt centre(part->centre.XYZ() * mmPerUnit);
+    EXPECT_NEAR(centroid->Get().Distance(centre), 0, 1e-9);
+    const double density = XCAFDoc_MaterialTool::GetDensityForShape(all.Value(i));
+    EXPECT_NEAR(density, part->role == "body" ? 2.7e-3 : 7.85e-3, 1e-12) << "g/mm3";
+  }
+  EXPECT_EQ(found, static_cast<int>(model.solid().parts.size()));
+  XCAFApp_Application::GetApplication()->Close(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, PartProperties, ::testing::ValuesIn(kPropertyCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // FILE_NAME's originating system and preprocessor are the program that wrote the file, with
 // its version; its author, organisation and authorisation the maker. The description says the
 // part and which catalogue, of which revision, it comes from.
@@ -233,7 +425,7 @@ TEST(StepHeader, NamesTheProgramAndTheCatalogue) {
   ASSERT_FALSE(revision.empty());
   const std::vector<std::string> description = HeaderValues(step, "FILE_DESCRIPTION");
   ASSERT_EQ(description.size(), 2u);
-  EXPECT_EQ(description[0], "('1500D01-02A: 1 1/2\" Bore cylinder, D/A Nose Mount, 2 in. stroke','" +
+  EXPECT_EQ(description[0], "('1500D01-02A: 1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke','" +
                                 maker + " catalogue " + revision + "')");
   // Neither the catalogue nor the maker stands where a reader looks for the program.
   EXPECT_EQ(name[5].find(revision), std::string::npos);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads a binary glTF file as any viewer would: the 12-byte header, the JSON chunk and the
 binary chunk, each length checked against the file. Prints "node: NAME", "mesh: NAME" and
-"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation,
+"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation, "extras: NAME | KEY = JSON" for each
+value of its extras,
 "binary: HASH" (the binary chunk's SHA-256), "triangles: N" (from the index accessors) and the
 scene's extents in metres as "min: X Y Z" and "max: X Y Z", each mesh where its nodes place
 it (nodes move only by translations here). Exits non-zero on a malformed file."""
@@ -28,6 +29,8 @@ def main(path):
     assert doc["buffers"][0]["byteLength"] <= bin_length
     for node in doc.get("nodes", []):
         print(f"node: {node.get('name', '')}")
+        for key, value in node.get("extras", {}).items():
+            print(f"extras: {node.get('name', '')} | {key} = {json.dumps(value)}")
         if "translation" in node:
             x, y, z = node["translation"]
             print(f"placed: {node.get('name', '')} {x:.9g} {y:.9g} {z:.9g}")
