@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <regex>
 #include <iterator>
 #include <sstream>
@@ -397,6 +399,199 @@ TEST_P(PartProperties, TravelWithTheFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, PartProperties, ::testing::ValuesIn(kPropertyCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A STEP record's numbers: the coordinates of a CARTESIAN_POINT or the ratios of a DIRECTION
+// that record `reference` ("#12") names.
+gp_XYZ Triple(const std::map<int, std::string>& records, const std::string& reference) {
+  const auto found = records.find(std::stoi(reference.substr(1)));
+  if (found == records.end()) return gp_XYZ(1e9, 1e9, 1e9);
+  const std::string& text = found->second;
+  std::istringstream in(text.substr(text.find("(", text.find(",")) + 1));
+  double x = 0, y = 0, z = 0;
+  char comma = 0;
+  in >> x >> comma >> y >> comma >> z;
+  return gp_XYZ(x, y, z);
+}
+
+struct FramesCase {
+  const char* name;
+  const char* part;
+  std::uint8_t strokePos;
+  const char* frames;  // the names the model must carry, in alphabetical order
+};
+
+// clang-format off
+const FramesCase kFramesCases[] = {
+    {"NoseMount",     "1500D01-02A",    1, "mount_face port_1 port_2 rod_end"},
+    {"RearPivot",     "1500D02-02A",    0, "mount_face pivot_axis port_1 port_2 rod_end"},
+    {"ThroughRod",    "1500D03-02A",    1, "mount_face mount_face_2 port_1 port_2 rod_end rod_end_2"},
+    {"DoubleNose",    "1500D04-02A",    0, "mount_face mount_face_2 port_1 port_2 rod_end"},
+    {"FrontBlock",    "1500D05-02A",    0, "mount_face port_1 port_2 rod_end"},
+    {"Trunnion",      "1500D06-02A",    0, "pivot_axis port_1 port_2 rod_end"},
+    {"TurnedPivot",   "1500DG2-02A",    0, "mount_face pivot_axis port_1 port_2 rod_end"},
+    {"PortsTurned",   "1500D02-02A-20", 0, "mount_face pivot_axis port_1 port_2 rod_end"},
+    {"SidePorts",     "1500D01-02A-50", 0, "mount_face port_1 port_2 rod_end"},
+    {"Multiposition", "1500D1-04A-02A", 1, "mount_face port_1 port_2 rod_end"},
+    {"NoseBracket",   "M117002",        0, "base_face mount_face"},
+    {"RodClevis",     "M127003",        0, "pivot_axis rod_end"},
+    {"PivotBracket",  "M129002",        0, "base_face pivot_axis"},
+    {"JamNut",        "M190104",        0, "thread_axis"},
+};
+// clang-format on
+
+class ConnectionFrames : public ::testing::TestWithParam<FramesCase> {};
+
+// The places to mate against are where the drawing puts them, each origin on its face or axis
+// and +Z out of the part; the STEP file carries each as a named coordinate frame of its part,
+// the GLB as a named empty node under the part's node, the same.
+TEST_P(ConnectionFrames, StandWhereTheDrawingSays) {
+  const FramesCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, c.strokePos);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const double u = d.u(), eps = 0.01 * u, tol = 1e-7 * u;
+  std::string names;
+  for (const ModelPart& part : model.solid().parts) {
+    for (const ConnectionFrame& f : part.frames)
+      names += (names.empty() ? "" : " ") + f.name;
+  }
+  std::string sorted;
+  {
+    std::istringstream in(names);
+    std::vector<std::string> list{std::istream_iterator<std::string>(in), {}};
+    std::sort(list.begin(), list.end());
+    for (const std::string& n : list)
+      sorted += (sorted.empty() ? "" : " ") + n;
+  }
+  EXPECT_EQ(sorted, c.frames);
+
+  // Probes in the assembly's frame: the face is at the origin where a line from just outside,
+  // `off` beside the origin along +X, meets the part exactly there.
+  const auto faceAt = [&](const TopoDS_Shape& shape, const gp_Pnt& o, const gp_Dir& z,
+                          const gp_Dir& x, double off) {
+    const gp_Pnt from = o.Translated(gp_Vec(x) * off + gp_Vec(z) * eps);
+    return CrossingsBetween(shape, from, z.Reversed(), 0, eps * 0.999) == 0 &&
+           CrossingsBetween(shape, from, z.Reversed(), 0, eps * 1.001) >= 1;
+  };
+  const rlod& cyl = d.ctx().CylInfo;
+  const bool cylinder = d.ctx().CylRout != nullptr && c.part[0] != 'M';
+  for (const ModelPart& part : model.solid().parts) {
+    const TopoDS_Shape placed = part.Placed();
+    const Extents box = ModelExtents(placed);
+    for (const ConnectionFrame& f : part.frames) {
+      SCOPED_TRACE(part.role + " " + f.name);
+      EXPECT_NEAR(f.z.Dot(f.x), 0, 1e-12);
+      const gp_Pnt o = f.origin.Transformed(part.placement);
+      const gp_Dir z = f.z, x = f.x;
+      if (cylinder) {
+        const rout::SideOutline& side = d.ctx().CylRout->sideOutline;
+        if (f.name == "rod_end" || f.name == "rod_end_2") {
+          // The drawing's rod tip, front or rear; the tip's face there.
+          EXPECT_NEAR(o.X(), f.name == "rod_end" ? side.leftX : side.rightX, tol);
+          EXPECT_NEAR(z.X(), f.name == "rod_end" ? -1 : 1, 1e-12);
+          EXPECT_TRUE(faceAt(placed, o, z, x, cyl.RodDiameter / 8));
+        } else if (f.name.starts_with("mount_face")) {
+          // The nose's shoulder or the block's front, where the side view steps out.
+          const double faceX = cyl.NoseLength < 0 ? -cyl.NoseLength : cyl.HeadFace;
+          const double expected = f.name == "mount_face" ? faceX : side.rearX - (c.part[6] == '4' ? cyl.CapLength : cyl.HeadFace);
+          EXPECT_NEAR(o.X(), expected, tol);
+          EXPECT_TRUE(faceAt(placed, o, z, x, (cyl.NoseDiameter / 2 + cyl.HeadHeight / 2) / 2));
+        } else if (f.name == "pivot_axis") {
+          // Through the pivot hole, clear of the tongue; or along the trunnion pins.
+          if (c.part[6] == '6') {
+            EXPECT_NEAR(o.X(), cyl.HeadMountOffset - cyl.NoseLength, tol);
+            EXPECT_GE(Crossings(placed, o, z), 2);
+          } else {
+            EXPECT_NEAR(o.X(), side.rearX, tol);
+            EXPECT_EQ(Crossings(placed, o, z), 0);
+            EXPECT_GE(Crossings(placed, o.Translated(gp_Vec(x) * (cyl.PivotHoleDiameter / 2 + eps)), z), 2);
+          }
+        } else if (f.name.starts_with("port_")) {
+          // On a port the side view draws, or the rear port in the rear face; open along -Z,
+          // the face round it at the origin.
+          const std::vector<double> drawn{cyl.FrontPortX, side.rearX - cyl.FrontPortX,
+                                          side.rearX - cyl.RearPortX, side.rearX};
+          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                  [&](double px) { return std::fabs(o.X() - px) < tol; }))
+              << o.X();
+          EXPECT_EQ(CrossingsBetween(placed, o.Translated(gp_Vec(z) * eps), z.Reversed(), 0, 2 * eps), 0);
+          // Somewhere beside the hole, within the spot face, the face stands at the origin.
+          bool face = false;
+          for (int k = 1; k <= 100 && !face; ++k)
+            face = faceAt(placed, o, z, z.Crossed(x), 0.005 * k * u);
+          EXPECT_TRUE(face);
+        }
+        continue;
+      }
+      if (f.name == "pivot_axis" || f.name == "thread_axis" || f.name == "mount_face") {
+        // Through the pin hole, the nut's bore or the nose's hole: clear along the axis.
+        EXPECT_EQ(Crossings(placed, o, z), 0);
+      }
+      if (f.name == "mount_face" || f.name == "thread_axis") {
+        EXPECT_NEAR(o.Z(), box.hi[2], tol);
+      }
+      if (f.name == "base_face") {
+        EXPECT_NEAR(o.Y(), box.lo[1], tol);
+        EXPECT_TRUE(faceAt(placed, o, z, x, 0));
+      }
+      if (f.name == "rod_end") {
+        EXPECT_TRUE(faceAt(placed, o, z, gp_Dir(0, 1, 0), 0.8 * box.hi[1]));
+      }
+    }
+  }
+
+  // The files carry each frame: STEP in the part's own frame and the file's unit, GLB under
+  // its part's node, in metres.
+  const std::string step = model.Step();
+  const std::map<int, std::string> records = Records(step);
+  TempDir dir;
+  const auto glb = dir / "model.glb";
+  WriteOutputFile(glb, model.Glb());
+  const Ran gltf = test::Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_GLB + " '" +
+                             glb.string() + "' 2>&1");
+  ASSERT_EQ(gltf.status, 0) << gltf.out;
+  const double metres = (model.millimetres() ? 1.0 : 25.4) / 1000;
+  for (const ModelPart& part : model.solid().parts) {
+    for (const ConnectionFrame& f : part.frames) {
+      SCOPED_TRACE(part.role + " " + f.name);
+      int inStep = 0;
+      for (const auto& [number, text] : records) {
+        if (text.rfind("AXIS2_PLACEMENT_3D('" + f.name + "',", 0) != 0) continue;
+        const std::string args = text.substr(text.find(',') + 1);
+        std::vector<std::string> refs;
+        std::istringstream in(args.substr(0, args.find(')')));
+        for (std::string ref; std::getline(in, ref, ',');)
+          refs.push_back(ref);
+        ASSERT_EQ(refs.size(), 3u) << text;
+        if (Triple(records, refs[0]).IsEqual(f.origin.XYZ(), tol) &&
+            Triple(records, refs[1]).IsEqual(f.z.XYZ(), 1e-12) &&
+            Triple(records, refs[2]).IsEqual(f.x.XYZ(), 1e-12)) {
+          ++inStep;
+        }
+      }
+      EXPECT_EQ(inStep, 1);
+      const std::string start =
+          "frame: " + std::string(c.part) + " " + part.role + " | " + f.name + " | ";
+      std::string found;
+      for (const std::string& l : Lines(gltf.out)) {
+        if (l.rfind(start, 0) == 0) found = l.substr(start.size());
+      }
+      ASSERT_FALSE(found.empty()) << gltf.out;
+      std::istringstream values(found);
+      double v[9];
+      std::string bar;
+      values >> v[0] >> v[1] >> v[2] >> bar >> v[3] >> v[4] >> v[5] >> bar >> v[6] >> v[7] >> v[8];
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(v[k], f.origin.Coord(k + 1) * metres, 1e-9) << found;
+        EXPECT_NEAR(v[3 + k], f.z.Coord(k + 1), 1e-9) << found;
+        EXPECT_NEAR(v[6 + k], f.x.Coord(k + 1), 1e-9) << found;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ConnectionFrames, ::testing::ValuesIn(kFramesCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // FILE_NAME's originating system and preprocessor are the program that wrote the file, with

@@ -92,6 +92,30 @@ void CheckFiles(const PartModel& model) {
   }
 
   EXPECT_EQ(StrictReadFaults(step.string()), "");
+  // FreeCAD opens it as a designer would: each part by its name, of its volume, where the
+  // assembly places it (its own preferences kept in a home of the test's own).
+  const Ran freecad = Run("HOME='" + dir.path().string() + "' " + PISTRA_PYTHON + " " +
+                          PISTRA_READ_STEP_FREECAD + " '" + step.string() + "' 2>&1");
+  ASSERT_EQ(freecad.status, 0) << freecad.out;
+  EXPECT_EQ(ReportValue(freecad.out, "parts"), static_cast<double>(parts.size())) << freecad.out;
+  const std::vector<std::string> opened = ReportLines(freecad.out, "part: ");
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto found = std::find_if(opened.begin(), opened.end(), [&](const std::string& line) {
+      return line.rfind(name + " | ", 0) == 0;
+    });
+    ASSERT_NE(found, opened.end()) << name << "\n" << freecad.out;
+    std::istringstream values(found->substr(name.size() + 3));
+    double volume = 0, x = 0, y = 0, z = 0;
+    std::string bar;
+    values >> volume >> bar >> x >> y >> z;
+    const double expected = SolidVolume(part.shape) * mm3;
+    EXPECT_NEAR(volume, expected, expected * 1e-6) << name;
+    const gp_XYZ placed = part.placement.TranslationPart() * mmPerUnit;
+    EXPECT_NEAR(x, placed.X(), 1e-6) << name;
+    EXPECT_NEAR(y, placed.Y(), 1e-6) << name;
+    EXPECT_NEAR(z, placed.Z(), 1e-6) << name;
+  }
   // The header names the maker, as the catalogue's ordering information gives it first.
   std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
   std::string maker;
