@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 
 #include "data/errors.h"
 #include "data/outfile.h"
+#include "app/cli_catalog.h"
 #include "data/readers.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
@@ -667,6 +670,36 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, AccessorySolid, ::testing::ValuesIn(kAccessories),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// -------------------------------------------------------------------- whole catalogue
+
+// Every part number the program offers, its model read back by gmsh, admesh, FreeCAD and the
+// glTF validator as CheckFiles does, and carrying its connection frames. Hours on one core:
+// it runs only under the CTest label "catalogue" (configure with -DPISTRA_WHOLE_CATALOGUE=ON,
+// then ctest -L catalogue), in shards that PISTRA_CATALOGUE_SHARD="K/N" names.
+TEST(WholeCatalogue, DISABLED_EveryOfferedModelIsReadBack) {
+  int shard = 1, shards = 1;
+  if (const char* named = std::getenv("PISTRA_CATALOGUE_SHARD")) {
+    ASSERT_EQ(std::sscanf(named, "%d/%d", &shard, &shards), 2) << named;
+  }
+  ASSERT_TRUE(shard >= 1 && shard <= shards);
+  int index = 0, checked = 0;
+  for (const std::string& pn : cli::OfferedPartNumbers(PISTRA_CATALOG_DIR)) {
+    if (index++ % shards != shard - 1) continue;
+    SCOPED_TRACE(pn);
+    Drawn d(PISTRA_CATALOG_DIR, pn, 1);
+    ASSERT_EQ(d.checkCode, 0);
+    const PartModel model(d.ctx(), d.ctx().request);
+    bool framed = false;
+    for (const ModelPart& part : model.solid().parts)
+      framed = framed || !part.frames.empty();
+    EXPECT_TRUE(framed) << "no connection frame";
+    CheckFiles(model);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  RecordProperty("checked", checked);
+}
 
 }  // namespace
 }  // namespace pistra::test
