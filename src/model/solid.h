@@ -4,9 +4,9 @@
 // viewer.
 
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
-#include <TopLoc_Location.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
@@ -79,11 +79,11 @@ struct ModelPart {
 
 struct PartModel::Solid {
   std::string partNumber;
-  std::string description;  // the product in words, as the part number's explanation words it
-  std::string maker;        // who sells it, from the catalogue's ordering information
-  std::string revision;     // which catalogue it comes from
+  std::string description;      // the product in words, as the part number's explanation words it
+  std::string maker;            // who sells it, from the catalogue's ordering information
+  std::string revision;         // which catalogue it comes from
   long long catalogueTime = 0;  // when that catalogue was last changed, seconds since 1970
-  double unitFactor = 1.0;  // drawing units per inch
+  double unitFactor = 1.0;      // drawing units per inch
   std::vector<ModelPart> parts;
   TopoDS_Shape shape;  // every part together and placed, for looking at the whole
   // The faces are meshed once, on the first STL or glTF file asked for.

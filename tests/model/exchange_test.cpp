@@ -5,32 +5,32 @@
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <STEPCAFControl_Reader.hxx>
-#include <XCAFDoc_Centroid.hxx>
-#include <XCAFDoc_Material.hxx>
-#include <XCAFDoc_MaterialTool.hxx>
-#include <XCAFDoc_Volume.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFApp_Application.hxx>
+#include <XCAFDoc_Centroid.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_Material.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XCAFDoc_Volume.hxx>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <regex>
-#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/outfile.h"
 #include "data/revision.h"
-#include "pistra_version.h"
 #include "model/probe.h"
+#include "pistra_version.h"
 #include "support/tempdir.h"
 
 namespace pistra::test {
@@ -155,10 +155,11 @@ std::map<std::string, gp_XYZ> ReadPlacements(const std::string& path) {
       const TopLoc_Location where = XCAFDoc_ShapeTool::GetLocation(components.Value(k));
       // Pure translations only: anything else is reported as an impossible one.
       const gp_Trsf move = where.Transformation();
-      const bool turned = move.VectorialPart().Subtracted(gp_Mat(1, 0, 0, 0, 1, 0, 0, 0, 1))
-                              .Column(1).Modulus() > 1e-12 ||
-                          move.VectorialPart().Subtracted(gp_Mat(1, 0, 0, 0, 1, 0, 0, 0, 1))
-                              .Column(2).Modulus() > 1e-12;
+      const bool turned =
+          move.VectorialPart().Subtracted(gp_Mat(1, 0, 0, 0, 1, 0, 0, 0, 1)).Column(1).Modulus() >
+              1e-12 ||
+          move.VectorialPart().Subtracted(gp_Mat(1, 0, 0, 0, 1, 0, 0, 0, 1)).Column(2).Modulus() >
+              1e-12;
       placements[TCollection_AsciiString(name->Get()).ToCString()] =
           turned ? gp_XYZ(1e9, 1e9, 1e9) : move.TranslationPart();
     }
@@ -238,7 +239,7 @@ TEST_P(RodOccurrence, MovesByItsPlacementAlone) {
     const auto file = dir / name;
     WriteOutputFile(file, model->Glb());
     const Ran read = test::Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_GLB + " '" +
-                         file.string() + "' 2>&1");
+                               file.string() + "' 2>&1");
     ASSERT_EQ(read.status, 0) << read.out;
     reports.push_back(read.out);
   }
@@ -494,7 +495,10 @@ TEST_P(ConnectionFrames, StandWhereTheDrawingSays) {
         } else if (f.name.starts_with("mount_face")) {
           // The nose's shoulder or the block's front, where the side view steps out.
           const double faceX = cyl.NoseLength < 0 ? -cyl.NoseLength : cyl.HeadFace;
-          const double expected = f.name == "mount_face" ? faceX : side.rearX - (c.part[6] == '4' ? cyl.CapLength : cyl.HeadFace);
+          const double expected =
+              f.name == "mount_face"
+                  ? faceX
+                  : side.rearX - (c.part[6] == '4' ? cyl.CapLength : cyl.HeadFace);
           EXPECT_NEAR(o.X(), expected, tol);
           EXPECT_TRUE(faceAt(placed, o, z, x, (cyl.NoseDiameter / 2 + cyl.HeadHeight / 2) / 2));
         } else if (f.name == "pivot_axis") {
@@ -505,17 +509,20 @@ TEST_P(ConnectionFrames, StandWhereTheDrawingSays) {
           } else {
             EXPECT_NEAR(o.X(), side.rearX, tol);
             EXPECT_EQ(Crossings(placed, o, z), 0);
-            EXPECT_GE(Crossings(placed, o.Translated(gp_Vec(x) * (cyl.PivotHoleDiameter / 2 + eps)), z), 2);
+            EXPECT_GE(
+                Crossings(placed, o.Translated(gp_Vec(x) * (cyl.PivotHoleDiameter / 2 + eps)), z),
+                2);
           }
         } else if (f.name.starts_with("port_")) {
           // On a port the side view draws, or the rear port in the rear face; open along -Z,
           // the face round it at the origin.
           const std::vector<double> drawn{cyl.FrontPortX, side.rearX - cyl.FrontPortX,
                                           side.rearX - cyl.RearPortX, side.rearX};
-          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
-                                  [&](double px) { return std::fabs(o.X() - px) < tol; }))
-              << o.X();
-          EXPECT_EQ(CrossingsBetween(placed, o.Translated(gp_Vec(z) * eps), z.Reversed(), 0, 2 * eps), 0);
+          EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](double px) {
+            return std::fabs(o.X() - px) < tol;
+          })) << o.X();
+          EXPECT_EQ(
+              CrossingsBetween(placed, o.Translated(gp_Vec(z) * eps), z.Reversed(), 0, 2 * eps), 0);
           // Somewhere beside the hole, within the spot face, the face stands at the origin.
           bool face = false;
           for (int k = 1; k <= 100 && !face; ++k)
@@ -594,6 +601,45 @@ TEST_P(ConnectionFrames, StandWhereTheDrawingSays) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, ConnectionFrames, ::testing::ValuesIn(kFramesCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Written on several threads at once, inches and millimetres mixed, each STEP and GLB file is
+// the one written alone: the translation under its lock, the rest of each file beside the
+// others.
+TEST(ExchangeFiles, SameBytesFromThreadsAtOnce) {
+  const std::vector<std::pair<const char*, int>> parts{
+      {"1500D02-02A", 0}, {"1500D01-02A", 1}, {"M129002", 0}, {"1500D1-04A-02A", 1}};
+  std::vector<std::unique_ptr<Drawn>> drawn;
+  std::vector<std::unique_ptr<PartModel>> models;
+  for (const auto& [pn, units] : parts) {
+    drawn.push_back(std::make_unique<Drawn>(PISTRA_CATALOG_DIR, pn, 1, 0, units));
+    ASSERT_EQ(drawn.back()->checkCode, 0) << pn;
+    models.push_back(std::make_unique<PartModel>(drawn.back()->ctx(), drawn.back()->ctx().request));
+  }
+  std::vector<std::string> steps, glbs;
+  for (const auto& m : models) {
+    steps.push_back(m->Step());
+    glbs.push_back(m->Glb());
+  }
+  constexpr int kRounds = 3;
+  std::vector<std::vector<std::string>> stepsOf(models.size()), glbsOf(models.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < kRounds; ++round) {
+        stepsOf[i].push_back(models[i]->Step());
+        glbsOf[i].push_back(models[i]->Glb());
+      }
+    });
+  }
+  for (std::thread& t : threads)
+    t.join();
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    for (int round = 0; round < kRounds; ++round) {
+      EXPECT_TRUE(stepsOf[i][round] == steps[i]) << parts[i].first << " round " << round;
+      EXPECT_TRUE(glbsOf[i][round] == glbs[i]) << parts[i].first << " round " << round;
+    }
+  }
+}
+
 // FILE_NAME's originating system and preprocessor are the program that wrote the file, with
 // its version; its author, organisation and authorisation the maker. The description says the
 // part and which catalogue, of which revision, it comes from.
@@ -620,8 +666,9 @@ TEST(StepHeader, NamesTheProgramAndTheCatalogue) {
   ASSERT_FALSE(revision.empty());
   const std::vector<std::string> description = HeaderValues(step, "FILE_DESCRIPTION");
   ASSERT_EQ(description.size(), 2u);
-  EXPECT_EQ(description[0], "('1500D01-02A: 1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke','" +
-                                maker + " catalogue " + revision + "')");
+  EXPECT_EQ(description[0],
+            "('1500D01-02A: 1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke','" + maker +
+                " catalogue " + revision + "')");
   // Neither the catalogue nor the maker stands where a reader looks for the program.
   EXPECT_EQ(name[5].find(revision), std::string::npos);
   EXPECT_EQ(name[5].find(maker), std::string::npos);
