@@ -822,6 +822,7 @@ class GlbBuffer {
 }  // namespace
 
 std::string StepBytes(const PartModel::Solid& model) {
+  Measure(model);
   const std::string& part = model.partNumber;
   const bool inches = !(model.unitFactor > 1);
   const double millimetres = inches ? kMillimetresPerInch : 1.0;
@@ -955,6 +956,7 @@ std::string StlBytes(const PartModel::Solid& model, bool inches) {
 
 std::string GlbBytes(const PartModel::Solid& model) {
   Mesh(model);
+  Measure(model);
   const double metres = model.unitFactor > 1 ? 0.001 : kMillimetresPerInch / 1000;
   GlbBuffer buffer;
   std::vector<GlbBuffer::Primitive> primitives;

@@ -142,12 +142,6 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
     builder.MakeCompound(all);
     for (ModelPart& part : s.parts) {
       part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
-      GProp_GProps solid, surface;
-      BRepGProp::VolumeProperties(part.shape, solid);
-      BRepGProp::SurfaceProperties(part.shape, surface);
-      part.volume = solid.Mass();
-      part.centre = solid.CentreOfMass();
-      part.area = surface.Mass();
       builder.Add(all, part.Placed());
     }
     s.shape = all;
@@ -158,6 +152,19 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
   s.maker = Maker(ctx);
   s.revision = Revision(ctx);
   s.catalogueTime = CatalogueTime(ctx);
+}
+
+void Measure(const PartModel::Solid& model) {
+  std::call_once(model.measured, [&] {
+    for (const ModelPart& part : model.parts) {
+      GProp_GProps solid, surface;
+      BRepGProp::VolumeProperties(part.shape, solid);
+      BRepGProp::SurfaceProperties(part.shape, surface);
+      part.volume = solid.Mass();
+      part.centre = solid.CentreOfMass();
+      part.area = surface.Mass();
+    }
+  });
 }
 
 PartModel::~PartModel() = default;
