@@ -67,6 +67,14 @@ class Column {
   bool draw_ = true;
 };
 
+// The section of forces, air and buckling, after the accessories.
+void WriteSizing(Column& column, const Datasheet& sheet) {
+  if (sheet.sizing.empty()) return;
+  column.Heading("FORCES, AIR AND BUCKLING");
+  for (const std::string& line : sheet.sizing)
+    column.Line(line);
+}
+
 void WriteColumn(Column& column, const Datasheet& sheet) {
   column.Heading("THE PART IN WORDS");
   for (const std::string& line : sheet.words)
@@ -79,6 +87,7 @@ void WriteColumn(Column& column, const Datasheet& sheet) {
   if (sheet.accessories.empty()) column.Line("none");
   for (const std::string& entry : sheet.accessories)
     column.Line(entry);
+  WriteSizing(column, sheet);
   column.Heading("ORDERING");
   for (const std::string& line : sheet.ordering)
     column.Line(line);
@@ -140,7 +149,7 @@ std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper 
   block.scale = chosen ? chosen->text() : kNotToScale;
   title.layout = PlaceTitle(canvas, block, kTitleTextMm * kPixelsPerMm, columnWidth, margin).layout;
 
-  Render(list, view, canvas, RenderOptions{true, showDimensions, Palette::Default});
+  Render(list, view, canvas, RenderOptions{true, showDimensions, Palette::Default, true});
   DrawTitle(canvas, title, kBlack);
   Column column(canvas, columnLeft, margin, columnWidth, scale);
   WriteColumn(column, sheet);

@@ -17,6 +17,9 @@ struct Datasheet {
   std::vector<std::string> words;        // the explanation, a line each
   std::vector<std::string> accessories;  // "part number, blank, description"
   std::vector<std::string> ordering;     // the lines of order.dat
+  // A cylinder's forces at three pressures, its air a cycle and its longest stroke safe
+  // against buckling (sizing/answer.h); none for an accessory.
+  std::vector<std::string> sizing;
 };
 
 // The page as the bytes of a PDF file; its document title names the part and the catalogue's

@@ -5,6 +5,7 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,7 +46,15 @@ struct PictureStyle {
   // PDF only: on a sheet the drawing stands at the largest standard scale that fits, and the
   // title block says which ("NOT TO SCALE" when none does, and on a Fit page).
   Paper paper = Paper::Fit;
+  // PDF on a sheet, and the datasheet: the same drawing built again with its texts `height`
+  // drawing units high (dimension rows and notes spaced to match), kept alive by the caller
+  // until the picture is made. Given, texts print with capitals at least kPrintedCapMm high
+  // at the scale chosen; unset, the drawing is placed as it is.
+  std::function<const itemlist*(double height)> rebuild;
 };
+
+// The smallest capital height of a printed text (ISO 3098's nominal height h).
+inline constexpr double kPrintedCapMm = 2.5;
 
 // The same picture dressed as `style` says. On white the screen's white and green pens are
 // drawn black and dark green; on black a PDF keeps the screen's colours.

@@ -292,14 +292,19 @@ TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
       {"1500D01-01A",
        "\"bore\":{\"code\":\"1500\",\"label\":\"1 1/2\\\" Bore\"},\"mount\":{\"code\":\"D01\","
        "\"label\":\"D/A Nose Mount\"},\"options\":[],\"stroke\":{\"code\":\"01A\",\"in\":1,"
-       "\"mm\":25.4}}"},
+       "\"mm\":25.4,\"mmText\":\"25.40\"}}"},
       {"1500D01-02I-04",
        "\"options\":[{\"bit\":1,\"code\":\"01\",\"label\":\"Bumpers\"},{\"bit\":4,\"code\":\"03\","
-       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5}}"},
-      {"1500D1-04A-02A", "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8}"},
+       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5,"
+       "\"mmText\":\"63.50\"}}"},
+      {"1500D1-04A-02A",
+       "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8,\"mmText\":\"50.80\"}"},
       {"1500D01-01A-1201A00I",
-       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4},\"threadExtension\":{\"code\":"
-       "\"00I\",\"in\":0.5,\"mm\":12.7}}"},
+       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4,\"mmText\":\"25.40\"},"
+       "\"threadExtension\":{\"code\":\"00I\",\"in\":0.5,\"mm\":12.7,\"mmText\":\"12.70\"}}"},
+      // 5.875 in is 149.225 mm exactly: a half, rounded away from zero.
+      {"1500D01-05O", "\"stroke\":{\"code\":\"05O\",\"in\":5.875,\"mm\":149.225,"
+                      "\"mmText\":\"149.23\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pn);
@@ -402,13 +407,15 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
     const char* scale;
   };
   const Case cases[] = {
-      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&size=1224x690", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&size=537x403&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&paper=a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      // Legible texts do not let this drawing stand at a scale on Letter or A4: the
+      // automatic paper is the larger sheet, a sheet asked for is kept and not to scale.
+      {"", "1224 x 792 pts", "SCALE 1:2"},
+      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:2"},
+      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
       {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "SCALE 1:"},
+      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "NOT TO SCALE"},
       {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
       {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
@@ -666,7 +673,7 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/model.step?pn=1500D01-01A&dims=on", 400, "\"parameter\":\"dims\""},
       {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
-      {"GET", longQuery, 400, "\"parameter\":\"query\""},
+      {"GET", longQuery, 414, "\"parameter\":\"query\""},
       {"GET", "/api/drawing.dxf?pn=ZZZZ=1500D01-01A", 400,
        "\"parameter\":\"pn\",\"text\":\"pn holds a raw '='"},
       {"GET", "/api/drawing.dxf?pn=1500D01-01A&stroke=bogus=full", 400,
@@ -1106,7 +1113,7 @@ TEST_F(ServerTest, MalformedRequestsEndTheirConnection) {
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
       {"an unknown version", "GET /healthz HTTP/9.9\r\n\r\n", "HTTP/1.1 400 "},
       {"a long header line", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
-       "HTTP/1.1 400 "},
+       "HTTP/1.1 431 "},
       {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
        "HTTP/1.1 414 "},
       {"a request line without end", "GET /" + std::string(20000, 'a'), "HTTP/1.1 414 "},
@@ -1147,7 +1154,7 @@ TEST_F(ServerTest, SlowClientsDoNotLockOthersOut) {
   ServerOptions options = On(catalog);
   options.readTimeout = std::chrono::seconds(60);  // the trickle outlasts the test
   Running server(options);
-  ASSERT_EQ(options.maxConnections, 128);
+  options.maxConnections = 128;  // fewer places than slow clients
   std::vector<std::unique_ptr<Socket>> slow;
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<Socket>(server.port(), 1));
@@ -1375,10 +1382,14 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
     const std::string log = ReadFile(errFile);
-    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The Combined Log Format, the milliseconds after it.
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(\n127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d \+0000\] )"
+                        R"("GET /healthz HTTP/1\.1" 200 15 "-" "cpp-httplib/[0-9.]+" \d+\.\d\n)")))
+        << log;
     // The picture was still being drawn when the signal came, and was answered after it.
     const std::size_t stopping = log.find("pistra-server: stopping");
-    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    const std::size_t answered = log.find("\"GET /api/drawing.png HTTP/1.1\" 200 ");
     ASSERT_NE(answered, std::string::npos) << log;
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";

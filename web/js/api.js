@@ -82,6 +82,10 @@ export const api = {
     }
   },
   getSvg: (params) => getText(`/api/drawing.svg` + query(params)),
+  // Sizing and selection (the "Find a cylinder" panel): quantities with their units, as
+  // "80psi"; a refusal (422) comes back as an answer with its error.
+  sizing: (params) => getJson("/api/sizing" + query(params)),
+  select: (params) => getJson("/api/select" + query(params)),
   healthy: async () => {
     try {
       const response = await request("/healthz", "application/json");

@@ -15,6 +15,7 @@ import {
   typedSixteenths,
 } from "./partnumber.js";
 import { ModelView } from "./model.js";
+import { mountSizing } from "./sizing.js";
 import { Viewer } from "./viewer.js";
 
 const CHECK_DELAY_MS = 300;
@@ -181,7 +182,7 @@ function explain(answer) {
   const rows = [];
   if (answer.kind === "cylinder") {
     rows.push(["Bore", answer.bore.label], ["Mount", answer.mount.label]);
-    const length = (l) => `${l.in} in (${Number(l.mm.toFixed(2))} mm)`;
+    const length = (l) => `${l.in} in (${l.mmText} mm)`;
     rows.push(["Stroke", length(answer.stroke)]);
     if (answer.midPosition) rows.push(["Mid position", length(answer.midPosition)]);
     if (answer.options.length) rows.push(["Options", answer.options.map((o) => o.label).join(", ")]);
@@ -982,3 +983,5 @@ function start() {
 }
 
 start();
+// The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
+mountSizing($("sizing"), { api, units: unitsShown, part: () => shown?.pn ?? "", onChoose: (pn) => { ui.pn.value = pn; check(true, null, true); } });
