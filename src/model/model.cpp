@@ -44,7 +44,7 @@ BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
 }
 
 // A cylinder in the words of its part number's explanation, one phrase for each of its lines:
-// "1 1/2\" Bore, D/A Nose Mount, Magnet, 2 in (50.8 mm) stroke"; an accessory in its entry's
+// "1 1/2\" Bore, D/A Nose Mount, Magnet, 2 in (50.80 mm) stroke"; an accessory in its entry's
 // words in the catalogue's list ("Pivot Bracket .188 with Pin"). Empty where neither says.
 std::string Words(const Context& ctx, const tcyl& request) {
   const std::string& part = request.partNumber;

@@ -271,8 +271,8 @@ struct PropertyCase {
 
 // clang-format off
 const PropertyCase kPropertyCases[] = {
-    {"CylinderWithOptions", "0750D02-01A-03", 0, "3/4\" Bore, D/A Rear Pivot Mount, Magnet, 1 in (25.4 mm) stroke"},
-    {"CylinderMillimetres", "1500D01-02A",    1, "1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke"},
+    {"CylinderWithOptions", "0750D02-01A-03", 0, "3/4\" Bore, D/A Rear Pivot Mount, Magnet, 1 in (25.40 mm) stroke"},
+    {"CylinderMillimetres", "1500D01-02A",    1, "1 1/2\" Bore, D/A Nose Mount, 2 in (50.80 mm) stroke"},
     {"BracketWithPin",      "M129002",        0, "Pivot Bracket .188 with Pin"},
 };
 // clang-format on
@@ -667,7 +667,7 @@ TEST(StepHeader, NamesTheProgramAndTheCatalogue) {
   const std::vector<std::string> description = HeaderValues(step, "FILE_DESCRIPTION");
   ASSERT_EQ(description.size(), 2u);
   EXPECT_EQ(description[0],
-            "('1500D01-02A: 1 1/2\" Bore, D/A Nose Mount, 2 in (50.8 mm) stroke','" + maker +
+            "('1500D01-02A: 1 1/2\" Bore, D/A Nose Mount, 2 in (50.80 mm) stroke','" + maker +
                 " catalogue " + revision + "')");
   // Neither the catalogue nor the maker stands where a reader looks for the program.
   EXPECT_EQ(name[5].find(revision), std::string::npos);
