@@ -18,9 +18,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli_catalog.h"
 #include "data/errors.h"
 #include "data/outfile.h"
-#include "app/cli_catalog.h"
 #include "data/readers.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
@@ -162,8 +162,9 @@ void CheckFiles(const PartModel& model) {
   std::set<std::string> distinct;
   for (const ModelPart& part : parts) {
     const std::string name = model.partNumber() + " " + part.role;
-    const auto used = std::find_if(meshMaterials.begin(), meshMaterials.end(),
-                                   [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
+    const auto used =
+        std::find_if(meshMaterials.begin(), meshMaterials.end(),
+                     [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
     ASSERT_NE(used, meshMaterials.end()) << name << "\n" << gltf.out;
     const std::string material = used->substr(name.size() + 3);
     EXPECT_EQ(material.rfind(name + ", ", 0), 0u) << material;
@@ -177,8 +178,8 @@ void CheckFiles(const PartModel& model) {
     EXPECT_NE(material.find(" metallic 1.000 "), std::string::npos) << material;
   }
   // The Khronos validator finds nothing wrong, nor anything to warn about.
-  const Ran valid = Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" +
-                        glb.string() + "' 2>&1");
+  const Ran valid =
+      Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" + glb.string() + "' 2>&1");
   EXPECT_EQ(valid.status, 0) << valid.out;
   EXPECT_EQ(ReportValue(valid.out, "errors"), 0) << valid.out;
   EXPECT_EQ(ReportValue(valid.out, "warnings"), 0) << valid.out;
