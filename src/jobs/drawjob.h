@@ -20,6 +20,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra::jobs {
@@ -69,6 +70,13 @@ class Drawer {
   // before any build.
   std::unique_ptr<Drawer> WithTextHeight(double textHeight) const;
 
+  // The extents of texts this drawer's pictures have measured, kept from one picture to the
+  // next (each thread draws with a drawer of its own).
+  TextWidths& TextWidthCache() const { return textWidths_; }
+  // A slot for what this drawer's pictures reuse from one to the next (the PNG's buffers):
+  // the picture formats keep it, the drawer only holds it.
+  std::shared_ptr<void>& PictureScratch() const { return pictureScratch_; }
+
   // The title block of the drawing built last: its part number, the part in words (the
   // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
   // rod's position, the maker and name of the catalogue (the first two lines of order.dat)
@@ -90,6 +98,8 @@ class Drawer {
     StrokeChoice stroke;
   };
   std::optional<Built> built_;
+  mutable TextWidths textWidths_;
+  mutable std::shared_ptr<void> pictureScratch_;
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch

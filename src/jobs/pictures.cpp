@@ -3,6 +3,7 @@
 #include "data/errors.h"
 #include "render/datasheet.h"
 #include "render/picture.h"
+#include "render/png.h"
 #include "sizing/answer.h"
 
 namespace pistra::jobs {
@@ -37,6 +38,13 @@ std::vector<OutputFormat> PictureFormats() {
            const TitleBlock title = drawer.Title();
            PictureStyle style{size.background, &title,
                               format == PictureFormat::Pdf ? size.paper : Paper::Fit, {}};
+           // What the drawer keeps from one picture to the next: texts measured, PNG buffers.
+           style.widths = &drawer.TextWidthCache();
+           if (format == PictureFormat::Png) {
+             std::shared_ptr<void>& scratch = drawer.PictureScratch();
+             if (!scratch) scratch = std::make_shared<PngBuffers>();
+             style.pngBuffers = static_cast<PngBuffers*>(scratch.get());
+           }
            // On paper the texts are sized for the sheet: the drawing is built again with
            // the text height the scale asks for.
            std::unique_ptr<Drawer> paper;
@@ -62,8 +70,15 @@ std::vector<OutputFormat> PictureFormats() {
                        sheet.accessories = drawer.FittingAccessories();
                        if (job.partKind == 'M') sheet.sizing = SizingLines(drawer);
                        sheet.ordering = drawer.OrderLines();
+                       // Texts sized for the sheet, as on a PDF drawing.
+                       std::unique_ptr<Drawer> paper;
+                       const auto rebuild = [&drawer, &paper](double height) -> const itemlist* {
+                         paper = drawer.WithTextHeight(height);
+                         return paper ? &paper->drawing() : nullptr;
+                       };
                        std::string bytes = RenderDatasheet(drawer.drawing(), sheet, size.paper,
-                                                           drawer.settings().showDimensions);
+                                                           drawer.settings().showDimensions,
+                                                           rebuild);
                        if (bytes.empty()) throw OutputError("", "the datasheet could not be drawn");
                        return bytes;
                      }});

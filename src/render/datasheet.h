@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "drawing/itemlist.h"
+#include <functional>
+
 #include "drawing/paper.h"
 #include "drawing/titleblock.h"
 
@@ -24,7 +26,12 @@ struct Datasheet {
 
 // The page as the bytes of a PDF file; its document title names the part and the catalogue's
 // revision. Empty when the page could not be drawn.
+// Every text prints with capitals at least kPrintedCapMm high: the column's and the title
+// block's, and the drawing's, which `rebuild` (given) builds again with texts of the height
+// asked for (in drawing units) as the drawing's scale needs. On the automatic paper a column
+// too long for the usual sheet takes the larger one (A3, Tabloid).
 std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper paper,
-                            bool showDimensions);
+                            bool showDimensions,
+                            const std::function<const itemlist*(double height)>& rebuild = {});
 
 }  // namespace pistra

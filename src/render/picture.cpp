@@ -138,7 +138,13 @@ std::vector<Rgb> PngInks(const PictureStyle& style) {
 
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
                const PictureStyle& style) {
-  QImage image(width, height, QImage::Format_RGB32);
+  PngBuffers local;
+  PngBuffers& buffers = style.pngBuffers != nullptr ? *style.pngBuffers : local;
+  QImage& image = buffers.image;
+  if (image.width() != width || image.height() != height ||
+      image.format() != QImage::Format_RGB32) {
+    image = QImage(width, height, QImage::Format_RGB32);
+  }
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);
   image.setDotsPerMeterY(dotsPerMetre);
@@ -147,11 +153,12 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
   {
     QPainter painter(&image);
     PainterCanvas canvas(painter, width, height, false);
+    canvas.UseTextWidths(style.widths);
     const PictureLayout layout = LayOutPicture(list, canvas, style);
     Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
     if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   }
-  const std::string png = EncodePng(image, PngInks(style));
+  const std::string png = EncodePng(image, PngInks(style), buffers);
   return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 
@@ -178,6 +185,7 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
   // The layout is measured with the canvas's fonts before the canvas writes anything.
   std::string body;
   SvgCanvas canvas(body, width, height);
+  canvas.UseTextWidths(style.widths);
   const PictureLayout layout = LayOutPicture(list, canvas, style);
   // The view in the description lets a page that shows the picture read the drawing's
   // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
@@ -385,6 +393,7 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
                               true};
   if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
   PainterCanvas canvas(painter, pageWidth, pageHeight, true);
+  canvas.UseTextWidths(style.widths);
 
   View page;
   std::optional<PlacedTitle> placed;
@@ -421,6 +430,10 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
 }
 
 }  // namespace
+
+double LegibleFontMm() {
+  return kPrintedCapMm * 1.02 / CapShare();
+}
 
 bool PictureSizeAllowed(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;

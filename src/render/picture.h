@@ -11,9 +11,12 @@
 
 #include "drawing/itemlist.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra {
+
+struct PngBuffers;
 
 enum class PictureFormat { Png, Svg, Pdf };
 
@@ -51,10 +54,19 @@ struct PictureStyle {
   // until the picture is made. Given, texts print with capitals at least kPrintedCapMm high
   // at the scale chosen; unset, the drawing is placed as it is.
   std::function<const itemlist*(double height)> rebuild;
+  // Given: texts are measured once per font and string in this cache, the drawing
+  // context's own (title block and dimension texts alike).
+  TextWidths* widths = nullptr;
+  // Given: a PNG paints into and encodes from these buffers, kept by the caller's thread.
+  PngBuffers* pngBuffers = nullptr;
 };
 
 // The smallest capital height of a printed text (ISO 3098's nominal height h).
 inline constexpr double kPrintedCapMm = 2.5;
+
+// The font size, in millimetres, whose capitals print kPrintedCapMm high in the drawing font
+// (a little more, for the sizes' rounding to whole pixels).
+double LegibleFontMm();
 
 // The same picture dressed as `style` says. On white the screen's white and green pens are
 // drawn black and dark green; on black a PDF keeps the screen's colours.

@@ -171,7 +171,9 @@ TEST_F(Documents, DatasheetListsTheAccessoriesThatFit) {
                                "DIMENSIONS IN MILLIMETRES"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
-  EXPECT_NE(Tool("pdfinfo", "d.pdf").find("842 x 595 pts (A4)"), std::string::npos);
+  // The column of texts legible on paper takes more room than A4 has above the title block:
+  // the automatic paper is then A3.
+  EXPECT_NE(Tool("pdfinfo", "d.pdf").find("1191 x 842 pts (A3)"), std::string::npos);
 }
 
 // A hollow rod's through hole is a length of the catalogue's note: a millimetre drawing

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Printed drawings are legible: every text's capitals at least 2.5 mm high on every sheet.
 
-pistra-cli writes the PDF of a long and a short cylinder and of an accessory on every paper
-size; each character is read back from the page (pdfminer: its font size in points after
+pistra-cli writes the PDF and the datasheet of a long and a short cylinder and of an
+accessory on every paper size; each character is read back from the page (pdfminer: its font size in points after
 every transformation) and measured in its own font's capital height (the OS/2 table's
 sCapHeight of the embedded font, or of the installed font of that name where the embedded
 subset has none). The smallest capital height on each page must be 2.5 mm or more, and the
@@ -11,6 +11,7 @@ drawing must still say its scale (or NOT TO SCALE) and carry its title block.
 usage: pdf_text_legible_test.py PISTRA_CLI CATALOGUE
 """
 import io
+import itertools
 import os
 import subprocess
 import sys
@@ -100,20 +101,21 @@ def smallest_cap_mm(pdf):
 class PrintedTextIsLegible(unittest.TestCase):
     def test_every_paper_every_kind_of_part(self):
         with tempfile.TemporaryDirectory() as tmp:
-            for part in PARTS:
-                for paper in PAPERS:
-                    with self.subTest(part=part, paper=paper):
-                        pdf = os.path.join(tmp, "%s-%s.pdf" % (part, paper))
-                        run = subprocess.run([CLI, "--data", CATALOGUE, "draw", part, "--pdf", pdf,
-                                              "--paper", paper], capture_output=True, text=True)
-                        self.assertEqual(run.returncode, 0, run.stderr)
-                        cap, text = smallest_cap_mm(pdf)
-                        self.assertIsNotNone(cap, "no text read back")
-                        self.assertGreaterEqual(cap, MIN_CAP_MM, "smallest capitals %.2f mm" % cap)
-                        squeezed = text.replace(" ", "").replace("\n", "")
-                        self.assertIn(part, squeezed)
-                        self.assertTrue("SCALE" in squeezed or "NOTTOSCALE" in squeezed, text)
-
+            for part, paper, kind in itertools.product(PARTS, PAPERS + ("auto",),
+                                                       ("--pdf", "--datasheet")):
+                with self.subTest(part=part, paper=paper, kind=kind):
+                    pdf = os.path.join(tmp, "%s-%s%s.pdf" % (part, paper, kind))
+                    args = [CLI, "--data", CATALOGUE, "draw", part, kind, pdf]
+                    if paper != "auto":
+                        args += ["--paper", paper]
+                    run = subprocess.run(args, capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    cap, text = smallest_cap_mm(pdf)
+                    self.assertIsNotNone(cap, "no text read back")
+                    self.assertGreaterEqual(cap, MIN_CAP_MM, "smallest capitals %.2f mm" % cap)
+                    squeezed = text.replace(" ", "").replace("\n", "")
+                    self.assertIn(part, squeezed)
+                    self.assertTrue("SCALE" in squeezed or "NOTTOSCALE" in squeezed, text)
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

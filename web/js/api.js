@@ -70,6 +70,7 @@ export const api = {
   drawingUrl: (format, params) => `/api/drawing.${format}` + query(params),
   modelUrl: (format, params) => `/api/model.${format}` + query(params),
   datasheetUrl: (params) => "/api/datasheet.pdf" + query(params),
+  dimensions: (params) => getJson("/api/dimensions" + query(params)),
   // The status a request answers with, 0 when the server cannot be reached: a route the server
   // does not have answers 404, a parameter it does not know 400.
   status: async (path) => {

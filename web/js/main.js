@@ -17,6 +17,7 @@ import {
 import { ModelView } from "./model.js";
 import { mountSizing } from "./sizing.js";
 import { Viewer } from "./viewer.js";
+import { showDimensionTable } from "./dimtable.js";
 
 const CHECK_DELAY_MS = 300;
 const RETRY_MS = 5000;
@@ -451,6 +452,7 @@ async function draw(keepView) {
     const svg = await api.getSvg(params);
     if (serial !== drawSerial) return;
     viewer.show(svg, `Drawing of ${state.pn}`, keepView);
+    showDimensionTable(document.getElementById("dim-table"), viewer.svg, asked);
     document.title = `${state.pn} - Pistra`;
     shown = {
       pn: state.pn,
