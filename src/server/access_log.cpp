@@ -57,17 +57,35 @@ AccessLog::~AccessLog() {
 }
 
 std::string AccessLog::Line(const Entry& e, long long unixSeconds) {
-  const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char time[40];
-  std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &utc);
+  // The time is written once a second per thread, not per line.
+  thread_local long long stamped = -1;
+  thread_local char time[40];
+  if (unixSeconds != stamped) {
+    const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &utc);
+    stamped = unixSeconds;
+  }
+  char status[16];
+  std::snprintf(status, sizeof status, "\" %d ", e.status);
   char ms[32];
-  std::snprintf(ms, sizeof ms, "%.1f", e.milliseconds);
-  const std::string request = e.method.empty() ? "-" : e.method + ' ' + e.path + ' ' + e.version;
-  return (e.remote.empty() ? "-" : e.remote) + " - - [" + time + "] \"" + Quoted(request) + "\" " +
-         std::to_string(e.status) + ' ' + (e.bytes == 0 ? "-" : std::to_string(e.bytes)) + " \"" +
-         Quoted(e.referer) + "\" \"" + Quoted(e.userAgent) + "\" " + ms + '\n';
+  std::snprintf(ms, sizeof ms, "\" %.1f\n", e.milliseconds);
+  std::string line;
+  line.reserve(160 + e.path.size() + e.userAgent.size());
+  line += e.remote.empty() ? "-" : e.remote;
+  line += " - - [";
+  line += time;
+  line += "] \"";
+  line += e.method.empty() ? "-" : Quoted(e.method + ' ' + e.path + ' ' + e.version);
+  line += status;
+  line += e.bytes == 0 ? "-" : std::to_string(e.bytes);
+  line += " \"";
+  line += Quoted(e.referer);
+  line += "\" \"";
+  line += Quoted(e.userAgent);
+  line += ms;
+  return line;
 }
 
 void AccessLog::Write(const Entry& entry) {
