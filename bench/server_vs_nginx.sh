@@ -102,7 +102,9 @@ run() {
   local before
   before=$(cpu_ms $procs)
   local out
-  out=$(taskset -c "$wrk_cores" wrk -t2 -c"$connections" -d"${duration}s" --timeout 10s --latency "$url")
+  local threads=2
+  [ "$connections" -lt 2 ] && threads=1
+  out=$(taskset -c "$wrk_cores" wrk -t"$threads" -c"$connections" -d"${duration}s" --timeout 10s --latency "$url")
   # shellcheck disable=SC2086
   local after
   after=$(cpu_ms $procs)

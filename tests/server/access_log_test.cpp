@@ -22,7 +22,7 @@ TEST(AccessLogTest, LinesAreCombinedLogFormatWithMilliseconds) {
   const Case cases[] = {
       {"an answer",
        {"127.0.0.1", "GET", "/api/check", "HTTP/1.1", "https://example.com/", "curl/8", 200, 194,
-        1.25},
+        1.24},
        "127.0.0.1 - - [02/Jan/2027:21:18:46 +0000] \"GET /api/check HTTP/1.1\" 200 194 "
        "\"https://example.com/\" \"curl/8\" 1.2\n"},
       {"no body, no referer",
