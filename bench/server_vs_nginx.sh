@@ -102,7 +102,9 @@ run() {
   local before
   before=$(cpu_ms $procs)
   local out
-  out=$(taskset -c "$wrk_cores" wrk -t2 -c"$connections" -d"${duration}s" --timeout 10s --latency "$url")
+  local threads=2
+  [ "$connections" -lt 2 ] && threads=1
+  out=$(taskset -c "$wrk_cores" wrk -t"$threads" -c"$connections" -d"${duration}s" --timeout 10s --latency "$url")
   # shellcheck disable=SC2086
   local after
   after=$(cpu_ms $procs)
@@ -150,12 +152,39 @@ echo
 awk -v used="$used" '{ printf "built DXF answers (cache off): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
   $3, $6, $8, used / $9 }' <<<"$out"
 
-# 512 keep-alive connections on a repeated answer: none may be closed on the client (wrk's
+# Repeated pictures and models: from the answer cache against built each time, one client
+# (clients asking at once for the same answer would share one build even without the cache).
+echo
+for path in "/api/drawing.png?pn=1500D01-01A" "/api/model.step?pn=1500D01-01A"; do
+  read -r crate _ _ cerr _ _ < <(run "http://127.0.0.1:$port$path" 1 server)
+  read -r urate _ _ uerr _ _ < <(run "http://127.0.0.1:$cport$path" 1 server)
+  awk -v p="$path" -v c="$crate" -v u="$urate" -v e="$((cerr + uerr))" 'BEGIN {
+    printf "repeated %s: cached %.0f req/s, built each time %.0f req/s: %.0f times; %d errors\n", p, c, u, c / u, e }'
+done
+
+# The access log's cost on a cheap request: the same check with the log written to a file.
+lport=$(free_port)
+QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
+  --listen "127.0.0.1:$lport" --access-log "$work/access.log" 2>>"$work/server.log" &
+logged=$!
+pids+=("$logged")
+sleep 1
+read -r _ _ _ _ oreq ocpu < <(run "http://127.0.0.1:$port${routes[check]}" 64 server)
+server_saved=$server
+server=$logged
+read -r _ _ _ _ lreq lcpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
+server=$server_saved
+awk -v oq="$oreq" -v oc="$ocpu" -v lq="$lreq" -v lc="$lcpu" 'BEGIN {
+  printf "access log on a check: %.4f cpu ms/req logged, %.4f not: %+.1f %%\n", lc / lq, oc / oq, (lc / lq - oc / oq) * 100 / (oc / oq) }'
+
+# Many keep-alive connections on a repeated answer: none may be closed on the client (wrk's
 # socket errors), and p99 against p50.
 echo
-read -r rate p50 p99 err req cpu < <(run "http://127.0.0.1:$port${routes[dxf]}" 512 server)
-awk -v r="$rate" -v a="$p50" -v b="$p99" -v e="$err" 'BEGIN {
-  printf "512 connections, repeated DXF: %.0f req/s, p50 %.3f ms, p99 %.3f ms (%.1f times p50), %d errors\n", r, a, b, b / a, e }'
+for connections in 512 10000; do
+  read -r rate p50 p99 err req cpu < <(run "http://127.0.0.1:$port${routes[dxf]}" "$connections" server)
+  awk -v c="$connections" -v r="$rate" -v a="$p50" -v b="$p99" -v e="$err" 'BEGIN {
+    printf "%d connections, repeated DXF: %.0f req/s, p50 %.3f ms, p99 %.3f ms (%.1f times p50), %d errors\n", c, r, a, b, b / a, e }'
+done
 
 # Idle connections: a fresh server's resident memory before and after opening them (a server
 # that has served loads keeps its freed memory, and would hide what the connections take).

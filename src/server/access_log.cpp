@@ -1,5 +1,7 @@
 #include "server/access_log.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,22 +12,31 @@ namespace {
 
 // Inside a quoted field: a quote or a backslash escaped, anything unprintable as \xHH, so
 // that a client cannot end a field or a line early.
-std::string Quoted(const std::string& text, std::size_t limit = 300) {
-  std::string out;
+void AppendQuoted(std::string& out, std::string_view text, std::size_t limit = 300) {
+  if (text.empty()) {
+    out += '-';
+    return;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text.substr(0, limit)) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (u < 0x20 || u >= 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
-      out += escaped;
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
     } else {
       out += c;
     }
   }
-  return out.empty() ? "-" : out;
+}
+
+void AppendNumber(std::string& out, unsigned long long value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, ec == std::errc{} ? end : digits);
 }
 
 }  // namespace
@@ -57,17 +68,51 @@ AccessLog::~AccessLog() {
 }
 
 std::string AccessLog::Line(const Entry& e, long long unixSeconds) {
-  const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char time[40];
-  std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &utc);
-  char ms[32];
-  std::snprintf(ms, sizeof ms, "%.1f", e.milliseconds);
-  const std::string request = e.method.empty() ? "-" : e.method + ' ' + e.path + ' ' + e.version;
-  return (e.remote.empty() ? "-" : e.remote) + " - - [" + time + "] \"" + Quoted(request) + "\" " +
-         std::to_string(e.status) + ' ' + (e.bytes == 0 ? "-" : std::to_string(e.bytes)) + " \"" +
-         Quoted(e.referer) + "\" \"" + Quoted(e.userAgent) + "\" " + ms + '\n';
+  // The time is written once a second per thread, not per line.
+  thread_local long long stamped = -1;
+  thread_local char time[40];
+  if (unixSeconds != stamped) {
+    const std::time_t seconds = static_cast<std::time_t>(unixSeconds);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &utc);
+    stamped = unixSeconds;
+  }
+  std::string line;
+  line.reserve(128 + e.path.size() + e.userAgent.size() + e.referer.size());
+  line += e.remote.empty() ? std::string_view("-") : e.remote;
+  line += " - - [";
+  line += time;
+  line += "] \"";
+  if (e.method.empty()) {
+    line += '-';
+  } else {
+    AppendQuoted(line, e.method);
+    line += ' ';
+    AppendQuoted(line, e.path);
+    line += ' ';
+    AppendQuoted(line, e.version);
+  }
+  line += "\" ";
+  AppendNumber(line, static_cast<unsigned long long>(std::max(0, e.status)));
+  line += ' ';
+  if (e.bytes == 0) {
+    line += '-';
+  } else {
+    AppendNumber(line, e.bytes);
+  }
+  line += " \"";
+  AppendQuoted(line, e.referer);
+  line += "\" \"";
+  AppendQuoted(line, e.userAgent);
+  line += "\" ";
+  // Tenths of a millisecond, rounded.
+  const auto tenths = static_cast<unsigned long long>(std::max(0.0, e.milliseconds) * 10 + 0.5);
+  AppendNumber(line, tenths / 10);
+  line += '.';
+  line += static_cast<char>('0' + tenths % 10);
+  line += '\n';
+  return line;
 }
 
 void AccessLog::Write(const Entry& entry) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace pistra::server {
@@ -23,7 +24,7 @@ class AccessLog {
   bool On() const { return out_ != nullptr; }
 
   struct Entry {
-    std::string remote, method, path, version, referer, userAgent;
+    std::string_view remote, method, path, version, referer, userAgent;
     int status = 0;
     std::size_t bytes = 0;  // of the body sent
     double milliseconds = 0;

@@ -218,36 +218,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Read() {
     if (reading_ || closed_ || busy_) return;
     reading_ = true;
-    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](
-                                                             const boost::system::error_code& ec) {
-      self->reading_ = false;
-      if (self->closed_) return;
-      std::size_t n = 0;
-      boost::system::error_code error = ec;
-      if (!error) n = self->socket_.read_some(asio::buffer(self->loop_.scratch), error);
-      if (error == asio::error::would_block || error == asio::error::try_again) {
-        self->Read();
-        return;
-      }
-      if (error) {
-        // The client has gone; an answer still on its way is not worth finishing.
-        if (!self->busy_) self->Close(false);
-        return;
-      }
-      if (self->in_.empty() && self->idle_) {
-        // The next request has begun: its head must be in within the read timeout.
-        self->idle_ = false;
-        self->Deadline(self->owner_.limits.readTimeout);
-      }
-      self->in_.append(self->loop_.scratch.data(), n);
-      if (self->owner_.stopping) {
-        self->Close(false);
-        return;
-      }
-      self->Process();
-    });
+    socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                       [self = shared_from_this()](const boost::system::error_code& ec) {
+                         self->reading_ = false;
+                         if (self->closed_) return;
+                         std::size_t n = 0;
+                         boost::system::error_code error = ec;
+                         if (!error)
+                           n = self->socket_.read_some(asio::buffer(self->loop_.scratch), error);
+                         if (error == asio::error::would_block || error == asio::error::try_again) {
+                           self->Read();
+                           return;
+                         }
+                         if (error) {
+                           // The client has gone; an answer still on its way is not worth
+                           // finishing.
+                           if (!self->busy_) self->Close(false);
+                           return;
+                         }
+                         if (self->in_.empty() && self->idle_) {
+                           // The next request has begun: its head must be in within the read
+                           // timeout.
+                           self->idle_ = false;
+                           self->Deadline(self->owner_.limits.readTimeout);
+                         }
+                         self->in_.append(self->loop_.scratch.data(), n);
+                         if (self->owner_.stopping) {
+                           self->Close(false);
+                           return;
+                         }
+                         self->Process();
+                       });
   }
-
 
   // Answers the requests whose heads are in, in the order they came, until one goes to the
   // builders or more bytes are needed.

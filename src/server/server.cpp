@@ -672,9 +672,13 @@ struct Server::Impl {
     if (!accessLog.On()) return;
     // The path without its query: part numbers asked for are the site's business, not the
     // log's, and a query can be 2 KB.
-    accessLog.Write(AccessLog::Entry{req.remote_addr, req.method, LoggedPath(req.path),
-                                     req.version, req.get_header_value("Referer"),
-                                     req.get_header_value("User-Agent"), res.status,
+    const auto field = [&req](const char* name) -> std::string_view {
+      const auto it = req.headers.find(name);
+      return it == req.headers.end() ? std::string_view() : std::string_view(it->second);
+    };
+    const std::string path = LoggedPath(req.path);
+    accessLog.Write(AccessLog::Entry{req.remote_addr, req.method, path, req.version,
+                                     field("Referer"), field("User-Agent"), res.status,
                                      req.method == "HEAD" ? 0 : res.body.size(), seconds * 1000});
   }
 

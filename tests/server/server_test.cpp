@@ -1579,11 +1579,12 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   const Process p = Start({"--data", catalog.string(), "--listen", "127.0.0.1:0"}, errFile);
   const int port = PortOf(p);
   ASSERT_GT(port, 0) << ReadFile(errFile);
-  Socket kept(port), half(port);
-  ASSERT_TRUE(kept.connected() && half.connected());
+  Socket kept(port), half(port), body(port);
+  ASSERT_TRUE(kept.connected() && half.connected() && body.connected());
   kept.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
   EXPECT_NE(kept.ReadUntil("{\"status\":\"ok\"}").find("HTTP/1.1 200 OK"), std::string::npos);
   half.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n");
+  body.Send("GET /healthz HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\nthe start of a body");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(p.pid, SIGTERM);
   // The server's own read timeout and keep-alive are 5 s; its end must not wait for them.
@@ -1592,6 +1593,8 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   EXPECT_TRUE(kept.closedByServer());
   half.ReadAll();
   EXPECT_TRUE(half.closedByServer());
+  EXPECT_EQ(body.ReadAll(), "");  // closed unanswered: its request never came whole
+  EXPECT_TRUE(body.closedByServer());
   const std::string log = ReadFile(errFile);
   EXPECT_NE(log.find("pistra-server: stopped"), std::string::npos) << log;
 }
