@@ -1063,7 +1063,8 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText() +
+                                                 jobs.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
