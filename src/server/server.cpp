@@ -34,6 +34,8 @@
 #include "server/json.h"
 #include "server/metrics.h"
 #include "server/sizing_routes.h"
+#include "server/dimension_routes.h"
+#include "render/picture.h"
 #include "server/static_files.h"
 #include "webpage/webpage.h"
 
@@ -486,7 +488,7 @@ std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
                                         "/readyz",    "/metrics",       "/api/sizing",
-                                        "/api/select"};
+                                        "/api/select", "/api/dimensions"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -1017,6 +1019,11 @@ struct Server::Impl {
         r.set_content(a.body, a.contentType);
       }, true));
     }
+    http.Get("/api/dimensions", Guard([this](const auto& q, auto& r) {  // dimension_routes.h
+      const DimensionsReply a = DimensionsAnswer(q.params, jobs.Current().catalog);
+      r.status = a.status;
+      r.set_content(a.body, kJson);
+    }, true));
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {

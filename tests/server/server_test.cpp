@@ -282,6 +282,81 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
 }
 
 // An accepted cylinder is spelt out with the builder's labels, lengths in both units.
+// The lettered table of a drawing's dimensions: every value the drawing shows, lettered in
+// order, in inches and millimetres whatever the drawing's units, with where its text stands.
+TEST_F(ServerTest, DimensionsComeAsLetteredTable) {
+  Running server(On(catalog));
+  // letter, kind, inches, millimetres of each entry, in order; and the anchors.
+  const auto entries = [](const std::string& body) {
+    static const std::regex entry(
+        "\\{\"letter\":\"([A-Z]+)\",\"kind\":\"([a-z]+)\",\"in\":\"([0-9.]*)\",\"mm\":"
+        "\"([0-9.]*)\",\"x\":(-?[0-9.e+-]+),\"y\":(-?[0-9.e+-]+)\\}");
+    std::vector<std::vector<std::string>> found;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+      found.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6]});
+    }
+    return found;
+  };
+  const auto inches = server.Get("/api/dimensions?pn=1500D01-01A");
+  ASSERT_TRUE(inches);
+  ASSERT_EQ(inches->status, 200) << inches->body;
+  const auto in = entries(inches->body);
+  ASSERT_GE(in.size(), 8u) << inches->body;
+  bool body = false, bore = false;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    SCOPED_TRACE(inches->body);
+    EXPECT_EQ(in[i][0], std::string(1, static_cast<char>('A' + i)));  // A, B, C, ... in order
+    // The body's length and the nose's diameter as the drawing shows them.
+    body = body || (in[i][1] == "length" && in[i][2] == "4.750" && in[i][3] == "120.65");
+    bore = bore || (in[i][1] == "diameter" && in[i][2] == "1.000" && in[i][3] == "25.40");
+  }
+  EXPECT_TRUE(body);
+  EXPECT_TRUE(bore);
+  EXPECT_NE(inches->body.find("\"units\":\"in\""), std::string::npos);
+
+  // A millimetre drawing letters the same values alike; its anchors are in millimetres.
+  const auto metric = server.Get("/api/dimensions?pn=1500D01-01A&units=mm&stroke=0");
+  ASSERT_TRUE(metric);
+  ASSERT_EQ(metric->status, 200) << metric->body;
+  const auto mm = entries(metric->body);
+  ASSERT_EQ(mm.size(), in.size()) << metric->body;
+  double widestIn = 0, widestMm = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_EQ(std::vector<std::string>(mm[i].begin(), mm[i].begin() + 4),
+              std::vector<std::string>(in[i].begin(), in[i].begin() + 4));
+    widestIn = std::max(widestIn, std::abs(std::stod(in[i][4])));
+    widestMm = std::max(widestMm, std::abs(std::stod(mm[i][4])));
+  }
+  EXPECT_NEAR(widestMm / widestIn, 25.4, 2.5);
+  // An accessory has its table too; without dimensions there is none.
+  const auto accessory = server.Get("/api/dimensions?pn=M129003");
+  ASSERT_TRUE(accessory);
+  EXPECT_EQ(accessory->status, 200);
+  EXPECT_FALSE(entries(accessory->body).empty()) << accessory->body;
+  const auto off = server.Get("/api/dimensions?pn=1500D01-01A&dims=off");
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->status, 200);
+  EXPECT_NE(off->body.find("\"dimensions\":[]"), std::string::npos) << off->body;
+  // Questions that cannot be answered, and a part number the catalogue refuses.
+  struct Bad {
+    const char* query;
+    int status;
+    const char* holds;
+  };
+  for (const Bad& b : {Bad{"", 400, "\"parameter\":\"pn\""},
+                       Bad{"?pn=1500D01-01A&size=10x10", 400, "\"parameter\":\"size\""},
+                       Bad{"?pn=1500D01-01A&units=cm", 400, "\"parameter\":\"units\""},
+                       Bad{"?pn=1500D01-01A&pn=M129003", 400, "given more than once"},
+                       Bad{"?pn=9999D01-01A", 422, "\"number\":1"}}) {
+    SCOPED_TRACE(b.query);
+    const auto res = server.Get(std::string("/api/dimensions") + b.query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, b.status);
+    EXPECT_NE(res->body.find(b.holds), std::string::npos) << res->body;
+  }
+}
+
 TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
   Running server(On(catalog));
   struct Case {
@@ -355,11 +430,12 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
     const char* name;
     const char* page;
   };
+  // Legible texts make the column longer than the usual sheet holds: Tabloid and A3.
   const Case cases[] = {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "792 x 612 pts (letter)"},
+       "1224 x 792 pts"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_datasheet.pdf", "842 x 595 pts (A4)"},
+       "1500D01-01A_mm_datasheet.pdf", "1191 x 842 pts (A3)"},
       {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
        "1191 x 842 pts (A3)"},
   };
@@ -407,13 +483,15 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
     const char* scale;
   };
   const Case cases[] = {
-      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&size=1224x690", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&size=537x403&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&paper=a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      // Legible texts do not let this drawing stand at a scale on Letter or A4: the
+      // automatic paper is the larger sheet, a sheet asked for is kept and not to scale.
+      {"", "1224 x 792 pts", "SCALE 1:2"},
+      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:2"},
+      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
       {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "SCALE 1:"},
+      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "NOT TO SCALE"},
       {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
       {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
