@@ -1313,6 +1313,40 @@ TEST_F(ServerTest, OpenConnectionsAreBounded) {
   EXPECT_LE(open, 2);
 }
 
+// Beyond the bound, with every connection being answered, a new client is still answered at
+// once (its connection closed after that answer) rather than left unread: a probe gets its
+// answer while a picture is being built on the only connection there is room for.
+TEST_F(ServerTest, OverloadIsAnsweredNotDropped) {
+  ServerOptions options = On(catalog);
+  options.maxConnections = 1;
+  options.threads = 1;
+  Running server(options);
+  Socket busy(server.port(), 60);
+  ASSERT_TRUE(busy.connected());
+  busy.Send("GET /api/drawing.png?pn=1500D01-01A&size=4096x4096 HTTP/1.1\r\nHost: a\r\n\r\n");
+  // The picture is being built: its connection is being answered, not waiting.
+  httplib::Client watcher("127.0.0.1", server.port());
+  bool building = false;
+  for (int i = 0; i < 600 && !building; ++i) {
+    const auto metrics = watcher.Get("/metrics");
+    building = metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
+    if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(building);
+  for (const char* path : {"/healthz", "/readyz", "/api/check?pn=1500D01-01A"}) {
+    SCOPED_TRACE(path);
+    Socket probe(server.port(), 60);
+    ASSERT_TRUE(probe.connected());
+    probe.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::string answer = probe.ReadAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(probe.closedByServer());
+  }
+  const std::string picture = busy.ReadUntil("IEND");
+  EXPECT_TRUE(picture.starts_with("HTTP/1.1 200 OK")) << picture.substr(0, 200);
+}
+
 // A burst of new clients while every worker is busy waits in the kernel's queue: their
 // connections are made at once and served in turn, not dropped for the client to retry a
 // second or more later.
