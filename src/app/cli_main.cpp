@@ -58,10 +58,12 @@ constexpr CommandUsage kCommands[] = {
      "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
      "                  [--datasheet FILE]\n"
-     "                  [--step FILE] [--stl FILE] [--glb FILE]\n"},
+     "                  [--step FILE] [--stl FILE] [--glb FILE] [--iges FILE]\n"
+     "                  [--obj FILE (and its FILE.mtl)]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
-     "pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl,glb]\n"
+     "pistra-cli [--data DIR] batch [LIST] --out DIR\n"
+     "                  [--formats dxf,dxf-cad,png,svg,pdf,step,stl,glb,iges,obj]\n"
      "                  [--dxf-format minimal|cad]\n"
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
@@ -114,12 +116,24 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
+  std::string iges, obj;
   std::string background, paper, datasheet;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
   bool offered = false, quiet = false;
 };
+
+// Every format batch writes: the drawing's, then the solid model's.
+constexpr std::string_view kBatchFormats[] = {"dxf",  "dxf-cad", "png", "svg",  "pdf",
+                                              "step", "stl",     "glb", "iges", "obj"};
+
+std::string BatchFormatList() {
+  std::string list;
+  for (std::string_view name : kBatchFormats)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
 
 class UsageError : public std::runtime_error {
  public:
@@ -195,20 +209,24 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.step = a.step;
   r.stl = a.stl;
   r.glb = a.glb;
+  r.iges = a.iges;
+  r.obj = a.obj;
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
   if (r.pictures.any() || !r.datasheet.empty()) {
     throw UsageError("this pistra-cli was built without pictures");
   }
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && r.step.empty() &&
-      r.stl.empty() && r.glb.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && !r.anyModel()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   // One file named twice would be written twice, the second replacing the first.
+  const std::filesystem::path objMaterials = r.obj.empty() ? r.obj : MaterialFile(r.obj);
   const std::pair<const char*, const std::filesystem::path*> outputs[] = {
-      {"--dxf", &r.dxf},          {"--png", &r.pictures.png}, {"--svg", &r.pictures.svg},
-      {"--pdf", &r.pictures.pdf}, {"--step", &r.step},        {"--stl", &r.stl},
-      {"--glb", &r.glb}};
+      {"--dxf", &r.dxf},          {"--png", &r.pictures.png},
+      {"--svg", &r.pictures.svg}, {"--pdf", &r.pictures.pdf},
+      {"--step", &r.step},        {"--stl", &r.stl},
+      {"--glb", &r.glb},          {"--iges", &r.iges},
+      {"--obj", &r.obj},          {"--obj's material file", &objMaterials}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [first, one] = outputs[i];
@@ -248,10 +266,9 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   r.formats.clear();
   std::stringstream names(a.formats);
   for (std::string name; std::getline(names, name, ',');) {
-    if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf" &&
-        name != "step" && name != "stl" && name != "glb") {
-      throw UsageError(
-          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl, glb");
+    if (std::find(std::begin(kBatchFormats), std::end(kBatchFormats), name) ==
+        std::end(kBatchFormats)) {
+      throw UsageError("--formats takes a comma-separated list of " + BatchFormatList());
     }
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
     if (name == "png" || name == "svg" || name == "pdf") {
@@ -292,12 +309,18 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
     const std::string name = r.manifest.filename().string();
     for (const std::string& format : r.formats) {
       const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), format);
-      const std::string extension = "." + (f != nullptr ? f->extension : format);
-      if (name.size() > extension.size() &&
-          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        throw UsageError("--manifest " + r.manifest.string() +
-                         " could be a drawing's file: it lies in the --out folder and ends in " +
-                         extension);
+      std::vector<std::string> extensions{f != nullptr       ? f->extension
+                                          : format == "iges" ? std::string("igs")
+                                                             : format};
+      if (format == "obj") extensions.push_back("mtl");
+      for (const std::string& ending : extensions) {
+        const std::string extension = "." + ending;
+        if (name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+          throw UsageError("--manifest " + r.manifest.string() +
+                           " could be a drawing's file: it lies in the --out folder and ends in " +
+                           extension);
+        }
       }
     }
   }
@@ -346,6 +369,10 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--stl", a.stl,
                    "solid model to write as binary STL, in millimetres (inches with --units in)");
   draw->add_option("--glb", a.glb, "solid model to write as binary glTF");
+  draw->add_option("--iges", a.iges, "solid model to write as IGES (solids, named and coloured)");
+  draw->add_option("--obj", a.obj,
+                   "solid model's mesh to write as OBJ, its materials beside it as FILE.mtl; "
+                   "millimetres (inches with --units in)");
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
@@ -353,7 +380,9 @@ void Describe(CLI::App& app, Arguments& a) {
   CLI::App* batch = app.add_subcommand("batch", "draw a list of part numbers into a folder");
   batch->add_option("LIST", a.list, "file of part numbers, one a line; - for standard input");
   batch->add_option("--out", a.out, "folder the files go to");
-  batch->add_option("--formats", a.formats, "comma-separated: dxf, dxf-cad, png, svg, pdf");
+  batch->add_option(
+      "--formats", a.formats,
+      "comma-separated, of " + BatchFormatList() + " (obj with its NAME.mtl; default dxf)");
   batch
       ->add_option("--dxf-format", a.dxfFormat,
                    "minimal (the default) or cad: cad makes dxf the CAD-ready NAME.cad.dxf")
@@ -398,8 +427,7 @@ bool Paints(const std::vector<std::string>& formats) {
 // renderer or the geometry kernel. A command line that asks for one is handed over whole.
 bool NeedsFullProgram(const DrawRequest& r) {
 #ifdef PISTRA_HANDS_OVER
-  return r.pictures.any() || !r.datasheet.empty() || !r.step.empty() || !r.stl.empty() ||
-         !r.glb.empty();
+  return r.pictures.any() || !r.datasheet.empty() || r.anyModel();
 #else
   (void)r;
   return false;

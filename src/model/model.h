@@ -4,7 +4,7 @@
 // CAD user can move along the axis, and the pivot pin; an accessory and the pin sold with
 // it), standing in the drawing's frame (x along the side view, y up, z toward the viewer,
 // the drawing's origin) and in the drawing's units. Offered as STEP (AP214, carrying its
-// unit), binary STL and binary glTF.
+// unit), binary STL, binary glTF, IGES and OBJ.
 //
 // The geometry kernel stays behind this header; programs include nothing else of it.
 
@@ -48,6 +48,16 @@ class PartModel {
   // A binary glTF file (GLB) of the same mesh, one named node and coloured material per
   // part, in metres as glTF has it.
   std::string Glb() const;
+  // IGES: each part a solid (manifold solid B-rep object), named and coloured, its length
+  // unit the drawing's.
+  std::string Iges() const;
+  // Wavefront OBJ of the same mesh as STL, one group per part, and its material file (one
+  // material per finish): millimetres, or inches when asked for. The OBJ names its material
+  // file by `materialFile`, the name it is written under beside it.
+  struct ObjFiles {
+    std::string obj, mtl;
+  };
+  ObjFiles Obj(const std::string& materialFile, StlUnit unit = StlUnit::Millimetres) const;
 
   struct Solid;  // the kernel's side, for the library and its tests
   const Solid& solid() const { return *solid_; }

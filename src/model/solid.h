@@ -125,4 +125,25 @@ std::string StepBytes(const PartModel::Solid& model);
 std::string StlBytes(const PartModel::Solid& model, bool inches);
 std::string GlbBytes(const PartModel::Solid& model);
 
+// What the writers of the other exchange files share with those above: the lock under which
+// the kernel's translators read their process-wide settings, its messages kept off standard
+// output, the colour of each finish, and the mesh of every part.
+std::mutex& ExchangeLock();
+void QuietKernel();
+struct PartLook {
+  const char* name;  // "anodised aluminium"
+  double r, g, b;    // sRGB
+};
+PartLook LookOfFinish(Finish finish);
+void MeshParts(const PartModel::Solid& model);
+
+// IGES 5.3 of the parts as solids (manifold solid objects), each named and coloured, in the
+// drawing's unit; OBJ of the parts' mesh with its material file, in millimetres or inches,
+// its `mtllib` naming `materialFile`.
+std::string IgesBytes(const PartModel::Solid& model);
+struct ObjText {
+  std::string obj, mtl;
+};
+ObjText ObjBytes(const PartModel::Solid& model, bool inches, const std::string& materialFile);
+
 }  // namespace pistra
