@@ -403,7 +403,11 @@ class Batch {
           if (models_.any()) {
             std::optional<PartModel> model;
             const auto built = [&]() -> const PartModel& {
-              if (!model) model.emplace(drawer.context(), drawer.context().request);
+              if (!model) {
+                model.emplace(drawer.context(), drawer.context().request,
+                              request_.simpleModels ? PartModel::Detail::Simple
+                                                    : PartModel::Detail::Full);
+              }
               return *model;
             };
             if (models_.step) make("step", [&] { return built().Step(); });

@@ -127,7 +127,9 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
   throw OutputError(first.string(), "this program cannot write it");
 #else
   try {
-    const PartModel model(ctx, ctx.request);
+    const PartModel model(ctx, ctx.request,
+                          request.simpleModels ? PartModel::Detail::Simple
+                                               : PartModel::Detail::Full);
     if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
     // STL carries no unit: millimetres, unless inches were asked for by name.
     const auto stlUnit = request.units == 0 ? PartModel::StlUnit::Inches

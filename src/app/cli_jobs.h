@@ -49,6 +49,7 @@ struct DrawRequest {
   std::filesystem::path datasheet;       // the one-page datasheet, a PDF on paper
   std::filesystem::path step, stl, glb;  // solid model files
   std::filesystem::path iges, obj;       // the OBJ's material file beside it: MaterialFile(obj)
+  bool simpleModels = false;             // solid models simplified (--detail simple)
   bool anyModel() const {
     return !step.empty() || !stl.empty() || !glb.empty() || !iges.empty() || !obj.empty();
   }

@@ -59,7 +59,7 @@ constexpr CommandUsage kCommands[] = {
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
      "                  [--datasheet FILE]\n"
      "                  [--step FILE] [--stl FILE] [--glb FILE] [--iges FILE]\n"
-     "                  [--obj FILE (and its FILE.mtl)]\n"},
+     "                  [--obj FILE (and its FILE.mtl)] [--detail full|simple]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
      "pistra-cli [--data DIR] batch [LIST] --out DIR\n"
@@ -68,7 +68,7 @@ constexpr CommandUsage kCommands[] = {
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
-     "                  [--manifest FILE] [--quiet]\n"},
+     "                  [--detail full|simple] [--manifest FILE] [--quiet]\n"},
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
@@ -116,7 +116,7 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
-  std::string iges, obj;
+  std::string iges, obj, detail;
   std::string background, paper, datasheet;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
@@ -211,6 +211,7 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.glb = a.glb;
   r.iges = a.iges;
   r.obj = a.obj;
+  r.simpleModels = a.detail == "simple";
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
   if (r.pictures.any() || !r.datasheet.empty()) {
     throw UsageError("this pistra-cli was built without pictures");
@@ -325,6 +326,7 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
     }
   }
   r.quiet = a.quiet;
+  r.simpleModels = a.detail == "simple";
   return r;
 }
 
@@ -369,6 +371,10 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--stl", a.stl,
                    "solid model to write as binary STL, in millimetres (inches with --units in)");
   draw->add_option("--glb", a.glb, "solid model to write as binary glTF");
+  draw->add_option("--detail", a.detail,
+                   "solid models: full (the default) or simple (outer envelope, rod and mounting "
+                   "interfaces; no ports or threads)")
+      ->check(CLI::IsMember({"full", "simple"}));
   draw->add_option("--iges", a.iges, "solid model to write as IGES (solids, named and coloured)");
   draw->add_option("--obj", a.obj,
                    "solid model's mesh to write as OBJ, its materials beside it as FILE.mtl; "
@@ -401,6 +407,8 @@ void Describe(CLI::App& app, Arguments& a) {
   batch->add_option("--paper", a.paper, "PDF sheet: a4, a3, letter, tabloid or fit")
       ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   batch->add_flag("--offered", a.offered, "every part number catalog-check covers");
+  batch->add_option("--detail", a.detail, "solid models: full (the default) or simple")
+      ->check(CLI::IsMember({"full", "simple"}));
   batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
   batch->add_flag("--quiet", a.quiet, "no progress line");
 #ifdef PISTRA_WITH_CATALOG_CHECK

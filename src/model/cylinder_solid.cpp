@@ -127,6 +127,9 @@ struct Layout {
   // The radius to which each end of a tube is rolled over where it is crimped onto a head,
   // cap or coupling; 0 where the side view draws no crimp ring.
   double crimpRoll = 0;
+  // The simplified model: what MakeLayout read of ports, flats, the hollow rod's bore and
+  // rolled ends left out (see Simplified).
+  bool simple = false;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -872,6 +875,19 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   return l;
 }
 
+// The layout of the simplified model: the same envelope, rod and mounting interfaces, without
+// what lies inside the envelope: no ports (their notes are not read), no wrench flats, no
+// bore through a hollow rod, the tube's ends not rolled.
+Layout Simplified(Layout l) {
+  l.simple = true;
+  l.leaders.clear();
+  l.options &= ~(kSidePorts | kPortsRotated);
+  l.flatsFrom = l.flatsTo = 0;
+  l.hollowBore = 0;
+  l.crimpRoll = 0;
+  return l;
+}
+
 // What the cylinder is in words, as the part-number builder names its bore and mount:
 // "1 1/2\" Bore cylinder, D/A Rear Pivot Mount, 2 in. stroke".
 std::string Description(const rout& r, const Layout& l) {
@@ -1084,11 +1100,12 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
 
 }  // namespace
 
-BuiltProduct BuildCylinderParts(const Context& ctx) {
+BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   const rout& r = *ctx.CylRout;
-  const Layout l = MakeLayout(ctx, r);
+  const Layout full = MakeLayout(ctx, r);
+  const Layout l = simple ? Simplified(full) : full;
   BuiltProduct product;
-  product.description = Description(r, l);
+  product.description = Description(r, l) + (simple ? ", simplified" : "");
   TopoDS_Shape body = TurnedBody(l);
   if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
@@ -1096,7 +1113,8 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back(
-        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, ThreadFaces(l, rod)});
+        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod,
+         l.simple ? std::vector<NamedFace>() : ThreadFaces(l, rod)});
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});

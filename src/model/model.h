@@ -26,10 +26,17 @@ void KeepModellingMemory();
 
 class PartModel {
  public:
+  // How much of the part the model shows. Full: all the drawing shows (ports, rolled tube
+  // ends, wrench flats, the named threads). Simple, for large machine assemblies: the outer
+  // envelope, the rod and the mounting interfaces (nose, block and its tapped holes, pivot
+  // and its hole, trunnion pins, the rod end), with no ports, threads, flats or rolled ends;
+  // its extents are the full model's.
+  enum class Detail { Full, Simple };
+
   // Builds the model of `request` as the last build drew it into ctx: the cylinder of
   // ctx.CylRout, or ctx.Accessory for an accessory request. Raises OutputError naming the
   // part when nothing was drawn or the kernel cannot make one valid closed solid of it.
-  PartModel(const Context& ctx, const tcyl& request);
+  PartModel(const Context& ctx, const tcyl& request, Detail detail = Detail::Full);
   ~PartModel();
   PartModel(PartModel&&) noexcept;
   PartModel& operator=(PartModel&&) noexcept;

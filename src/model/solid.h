@@ -60,8 +60,9 @@ struct BuiltProduct {
   std::vector<ModelPart> parts;
 };
 
-// The cylinder of ctx's last build: body, rod, and the pivot pin where the drawing has one.
-BuiltProduct BuildCylinderParts(const Context& ctx);
+// The cylinder of ctx's last build: body, rod, and the pivot pin where the drawing has one;
+// `simple`: as PartModel::Detail::Simple has it.
+BuiltProduct BuildCylinderParts(const Context& ctx, bool simple = false);
 // The accessory ctx last drew, in the frame of its view at the drawing's origin.
 BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory);
 

@@ -88,6 +88,34 @@ TEST(CliFormats, ObjAndItsMaterialFileAreTwoFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir / "a.obj"));
 }
 
+// --detail simple: fewer faces in the STEP file, the same bytes from draw and batch; a wrong
+// detail is a usage error.
+TEST(CliFormats, SimpleDetailInDrawAndBatch) {
+  TempDir dir;
+  const auto full = dir / "full.step", simple = dir / "simple.step";
+  ASSERT_EQ(Cli("draw 1500D02-02A-20 --step " + full.string()).status, 0);
+  ASSERT_EQ(Cli("draw 1500D02-02A-20 --detail simple --step " + simple.string()).status, 0);
+  const auto faces = [](const std::string& step) {
+    int n = 0;
+    for (std::size_t at = step.find("ADVANCED_FACE"); at != std::string::npos;
+         at = step.find("ADVANCED_FACE", at + 1))
+      ++n;
+    return n;
+  };
+  const std::string simpleText = ReadAll(simple);
+  EXPECT_GT(faces(simpleText), 0);
+  EXPECT_LT(faces(simpleText) * 3, faces(ReadAll(full)) * 2);
+  dir.WriteRaw("list.txt", "1500D02-02A-20\n");
+  const auto out = dir / "out";
+  ASSERT_EQ(Cli("batch " + (dir / "list.txt").string() + " --out " + out.string() +
+                " --formats step --detail simple --quiet")
+                .status,
+            0);
+  EXPECT_EQ(ReadAll(out / "1500D02-02A-20.step"), simpleText);
+  EXPECT_EQ(WEXITSTATUS(Cli("draw 1500D02-02A --detail rough --step " + simple.string()).status),
+            64);
+}
+
 }  // namespace
 }  // namespace pistra::test
 
