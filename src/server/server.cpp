@@ -24,6 +24,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
+#include "server/zip_route.h"
 #include "render/picture.h"
 #include "webpage/webpage.h"
 
@@ -374,7 +375,7 @@ thread_local InFlight tCurrent;
 std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
-                                        "/readyz",    "/metrics"};
+                                        "/readyz",    "/metrics",         "/api/model.zip"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -607,6 +608,37 @@ struct Server::Impl {
     res.set_content(drawing.bytes, format.contentType);
   }
 
+  // The part's files in one archive (server/zip_route.h); its parameters are the datasheet's:
+  // pn, stroke, units, dims and paper.
+  void ModelZipRoute(const httplib::Request& req, httplib::Response& res) {
+    static constexpr FormatInfo kZip{Format::Step, "zip", "application/zip", "attachment",
+                                     "/api/model."};
+    const DrawingParams params = ParseDrawing(req, Format::Datasheet);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue, params, kZip);
+    if (Matches(req.get_header_value("If-None-Match"), tag)) {
+      res.status = 304;
+      res.set_header("ETag", tag);
+      return;
+    }
+    const ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
+      const FormatInfo* f = &kZip;
+      for (const FormatInfo& known : kFormats)
+        f = known.format == format ? &known : f;
+      return DownloadName(params, units, *f);
+    });
+    if (zip.refusal) {
+      JsonWriter json;
+      WriteRefusal(json, params.partNumber, *zip.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    metrics.CountDrawing(kZip.extension);
+    res.set_header("ETag", tag);
+    res.set_header("Content-Disposition", "attachment; filename=\"" + zip.fileName + '"');
+    res.set_content(zip.bytes, kZip.contentType);
+  }
+
   void Accessories(const httplib::Request& req, httplib::Response& res) {
     const Query query(req, {"pn"});
     std::optional<std::string> pn = query.Get("pn");
@@ -755,6 +787,8 @@ struct Server::Impl {
       http.Get(pattern + f.extension,
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, true));
     }
+    http.Get(R"(/api/model\.zip)",
+             Guard([this](const auto& q, auto& r) { ModelZipRoute(q, r); }, true));
     http.Get("/api/accessories",
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
