@@ -240,6 +240,11 @@ TextFile CatalogFile::Open() const {
   return TextFile(name_, contents_);
 }
 
+TextFile CatalogFile::Reader() const {
+  CheckOk();
+  return TextFile(name_, std::string_view(*contents_));
+}
+
 std::string_view CatalogFile::FindRecord(std::string_view key, TextFile& reader) const {
   CheckOk();
   IndexPrefixes();
