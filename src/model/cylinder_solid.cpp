@@ -66,6 +66,8 @@ constexpr double kCrimpLip = 0.021;
 // The side view draws the trunnion pins half an inch across whatever the record holds.
 constexpr double kTrunnionPinDiameter = 0.5;
 constexpr double kTiny = 1e-9;
+// What a port's drill leaves of the wall to the rod's bore or the rear port (inches).
+constexpr double kPortWall = 0.03;
 // The rod runs in its bore in the head with this much clearance on the diameter (inches).
 constexpr double kRodClearance = 0.01;
 // The side view draws the pivot pin this much (inches) inside the hole's radius.
@@ -85,6 +87,19 @@ double TapDrill(std::string_view note) {
   if (size == "1/8 ") return 0.339;   // R drill for 1/8 NPT
   if (size == "1/4 ") return 0.4375;  // 7/16 for 1/4 NPT
   if (size == "3/8 ") return 0.5781;  // 37/64 for 3/8 NPT
+  return 0;
+}
+
+// How deep a port's drill goes, in inches, from the start of its note: as deep as the
+// fitting's thread reaches when it is made up (a pipe thread's effective length, ASME B1.20.1
+// L2; eight threads of #10-32) and two threads more for the tap's lead. 0 for a note that
+// names no port thread.
+double PortDepth(std::string_view note) {
+  const std::string_view size = note.substr(0, 4);
+  if (size == "#10-") return 0.25 + 2.0 / 32;
+  if (size == "1/8 ") return 0.2639 + 2.0 / 27;
+  if (size == "1/4 ") return 0.4018 + 2.0 / 18;
+  if (size == "3/8 ") return 0.4078 + 2.0 / 18;
   return 0;
 }
 
@@ -363,7 +378,31 @@ TopoDS_Shape Rod(const Layout& l) {
   const std::vector<Turned> steps{{tip, shoulder, thread},
                                   {shoulder, rearShoulder, rod},
                                   {rearShoulder, end, through ? thread : rod}};
-  if (l.flatsTo <= l.flatsFrom) return TurnedLength(steps, tip, end, bore);
+  // A thread as wide as the rod (#5-40 on a 1/8 rod) ends where the drawing ends it: the round
+  // face is split there, so that the thread's face can be named.
+  std::vector<double> threadEnds;
+  if (std::fabs(thread - rod) < kTiny) {
+    threadEnds.push_back(shoulder);
+    if (through) threadEnds.push_back(rearShoulder);
+  }
+  std::vector<double> meetings;
+  // The turned lengths from `from` to `to`, split at the thread's ends between them.
+  const auto turned = [&](double from, double to, std::vector<TopoDS_Shape>& into) {
+    for (const double x : threadEnds) {
+      if (x <= from + kTiny || x >= to - kTiny) continue;
+      into.push_back(TurnedLength(steps, from, x, bore));
+      meetings.push_back(x);
+      from = x;
+    }
+    into.push_back(TurnedLength(steps, from, to, bore));
+  };
+  if (l.flatsTo <= l.flatsFrom) {
+    if (threadEnds.empty()) return TurnedLength(steps, tip, end, bore);
+    std::vector<TopoDS_Shape> lengths;
+    turned(tip, end, lengths);
+    const TopoDS_Shape sewn = SewnLengths(lengths, meetings, {}, l.u);
+    return sewn.IsNull() ? Join(lengths, "rod") : sewn;
+  }
   // The flats, at both ends of a through rod, each end's as far from its own shoulder: the
   // turned lengths between them and the lengths across the flats, joined where they touch.
   std::vector<std::pair<double, double>> flats{{shoulder + l.flatsFrom, shoulder + l.flatsTo}};
@@ -371,12 +410,11 @@ TopoDS_Shape Rod(const Layout& l) {
   std::vector<TopoDS_Shape> lengths;
   double from = tip;
   for (const auto& [x0, x1] : flats) {
-    lengths.push_back(TurnedLength(steps, from, x0, bore));
+    turned(from, x0, lengths);
     lengths.push_back(FlatsLength(x0, x1, rod, c.WrenchFlats, bore));
     from = x1;
   }
-  lengths.push_back(TurnedLength(steps, from, end, bore));
-  std::vector<double> meetings;
+  turned(from, end, lengths);
   std::vector<TopoDS_Face> shoulders;
   for (const auto& [x0, x1] : flats) {
     for (const double x : {x0, x1}) {
@@ -440,8 +478,8 @@ std::vector<TopoDS_Shape> BlockHoleCutters(const Layout& l) {
 // tip to the shoulder (at both ends of a through rod).
 std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
   const rlod& c = l.cyl;
-  const std::string note = NoteByNumber(3, l.leaders);
-  if (rod.IsNull() || note.empty() || l.threadDiameter <= 0) return {};
+  const std::string name = ThreadName(NoteByNumber(3, l.leaders));
+  if (rod.IsNull() || name.empty() || l.threadDiameter <= 0) return {};
   const double tip = l.side.leftX, shoulder = tip + c.ThreadLength;
   const double end = l.style == '3' ? l.side.rightX : tip;
   const double rearShoulder = end - c.ThreadLength;
@@ -458,7 +496,7 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
     box.Get(x0, y0, z0, x1, y1, z1);
     const bool front = x0 > tip - eps && x1 < shoulder + eps;
     const bool rear = l.style == '3' && x0 > rearShoulder - eps && x1 < end + eps;
-    if (front || rear) faces.push_back({note + " thread", face});
+    if (front || rear) faces.push_back({name, face});
   }
   return faces;
 }
@@ -600,6 +638,7 @@ struct Port {
   double x0 = 0, x1 = 0;  // that head or cap's extent along the axis
   bool square = false;    // a square block's flat side, no spot face needed
   bool turned = false;    // from below instead of toward the viewer
+  std::string note;       // the leader note naming its thread: "1/4 NPT"
 };
 
 std::vector<Port> PortsOf(const Layout& l) {
@@ -611,25 +650,30 @@ std::vector<Port> PortsOf(const Layout& l) {
   const double headDrill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
   if (headDrill > 0 && c.FrontEndCode != "VOL") {
     const bool turned = rotated && !squareHead && (l.acting == 'D' || l.acting == 'R');
-    ports.push_back(
-        {c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear, squareHead, turned});
+    const std::string note = NoteByNumber(0, l.leaders);
+    ports.push_back({c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear, squareHead,
+                     turned, note});
     if (l.style == '3') {
       const double rear = l.side.rearX;
       ports.push_back({rear - c.FrontPortX, headDrill, c.HeadHeight / 2, l.capFront,
-                       rear - headStart, squareHead, turned});
+                       rear - headStart, squareHead, turned, note});
     }
   }
   if (l.style != '3' && c.RearPortX > 0) {
     const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
-    double drill = TapDrill(NoteByNumber(1, l.leaders)) * l.u;
-    if (drill <= 0 && sidePorts) drill = headDrill;
+    std::string note = NoteByNumber(1, l.leaders);
+    double drill = TapDrill(note) * l.u;
+    if (drill <= 0 && sidePorts) {
+      drill = headDrill;
+      note = NoteByNumber(0, l.leaders);
+    }
     const double capEnd = c.PivotToCapFace > 0 ? l.side.rearX - c.PivotToCapFace
                           : c.CapLength > 0 && c.CapPilotDiameter > 0 ? l.side.rearX - c.CapLength
                                                                       : l.side.rearX;
     const bool turned = rotated && (l.acting == 'D' || l.acting == 'S');
     if (drill > 0) {
-      ports.push_back(
-          {l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd, false, turned});
+      ports.push_back({l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd,
+                       false, turned, note});
     }
   }
   return ports;
@@ -644,12 +688,15 @@ struct PortHole {
   double face = 0, flat = 0;  // the spot face's half width, its height above the axis
   double bottom = 0;         // the drill's depth, as height above the axis
   bool square = false, turned = false;
+  std::string thread;        // the name of its threaded wall: "1/4 NPT thread"
   gp_Dir Along() const { return turned ? -gp::DY() : gp::DZ(); }
   gp_Dir Across() const { return turned ? gp::DZ() : gp::DY(); }
   gp_Pnt At(double ax, double s, double t) const {
     return gp_Pnt(ax, 0, 0).Translated(gp_Vec(Across()) * s + gp_Vec(Along()) * t);
   }
 };
+
+double RearPortDrill(const Layout& l);
 
 std::vector<PortHole> PortHoles(const Layout& l) {
   const rlod& c = l.cyl;
@@ -662,16 +709,23 @@ std::vector<PortHole> PortHoles(const Layout& l) {
     h.drill = p.drill / 2;
     h.square = p.square;
     h.turned = p.turned;
-    h.bottom = (std::max(bore, 0.0) + p.radius) / 2;
-    if (h.drill <= 0 || h.bottom >= p.radius - kTiny) continue;
+    h.thread = ThreadName(p.note);
+    if (h.drill <= 0) continue;
+    double top = p.radius;
     if (!p.square) {
       // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
       const double room = std::min(p.x - p.x0, p.x1 - p.x) - h.drill;
       h.face = h.drill + std::min(0.2 * h.drill, room);
       if (h.face - h.drill < 0.02 * h.drill || h.face >= p.radius) continue;
       h.flat = std::sqrt(p.radius * p.radius - h.face * h.face);
-      if (h.flat <= h.bottom) continue;
+      top = h.flat;
     }
+    // As deep as the fitting needs, short of what lies inside: the rod's bore in a head, the
+    // rear port along the axis of a cap.
+    const bool inHead = p.x < l.headRear || l.style == '3';
+    const double inside = inHead ? std::max(bore, 0.0) : RearPortDrill(l) / 2;
+    h.bottom = std::max(top - PortDepth(p.note) * l.u, inside + kPortWall * l.u);
+    if (h.bottom >= top - kTiny) continue;
     holes.push_back(h);
   }
   return holes;
@@ -1100,6 +1154,46 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
 
 }  // namespace
 
+// The body's threaded faces, named after the notes that name their threads: the nose (and
+// the rear nose of a through rod), the rear pilot, each port's drill, the rear port, and the
+// front block's tapped mounting holes.
+std::vector<NamedFace> BodyThreadFaces(const Layout& l, const TopoDS_Shape& body) {
+  const rlod& c = l.cyl;
+  const double eps = 1e-6 * l.u;
+  const double rearX = l.side.rearX;
+  const gp_Ax1 axis(gp::Origin(), gp::DX());
+  std::vector<NamedFace> faces;
+  const std::string nose = ThreadName(NoteByNumber(2, l.leaders));
+  if (c.NoseLength > 0) {
+    NameRoundFaces(body, axis, c.NoseDiameter / 2, 0, c.HeadFace, nose, eps, faces);
+    if (l.style == '3') {
+      NameRoundFaces(body, axis, c.NoseDiameter / 2, rearX - c.HeadFace, rearX, nose, eps, faces);
+    }
+  }
+  if (c.CapLength > 0 && c.CapPilotDiameter > 0 && l.style != '3') {
+    NameRoundFaces(body, axis, c.CapPilotDiameter / 2, rearX - c.CapLength, rearX,
+                   ThreadName(NoteByNumber(5, l.leaders)), eps, faces);
+  }
+  for (const PortHole& h : PortHoles(l)) {
+    NameRoundFaces(body, gp_Ax1(gp_Pnt(h.x, 0, 0), h.Along()), h.drill, h.bottom,
+                   h.radius + l.u, h.thread, eps, faces);
+  }
+  const double rearPort = RearPortDrill(l) / 2;
+  if (rearPort > 0) {
+    NameRoundFaces(body, axis, rearPort, l.capFront, rearX, ThreadName(NoteByNumber(7, l.leaders)),
+                   eps, faces);
+  }
+  if (l.blockHoleDrill > 0) {
+    const double x = c.HeadMountOffset - c.NoseLength, reach = c.HeadHeight / 2 + l.u;
+    const std::string tapped = ThreadName(NoteByNumber(8, l.leaders));
+    for (const double y : {-c.HeadMountSize, c.HeadMountSize}) {
+      NameRoundFaces(body, gp_Ax1(gp_Pnt(x, y, 0), gp::DZ()), l.blockHoleDrill / 2, -reach, reach,
+                     tapped, eps, faces);
+    }
+  }
+  return faces;
+}
+
 BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   const rout& r = *ctx.CylRout;
   const Layout full = MakeLayout(ctx, r);
@@ -1109,7 +1203,8 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   TopoDS_Shape body = TurnedBody(l);
   if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
-  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
+  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body,
+                           l.simple ? std::vector<NamedFace>() : BodyThreadFaces(l, body)});
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back(

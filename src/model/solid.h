@@ -7,6 +7,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Pnt.hxx>
 
 #include <array>
@@ -65,6 +66,16 @@ struct BuiltProduct {
 BuiltProduct BuildCylinderParts(const Context& ctx, bool simple = false);
 // The accessory ctx last drew, in the frame of its view at the drawing's origin.
 BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory);
+
+// The name of the face a thread note's thread is cut in, as the STEP file carries it: the
+// note's designation ("1/4 NPT", "7/16-20 UNF" of "7/16-20 UNF - .175 Thru Hole") and
+// " thread"; empty for a note that names no thread.
+std::string ThreadName(std::string_view note);
+// Names `name` each round face of `shape` turned at `radius` about `axis` that lies along
+// the axis between `from` and `to` (from the axis's location, along its direction).
+void NameRoundFaces(const TopoDS_Shape& shape, const gp_Ax1& axis, double radius, double from,
+                    double to, const std::string& name, double tolerance,
+                    std::vector<NamedFace>& into);
 
 // Construction steps the builders share. A step with no length or no size gives a null shape,
 // which Fuse leaves out.

@@ -1,0 +1,192 @@
+// What the drawing shows, the model has: the threads its notes name, as named faces of the
+// STEP file where those threads are cut (nose, rear pilot, ports, rear port, the block's
+// tapped holes, the rod end, even where the thread is as wide as the rod); ports as deep as
+// the fitting their note names needs, probed on the solid.
+
+#include <BRepAdaptor_Surface.hxx>
+#include <TopoDS.hxx>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/readers.h"
+#include "model/probe.h"
+
+namespace pistra::test {
+namespace {
+
+struct Named {
+  const char* role;
+  const char* name;
+  int faces;
+};
+
+struct ThreadCase {
+  const char* label;
+  const char* part;
+  std::vector<Named> named;
+};
+
+// The notes of LEADERS1.DAT for each: nose (2), rear pilot (5), rod end (3), ports (0, 1),
+// rear port (7), tapped mounting holes (8); a through rod has both ends threaded and a port
+// in each head.
+const ThreadCase kThreadCases[] = {
+    {"NoseMount",
+     "1500D01-02A",
+     {{"body", "1-14 UNS thread", 1},
+      {"body", "1/4 NPT thread", 2},
+      {"rod", "7/16-20 UNF thread", 1}}},
+    {"RearPivot",
+     "1500D02-02A",
+     {{"body", "1-14 UNS thread", 1},
+      {"body", "1/4 NPT thread", 2},
+      {"rod", "7/16-20 UNF thread", 1}}},
+    {"ThroughRod",
+     "1500D03-02A",
+     {{"body", "1-14 UNS thread", 2},
+      {"body", "1/4 NPT thread", 2},
+      {"rod", "7/16-20 UNF thread", 2}}},
+    {"DoubleNose",
+     "1500D04-02A",
+     {{"body", "1-14 UNS thread", 2},
+      {"body", "1/4 NPT thread", 2},
+      {"rod", "7/16-20 UNF thread", 1}}},
+    {"FrontBlock",
+     "1500D05-02A",
+     {{"body", "1/4 NPT thread", 2},
+      {"body", "1/4-20 UNC thread", 4},
+      {"rod", "7/16-20 UNF thread", 1}}},
+    {"HollowRod",
+     "1500DH3-02A",
+     {{"body", "1-14 UNS thread", 2}, {"rod", "7/16-20 UNF thread", 2}}},
+    {"SmallRodThreadAsWideAsTheRod",
+     "0313D01-02A",
+     {{"body", "5/16-32 UNEF thread", 1},
+      {"body", "#10-32 UNF thread", 2},
+      {"rod", "#5-40 UNC thread", 1}}},
+    {"LargeBore", "3000D01-02A", {{"body", "3/8 NPT thread", 2}}},
+};
+
+class NamedThreads : public ::testing::TestWithParam<ThreadCase> {};
+
+// Each thread the notes name is on as many faces as the drawing has threads of it, each face
+// turned about the thread's axis; the STEP file carries the names.
+TEST_P(NamedThreads, WhereTheNotesNameThem) {
+  const ThreadCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 0);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const std::string step = model.Step();
+  for (const Named& n : c.named) {
+    SCOPED_TRACE(std::string(n.role) + ": " + n.name);
+    const ModelPart* part = FindPart(model, n.role);
+    ASSERT_NE(part, nullptr);
+    int faces = 0;
+    for (const NamedFace& f : part->namedFaces) {
+      if (f.name != n.name) continue;
+      ++faces;
+      EXPECT_EQ(BRepAdaptor_Surface(TopoDS::Face(f.face)).GetType(), GeomAbs_Cylinder);
+    }
+    EXPECT_EQ(faces, n.faces);
+    EXPECT_NE(step.find(std::string("ADVANCED_FACE('") + n.name + "',"), std::string::npos);
+  }
+  // The simplified model names none.
+  const PartModel simple(d.ctx(), d.ctx().request, PartModel::Detail::Simple);
+  for (const ModelPart& part : simple.solid().parts)
+    EXPECT_TRUE(part.namedFaces.empty()) << part.role;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, NamedThreads, ::testing::ValuesIn(kThreadCases),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+// The nose thread's face is the nose, the ports' faces are where the side view places the
+// ports.
+TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
+  Drawn d(PISTRA_CATALOG_DIR, "1500D02-02A", 0);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const rlod& cyl = d.ctx().CylInfo;
+  const double rearX = d.ctx().CylRout->sideOutline.rearX;
+  std::vector<double> portXs;
+  for (const NamedFace& f : FindPart(model, "body")->namedFaces) {
+    const BRepAdaptor_Surface surface(TopoDS::Face(f.face));
+    const gp_Cylinder round = surface.Cylinder();
+    const Extents e = ModelExtents(f.face);
+    if (f.name == "1-14 UNS thread") {
+      EXPECT_NEAR(round.Radius(), cyl.NoseDiameter / 2, 1e-9);
+      EXPECT_NEAR(e.lo[0], 0, 1e-6);
+      EXPECT_NEAR(e.hi[0], cyl.HeadFace, 1e-6);
+    } else {
+      ASSERT_EQ(f.name, "1/4 NPT thread");
+      EXPECT_NEAR(round.Radius(), 0.4375 / 2, 1e-9);  // its tap drill
+      EXPECT_TRUE(round.Axis().Direction().IsParallel(gp::DZ(), 1e-9));
+      portXs.push_back(round.Location().X());
+    }
+  }
+  std::sort(portXs.begin(), portXs.end());
+  ASSERT_EQ(portXs.size(), 2u);
+  EXPECT_NEAR(portXs[0], cyl.FrontPortX, 1e-9);
+  EXPECT_NEAR(portXs[1], rearX - cyl.RearPortX, 1e-9);
+}
+
+// ---------------------------------------------------------------------------- port depth
+
+struct DepthCase {
+  const char* label;
+  const char* part;
+  double thread;  // inches a made-up fitting's thread reaches into the port
+};
+
+// A pipe thread's effective length L2 (ASME B1.20.1); eight threads of #10-32.
+const DepthCase kDepthCases[] = {
+    {"EighthNptSmallBore", "0875D01-02A", 0.2639}, {"EighthNpt", "1062DG1-02A", 0.2639},
+    {"QuarterNpt", "1500D01-02A", 0.4018},         {"QuarterNptPivot", "2500D02-02A", 0.4018},
+    {"ThreeEighthsNpt", "3000D01-02A", 0.4078},    {"SmallBore", "0438D01-02A", 0.25},  // #10-32
+};
+
+class PortDepth : public ::testing::TestWithParam<DepthCase> {};
+
+// Down the head port's axis from outside: open from the spot face down as deep as the
+// fitting's thread, then its bottom, short of the rod's bore.
+TEST_P(PortDepth, AsDeepAsTheFittingsThread) {
+  const DepthCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 0);
+  ASSERT_EQ(d.checkCode, 0);
+  const PartModel model(d.ctx(), d.ctx().request);
+  const TopoDS_Shape& body = FindPart(model, "body")->shape;
+  const rlod& cyl = d.ctx().CylInfo;
+  const double u = d.u();
+  const double radius = cyl.HeadHeight / 2, x = cyl.FrontPortX;
+  const auto firstHit = [&](double along) {  // the height of the first face met going down
+    IntCurvesFace_ShapeIntersector hits;
+    hits.Load(body, 1e-7);
+    hits.Perform(gp_Lin(gp_Pnt(along, 0, radius + u), gp_Dir(0, 0, -1)), 0, 2 * radius + 2 * u);
+    double top = -1e9;
+    for (int i = 1; hits.IsDone() && i <= hits.NbPnt(); ++i)
+      top = std::max(top, hits.Pnt(i).Z());
+    return top;
+  };
+  const double drill = NoteByNumber(0, d.ctx().CylRout->leaderList).starts_with("#10-") ? 0.159
+                       : c.thread < 0.3                                                 ? 0.339
+                       : c.thread < 0.405                                               ? 0.4375
+                                                                                        : 0.5781;
+  // The spot face, just beside the drill; the bottom, on its axis.
+  const double spot = firstHit(x + (drill / 2 + 0.01) * u);
+  const double bottom = firstHit(x);
+  ASSERT_LT(spot, radius + 1e-9);
+  ASSERT_GT(bottom, -radius);
+  const double bore = (cyl.RodDiameter + 0.01 * u) / 2;
+  EXPECT_GE(bottom, bore + 0.03 * u - 1e-9) << "the port reaches the rod's bore";
+  // As deep as the thread, unless the rod's bore is nearer.
+  EXPECT_GE(spot - bottom, std::min(c.thread * u, spot - bore - 0.03 * u) - 1e-9)
+      << "depth " << (spot - bottom) / u << " in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, PortDepth, ::testing::ValuesIn(kDepthCases),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+}  // namespace
+}  // namespace pistra::test
