@@ -132,6 +132,60 @@ TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
   EXPECT_NEAR(portXs[1], rearX - cyl.RearPortX, 1e-9);
 }
 
+// ------------------------------------------------------------------------ accessory threads
+
+// A rod clevis is sold with its jam nut, as its drawing says ("Includes Jam Nut") and shows
+// beside the top view: the model carries the nut of NUT.DAT's sizes on the clevis's axis,
+// against its tapped end, its bore clear and named after the thread the clevis's bore is
+// named after; the nut alone names its bore too.
+TEST(AccessoryThreads, ClevisWithItsJamNut) {
+  for (const char* part : {"M127003", "M127006"}) {
+    SCOPED_TRACE(part);
+    Drawn d(PISTRA_CATALOG_DIR, part, 0);
+    ASSERT_EQ(d.checkCode, 0);
+    bool says = false;
+    for (const pdwgitem& item : d.list())
+      says = says || item.text == "Includes Jam Nut";
+    ASSERT_TRUE(says) << "the drawing no longer says it includes the jam nut";
+    const PartModel model(d.ctx(), d.ctx().request);
+    const ModelPart* clevis = FindPart(model, "clevis");
+    const ModelPart* nut = FindPart(model, "jam nut");
+    ASSERT_NE(clevis, nullptr);
+    ASSERT_NE(nut, nullptr);
+    const rlod& sizes = d.ctx().CylInfo;  // the jam nut the drawing dimensions
+    const double t = sizes.NutThickness, f = sizes.NutAcrossFlats, tol = 1e-6;
+    const Extents e = ModelExtents(nut->shape);
+    EXPECT_NEAR(e.lo[0], -t, tol);
+    EXPECT_NEAR(e.hi[0], 0, tol);
+    EXPECT_NEAR(e.lo[1], -f / 2, tol);  // flats up and down
+    EXPECT_NEAR(e.hi[1], f / 2, tol);
+    EXPECT_GT(e.hi[2], f / 2);  // corners toward the viewer
+    // Its bore is clear along the clevis's axis; it does not reach into the clevis.
+    EXPECT_EQ(Crossings(nut->shape, gp_Pnt(-t / 2, 0, 0), gp_Dir(1, 0, 0)), 0);
+    EXPECT_GE(Crossings(nut->shape, gp_Pnt(-t / 2, (sizes.NutBoreDiameter / 2 + f / 2) / 2, 0),
+                        gp_Dir(1, 0, 0)),
+              2);
+    BRepAlgoAPI_Common overlap(clevis->shape, nut->shape);
+    EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-12);
+    // Both threads named after the nut's note.
+    const std::string thread =
+        sizes.NutText.substr(0, sizes.NutText.find(' ', sizes.NutText.find(' ') + 1)) + " thread";
+    ASSERT_EQ(nut->namedFaces.size(), 1u);
+    EXPECT_EQ(nut->namedFaces[0].name, thread);
+    ASSERT_EQ(clevis->namedFaces.size(), 1u);
+    EXPECT_EQ(clevis->namedFaces[0].name, thread);
+    const gp_Cylinder bore =
+        BRepAdaptor_Surface(TopoDS::Face(clevis->namedFaces[0].face)).Cylinder();
+    EXPECT_TRUE(bore.Axis().Direction().IsParallel(gp::DX(), 1e-9));
+    EXPECT_NE(model.Step().find("ADVANCED_FACE('" + thread + "',"), std::string::npos);
+  }
+  Drawn d(PISTRA_CATALOG_DIR, "M190104", 0);
+  const PartModel nut(d.ctx(), d.ctx().request);
+  ASSERT_EQ(nut.solid().parts.size(), 1u);
+  ASSERT_EQ(nut.solid().parts[0].namedFaces.size(), 1u);
+  EXPECT_EQ(nut.solid().parts[0].namedFaces[0].name, "1/4-28 UNF thread");
+}
+
 // ---------------------------------------------------------------------------- port depth
 
 struct DepthCase {

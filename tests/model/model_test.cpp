@@ -557,11 +557,12 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
   Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
   ASSERT_EQ(d.checkCode, 0) << c.part;
   const PartModel model(d.ctx(), d.ctx().request);
-  const TopoDS_Shape& shape = model.solid().shape;
   ASSERT_GT(model.Volume(), 0);
   const double tol = kAgreeInches * d.u();
   const tacc& a = *d.ctx().Accessory;
-  const Extents m = ModelExtents(shape);
+  // The accessory itself: a clevis's jam nut, run up against its tapped end, is in none of its
+  // views (see the jam nut's own test).
+  const Extents m = ModelExtents(model.solid().parts.at(0).shape);
 
   // The view at the drawing's origin gives x and y; the view that shows the depth gives z.
   Extents atOrigin, depthView;
