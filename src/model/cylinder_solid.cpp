@@ -142,6 +142,10 @@ struct Layout {
   // The radius to which each end of a tube is rolled over where it is crimped onto a head,
   // cap or coupling; 0 where the side view draws no crimp ring.
   double crimpRoll = 0;
+  // The cushion adjustment screw's hole in the head's underside, as the side view draws it
+  // where the note points: its diameter and how high above the axis it reaches; 0 where the
+  // drawing shows none.
+  double cushionDrill = 0, cushionTop = 0;
   // The simplified model: what MakeLayout read of ports, flats, the hollow rod's bore and
   // rolled ends left out (see Simplified).
   bool simple = false;
@@ -639,6 +643,7 @@ struct Port {
   bool square = false;    // a square block's flat side, no spot face needed
   bool turned = false;    // from below instead of toward the viewer
   std::string note;       // the leader note naming its thread: "1/4 NPT"
+  double end = 0;         // a hole as deep as drawn: its end's height above the axis
 };
 
 std::vector<Port> PortsOf(const Layout& l) {
@@ -658,6 +663,14 @@ std::vector<Port> PortsOf(const Layout& l) {
       ports.push_back({rear - c.FrontPortX, headDrill, c.HeadHeight / 2, l.capFront,
                        rear - headStart, squareHead, turned, note});
     }
+  }
+  // The cushion adjustment screw's hole, from below at the head port's place, on a spot face
+  // as a port is; not where the head's port is drilled from below there.
+  if (l.cushionDrill > 0 && !squareHead && (ports.empty() || !ports.front().turned)) {
+    Port hole{c.FrontPortX, l.cushionDrill, c.HeadHeight / 2, headStart, l.headRear, false, true,
+              ""};
+    hole.end = l.cushionTop;
+    ports.push_back(hole);
   }
   if (l.style != '3' && c.RearPortX > 0) {
     const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
@@ -689,6 +702,7 @@ struct PortHole {
   double bottom = 0;         // the drill's depth, as height above the axis
   bool square = false, turned = false;
   std::string thread;        // the name of its threaded wall: "1/4 NPT thread"
+  bool cushion = false;      // the cushion adjustment screw's hole
   gp_Dir Along() const { return turned ? -gp::DY() : gp::DZ(); }
   gp_Dir Across() const { return turned ? gp::DZ() : gp::DY(); }
   gp_Pnt At(double ax, double s, double t) const {
@@ -725,6 +739,8 @@ std::vector<PortHole> PortHoles(const Layout& l) {
     const bool inHead = p.x < l.headRear || l.style == '3';
     const double inside = inHead ? std::max(bore, 0.0) : RearPortDrill(l) / 2;
     h.bottom = std::max(top - PortDepth(p.note) * l.u, inside + kPortWall * l.u);
+    if (p.end > 0) h.bottom = p.end;
+    h.cushion = p.end > 0;
     if (h.bottom >= top - kTiny) continue;
     holes.push_back(h);
   }
@@ -902,6 +918,39 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
   return pieces;
 }
 
+// The hole of the cushion adjustment screw the note "Cushion Adjustment" points at: the side
+// view draws it in hidden lines up from the head's underside at the front port's place, two
+// sides and the end across them. Its diameter and the end's height above the axis; both 0
+// where the note or the hole is not drawn.
+std::pair<double, double> CushionHole(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  if (NoteByNumber(11, r.leaderList).empty() || c.NoseLength < 0) return {0, 0};
+  const double eps = 1e-6 * c.UnitFactor, underside = -c.HeadHeight / 2;
+  double width = 0, top = 0;
+  for (const pdwgitem& e : ctx.ItemList) {
+    if (e.kind != kLine || BasePen(e.pen) != kHiddenPen) continue;
+    // The end: a horizontal line across the port's place, below the axis.
+    if (std::fabs(e.y1 - e.y2) > eps || e.y1 >= -eps || e.y1 <= underside + eps) continue;
+    const double middle = (e.x1 + e.x2) / 2;
+    if (std::fabs(middle - c.FrontPortX) > eps) continue;
+    width = std::fabs(e.x1 - e.x2);
+    top = -e.y1;
+  }
+  if (width <= 0) return {0, 0};
+  // Its sides run from the underside up to the end.
+  int sides = 0;
+  for (const pdwgitem& e : ctx.ItemList) {
+    if (e.kind != kLine || BasePen(e.pen) != kHiddenPen || std::fabs(e.x1 - e.x2) > eps) continue;
+    const bool beside = std::fabs(std::fabs(e.x1 - c.FrontPortX) - width / 2) < eps;
+    const double lo = std::min(e.y1, e.y2), hi = std::max(e.y1, e.y2);
+    if (beside && std::fabs(lo - underside) < 1e-4 * c.UnitFactor && std::fabs(hi + top) < eps) {
+      ++sides;
+    }
+  }
+  if (sides != 2) return {0, 0};
+  return {width, top};
+}
+
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
   Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0};
@@ -923,6 +972,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
   l.crimpRoll = CrimpRoll(ctx, r);
+  std::tie(l.cushionDrill, l.cushionTop) = CushionHole(ctx, r);
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
@@ -939,6 +989,7 @@ Layout Simplified(Layout l) {
   l.flatsFrom = l.flatsTo = 0;
   l.hollowBore = 0;
   l.crimpRoll = 0;
+  l.cushionDrill = l.cushionTop = 0;
   return l;
 }
 
@@ -1154,6 +1205,21 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
 
 }  // namespace
 
+// The cushion adjustment screw the note points at, in its hole: a needle screw from the spot
+// face up to the hole's end, a screwdriver's slot across its head. Null where the drawing
+// shows none.
+TopoDS_Shape CushionScrew(const Layout& l) {
+  for (const PortHole& h : PortHoles(l)) {
+    if (!h.cushion) continue;
+    const TopoDS_Shape screw = Bar(gp_Pnt(h.x, 0, 0), 1, 2 * h.drill, -h.flat, -h.bottom);
+    const double half = h.drill / 4, deep = h.drill / 2;
+    const TopoDS_Shape slot = Box(gp_Pnt(h.x - half, -h.flat - l.u, -2 * h.drill),
+                                  gp_Pnt(h.x + half, -h.flat + deep, 2 * h.drill));
+    return Cut(screw, {slot}, "cushion screw");
+  }
+  return {};
+}
+
 // The body's threaded faces, named after the notes that name their threads: the nose (and
 // the rear nose of a through rod), the rear pilot, each port's drill, the rear port, and the
 // front block's tapped mounting holes.
@@ -1213,6 +1279,11 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});
+  const TopoDS_Shape screw = CushionScrew(l);
+  if (!screw.IsNull()) {
+    product.parts.push_back(
+        {"cushion screw", "Cushion adjustment screw", Finish::Steel, screw, {}});
+  }
   return product;
 }
 

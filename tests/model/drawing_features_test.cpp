@@ -132,6 +132,61 @@ TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
   EXPECT_NEAR(portXs[1], rearX - cyl.RearPortX, 1e-9);
 }
 
+// ------------------------------------------------------------------------- cushion screw
+
+// A cushioned cylinder's drawing notes the cushion adjustment and draws its screw's hole in
+// hidden lines up from the head's underside at the head port's place: the model has the hole
+// there, as wide and as deep, and the screw in it, a part of its own with a slot across its
+// head. A cylinder without cushions has none.
+TEST(CushionScrew, WhereTheDrawingNotesIt) {
+  for (const char* part : {"1500DG1-02A", "1500DG2-02A", "0750DG1-02A", "2500DG2-02A"}) {
+    SCOPED_TRACE(part);
+    Drawn d(PISTRA_CATALOG_DIR, part, 0);
+    ASSERT_EQ(d.checkCode, 0);
+    const rlod& cyl = d.ctx().CylInfo;
+    ASSERT_EQ(NoteByNumber(11, d.ctx().CylRout->leaderList), "Cushion Adjustment");
+    // The hole's end as the side view draws it: a hidden line across the port's place.
+    double width = 0, top = 0;
+    for (const pdwgitem& e : d.list()) {
+      if (e.kind == kLine && BasePen(e.pen) == kHiddenPen && e.y1 == e.y2 && e.y1 < 0 &&
+          e.y1 > -cyl.HeadHeight / 2 && std::fabs((e.x1 + e.x2) / 2 - cyl.FrontPortX) < 1e-9) {
+        width = std::fabs(e.x1 - e.x2);
+        top = -e.y1;
+      }
+    }
+    ASSERT_GT(width, 0) << "the side view draws no cushion screw";
+    const PartModel model(d.ctx(), d.ctx().request);
+    const ModelPart* screw = FindPart(model, "cushion screw");
+    ASSERT_NE(screw, nullptr);
+    const Extents e = ModelExtents(screw->shape);
+    const double tol = 1e-6;
+    EXPECT_NEAR(e.lo[0], cyl.FrontPortX - width / 2, tol);
+    EXPECT_NEAR(e.hi[0], cyl.FrontPortX + width / 2, tol);
+    EXPECT_NEAR(e.lo[2], -width / 2, tol);
+    EXPECT_NEAR(e.hi[2], width / 2, tol);
+    EXPECT_NEAR(e.hi[1], -top, tol);                // up to the hole's end
+    EXPECT_GE(e.lo[1], -cyl.HeadHeight / 2 - tol);  // its head inside the head's round
+    // Its slot: across its head, the screw's middle is cut away, its sides are not.
+    const double head = e.lo[1];
+    EXPECT_EQ(CrossingsBetween(screw->shape, gp_Pnt(cyl.FrontPortX, head - 0.1, 0), gp_Dir(0, 1, 0),
+                               0, 0.1 + width / 8),
+              0);
+    EXPECT_GE(CrossingsBetween(screw->shape, gp_Pnt(cyl.FrontPortX + width * 0.4, head - 0.1, 0),
+                               gp_Dir(0, 1, 0), 0, 0.1 + width / 8),
+              1);
+    // The body's hole: open from below up to the drawn end, then the body.
+    const TopoDS_Shape& body = FindPart(model, "body")->shape;
+    const gp_Pnt below(cyl.FrontPortX, -cyl.HeadHeight, 0);
+    EXPECT_EQ(CrossingsBetween(body, below, gp_Dir(0, 1, 0), 0, cyl.HeadHeight - top - 1e-4), 0);
+    EXPECT_GE(CrossingsBetween(body, below, gp_Dir(0, 1, 0), 0, cyl.HeadHeight - top + 1e-4), 1);
+    BRepAlgoAPI_Common overlap(body, screw->shape);
+    EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-12);
+  }
+  Drawn plain(PISTRA_CATALOG_DIR, "1500D01-02A", 0);
+  const PartModel model(plain.ctx(), plain.ctx().request);
+  EXPECT_EQ(FindPart(model, "cushion screw"), nullptr);
+}
+
 // ------------------------------------------------------------------------ accessory threads
 
 // A rod clevis is sold with its jam nut, as its drawing says ("Includes Jam Nut") and shows

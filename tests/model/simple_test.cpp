@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/probe.h"
 
@@ -55,10 +56,15 @@ TEST_P(SimpleModel, KeepsTheEnvelopeWithAFractionOfTheFaces) {
   ASSERT_EQ(d.checkCode, 0) << c.part;
   const PartModel full(d.ctx(), d.ctx().request);
   const PartModel simple(d.ctx(), d.ctx().request, PartModel::Detail::Simple);
-  // The same parts, each one valid closed solid (the model confirms each), no thread named.
-  ASSERT_EQ(simple.solid().parts.size(), full.solid().parts.size());
-  for (std::size_t i = 0; i < full.solid().parts.size(); ++i) {
-    EXPECT_EQ(simple.solid().parts[i].role, full.solid().parts[i].role);
+  // The same parts but the cushion adjustment screw (inside the envelope), each one valid
+  // closed solid (the model confirms each), no thread named.
+  std::vector<std::string> roles;
+  for (const ModelPart& part : full.solid().parts) {
+    if (part.role != "cushion screw") roles.push_back(part.role);
+  }
+  ASSERT_EQ(simple.solid().parts.size(), roles.size());
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    EXPECT_EQ(simple.solid().parts[i].role, roles[i]);
     EXPECT_TRUE(simple.solid().parts[i].namedFaces.empty()) << simple.solid().parts[i].role;
   }
   const Extents a = ModelExtents(full.solid().shape), b = ModelExtents(simple.solid().shape);
