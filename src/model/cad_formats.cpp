@@ -205,6 +205,12 @@ std::string IgesBytes(const PartModel::Solid& model) {
   Interface_Static::SetCVal("write.iges.unit", inches ? "INCH" : "MM");
   // Solids as manifold solid B-rep objects (type 186) with their faces, not loose surfaces.
   Interface_Static::SetIVal("write.iges.brep.mode", 1);
+  // Edges by their curves in space only, as the STEP file has them: the setting is shared
+  // with the STEP writer, and left as that writer leaves it the same part would give other
+  // bytes after a STEP file than before one. The parameter curves the kernel would add
+  // approximate the small turned parts' (the cushion screw's) badly enough to change their
+  // volume as readers rebuild it.
+  Interface_Static::SetIVal("write.surfacecurve.mode", 0);
   IGESCAFControl_Writer writer;
   writer.SetColorMode(true);
   writer.SetNameMode(true);

@@ -8,6 +8,8 @@
 // The pivot pin where the drawing shows one.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Cylinder.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -1206,16 +1208,26 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
 }  // namespace
 
 // The cushion adjustment screw the note points at, in its hole: a needle screw from the spot
-// face up to the hole's end, a screwdriver's slot across its head. Null where the drawing
-// shows none.
+// face up to the hole's end, the socket a key turns it by in its head (half as wide, a
+// quarter of the screw's width deep). One turned outline, stood up in its hole. Null where
+// the drawing shows none.
 TopoDS_Shape CushionScrew(const Layout& l) {
   for (const PortHole& h : PortHoles(l)) {
     if (!h.cushion) continue;
-    const TopoDS_Shape screw = Bar(gp_Pnt(h.x, 0, 0), 1, 2 * h.drill, -h.flat, -h.bottom);
-    const double half = h.drill / 4, deep = h.drill / 2;
-    const TopoDS_Shape slot = Box(gp_Pnt(h.x - half, -h.flat - l.u, -2 * h.drill),
-                                  gp_Pnt(h.x + half, -h.flat + deep, 2 * h.drill));
-    return Cut(screw, {slot}, "cushion screw");
+    const double length = h.flat - h.bottom, socket = h.drill / 2;
+    const TopoDS_Shape turned = Revolved({{socket, 0},
+                                          {socket, socket},
+                                          {0, socket},
+                                          {0, h.drill},
+                                          {length, h.drill},
+                                          {length, 0}});
+    if (turned.IsNull()) return {};
+    // Its axis, x as turned, up along y from the spot face.
+    gp_Trsf stand;
+    stand.SetRotation(gp_Ax1(gp::Origin(), gp::DZ()), M_PI / 2);
+    gp_Trsf place;
+    place.SetTranslation(gp_Vec(h.x, -h.flat, 0));
+    return BRepBuilderAPI_Transform(turned, place * stand, true).Shape();
   }
   return {};
 }

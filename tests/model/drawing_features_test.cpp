@@ -136,7 +136,7 @@ TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
 
 // A cushioned cylinder's drawing notes the cushion adjustment and draws its screw's hole in
 // hidden lines up from the head's underside at the head port's place: the model has the hole
-// there, as wide and as deep, and the screw in it, a part of its own with a slot across its
+// there, as wide and as deep, and the screw in it, a part of its own with a socket in its
 // head. A cylinder without cushions has none.
 TEST(CushionScrew, WhereTheDrawingNotesIt) {
   for (const char* part : {"1500DG1-02A", "1500DG2-02A", "0750DG1-02A", "2500DG2-02A"}) {
@@ -166,7 +166,7 @@ TEST(CushionScrew, WhereTheDrawingNotesIt) {
     EXPECT_NEAR(e.hi[2], width / 2, tol);
     EXPECT_NEAR(e.hi[1], -top, tol);                // up to the hole's end
     EXPECT_GE(e.lo[1], -cyl.HeadHeight / 2 - tol);  // its head inside the head's round
-    // Its slot: across its head, the screw's middle is cut away, its sides are not.
+    // Its socket: in the middle of its head, the screw is hollowed; beside it, it is not.
     const double head = e.lo[1];
     EXPECT_EQ(CrossingsBetween(screw->shape, gp_Pnt(cyl.FrontPortX, head - 0.1, 0), gp_Dir(0, 1, 0),
                                0, 0.1 + width / 8),

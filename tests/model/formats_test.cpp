@@ -201,7 +201,9 @@ TEST_P(ExchangeFormats, ReadBackByOtherPrograms) {
   const std::string bytes = model.Iges();
   WriteOutputFile(iges, bytes);
   CheckIges(model, iges);
-  // No clock in the file: the same model gives the same bytes.
+  // No clock in the file and no setting left by another writer: the same model gives the
+  // same bytes after a STEP file was written.
+  (void)model.Step();
   EXPECT_EQ(model.Iges(), bytes);
   // OBJ in millimetres and, for a drawing in inches, in inches as asked.
   CheckObj(model, dir.path(), false);
