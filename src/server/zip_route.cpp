@@ -123,6 +123,9 @@ ZipAnswer ModelZip(const Jobs& jobs, const Snapshot& catalogue, const DrawingPar
     DrawingParams one = params;
     one.format = entry.format;
     one.dxfFormat = entry.dxf;
+    // Only the PDF page takes the paper, as the single downloads do: the CAD DXF's own
+    // download has none and sizes its text for the drawing's own sheet.
+    if (entry.format != Format::Pdf) one.paper = Paper::Auto;
     DrawingResult made = jobs.Draw(catalogue, one);
     if (made.check.refusal) {
       answer.refusal = std::move(made.check.refusal);

@@ -181,7 +181,7 @@ function explain(answer) {
   const rows = [];
   if (answer.kind === "cylinder") {
     rows.push(["Bore", answer.bore.label], ["Mount", answer.mount.label]);
-    const length = (l) => `${l.in} in (${Number(l.mm.toFixed(2))} mm)`;
+    const length = (l) => `${l.in} in (${l.mmText} mm)`;
     rows.push(["Stroke", length(answer.stroke)]);
     if (answer.midPosition) rows.push(["Mid position", length(answer.midPosition)]);
     if (answer.options.length) rows.push(["Options", answer.options.map((o) => o.label).join(", ")]);
