@@ -60,8 +60,9 @@ std::string MaterialName(Finish finish) {
   return name;
 }
 
-// The parts side by side in a document of their own, each named "<part number> <role>" and
-// coloured by its finish, its material named after the finish; the length unit the drawing's.
+// The parts side by side in a document of their own, each where its placement puts it, named
+// "<part number> <role>" and coloured by its finish, its material named after the finish; the
+// length unit the drawing's.
 // The document has no application: it lives and dies with this writer.
 class PartsDocument {
  public:
@@ -75,11 +76,18 @@ class PartsDocument {
     std::map<Finish, TDF_Label> finishes;
     for (const ModelPart& part : model.parts) {
       const std::string name = model.partNumber + " " + part.role;
-      const TDF_Label label = shapes->AddShape(part.shape, false);
-      TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str()));
+      // Where its placement puts it (the rod drawn out by the stroke): a placed shape is a
+      // reference to the shape itself, and either may be what a writer names and colours.
+      const TDF_Label label = shapes->AddShape(part.Placed(), false);
+      std::vector<TDF_Label> labels{label};
+      TDF_Label referred;
+      if (XCAFDoc_ShapeTool::GetReferredShape(label, referred)) labels.push_back(referred);
       const PartLook look = LookOfFinish(part.finish);
       const Quantity_Color colour(look.r, look.g, look.b, Quantity_TOC_sRGB);
-      colours->SetColor(label, colour, XCAFDoc_ColorGen);
+      for (const TDF_Label& named : labels) {
+        TDataStd_Name::Set(named, TCollection_ExtendedString(name.c_str()));
+        colours->SetColor(named, colour, XCAFDoc_ColorGen);
+      }
       if (!finishes.count(part.finish)) {
         Handle(XCAFDoc_VisMaterial) material = new XCAFDoc_VisMaterial();
         XCAFDoc_VisMaterialCommon common;
@@ -90,7 +98,8 @@ class PartsDocument {
         material->SetRawName(new TCollection_HAsciiString(materialName.c_str()));
         finishes[part.finish] = materials->AddMaterial(material, materialName.c_str());
       }
-      materials->SetShapeMaterial(label, finishes[part.finish]);
+      for (const TDF_Label& named : labels)
+        materials->SetShapeMaterial(named, finishes[part.finish]);
     }
   }
   PartsDocument(const PartsDocument&) = delete;

@@ -1307,7 +1307,7 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   const Layout full = MakeLayout(ctx, r);
   const Layout l = simple ? Simplified(full) : full;
   BuiltProduct product;
-  product.description = Description(r, l) + (simple ? ", simplified" : "");
+  product.description = Description(r, l);
   TopoDS_Shape body = TurnedBody(l);
   if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);

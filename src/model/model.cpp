@@ -139,6 +139,7 @@ PartModel::PartModel(const Context& ctx, const tcyl& request, Detail detail)
     BuiltProduct built = BuildFor(ctx, request, detail);
     s.description = Words(ctx, request);
     if (s.description.empty()) s.description = std::move(built.description);
+    if (detail == Detail::Simple) s.description += ", simplified";
     s.parts = std::move(built.parts);
     TopoDS_Compound all;
     TopoDS_Builder builder;

@@ -49,8 +49,33 @@ std::array<int, 3> LinearColour(Finish finish) {
           static_cast<int>(colour.Blue() * 255)};
 }
 
+// Each part reaches along x as far as the model has it, where its placement puts it (the rod
+// drawn out by the stroke): the "extent: XMIN XMAX NAME" lines of a reader, `scale` reader's
+// units per drawing unit, within `tolerance` of them.
+void ExpectExtents(const PartModel& model, const std::string& report, double scale,
+                   double tolerance) {
+  const std::vector<std::string> lines = LinesAfter(report, "extent: ");
+  for (const ModelPart& part : model.solid().parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const Extents e = ModelExtents(part.Placed());
+    bool found = false;
+    for (const std::string& line : lines) {
+      std::istringstream fields(line);
+      double lo = 0, hi = 0;
+      fields >> lo >> hi;
+      std::string rest;
+      std::getline(fields, rest);
+      if (rest != " " + name) continue;
+      found = true;
+      EXPECT_NEAR(lo, e.lo[0] * scale, tolerance) << name;
+      EXPECT_NEAR(hi, e.hi[0] * scale, tolerance) << name;
+    }
+    EXPECT_TRUE(found) << name << "\n" << report;
+  }
+}
+
 // gmsh finds one solid per part, named as the part, of its volume and coloured by its
-// finish; the header's unit is the drawing's.
+// finish, where the model places it; the header's unit is the drawing's.
 void CheckIges(const PartModel& model, const std::filesystem::path& file) {
   const std::string text = ReadAll(file);
   ASSERT_GT(text.size(), 80u * 4);
@@ -93,6 +118,7 @@ void CheckIges(const PartModel& model, const std::filesystem::path& file) {
     }
     EXPECT_TRUE(found) << name << "\n" << read.out;
   }
+  ExpectExtents(model, read.out, model.millimetres() ? 1.0 : 25.4, 1e-3);
 }
 
 // FreeCAD reads one closed piece per part, of the part's volume in the unit asked for; the
@@ -153,17 +179,22 @@ void CheckObj(const PartModel& model, const std::filesystem::path& dir, bool inc
     }
     EXPECT_TRUE(found) << name << "\n" << seen;
   }
+  // Within the mesh's deflection, a thousandth of an inch, of the surface's extremes.
+  ExpectExtents(model, seen, scale, 0.0011 * scale * model.solid().unitFactor);
 }
 
 struct FormatCase {
   const char* name;
   const char* part;
-  int units;  // 0 inches, 1 millimetres
+  int units;                // 0 inches, 1 millimetres
+  std::uint8_t stroke = 0;  // 1: the rod drawn out
 };
 
 // clang-format off
 const FormatCase kFormatCases[] = {
     {"NoseMount",            "1500D01-02A",    0},
+    {"NoseMountRodOut",      "1500D01-02A",    0, 1},
+    {"ThroughRodOut",        "1500D03-02A",    0, 1},
     {"RearPivot",            "1500D02-02A",    0},
     {"ThroughRod",           "1500D03-02A",    0},
     {"DoubleNose",           "1500D04-02A",    0},
@@ -193,7 +224,7 @@ class ExchangeFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ExchangeFormats, ReadBackByOtherPrograms) {
   const FormatCase& c = GetParam();
-  Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
+  Drawn d(PISTRA_CATALOG_DIR, c.part, c.stroke, 0, c.units);
   ASSERT_EQ(d.checkCode, 0) << c.part;
   const PartModel model(d.ctx(), d.ctx().request);
   TempDir dir;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Opens an IGES (or STEP) file with gmsh's OpenCASCADE reader, as read_step.py does, and
 prints for each solid "solid: VOLUME R G B NAME": its volume in cubic millimetres (gmsh
-converts the file's own unit), the colour the file gives it (0 to 255, linear) and its name.
-Then "solids: N"."""
+converts the file's own unit), the colour the file gives it (0 to 255, linear) and its name,
+and "extent: XMIN XMAX NAME", how far it reaches along x, in millimetres. Then "solids: N"."""
 
 import sys
 
@@ -22,6 +22,8 @@ def main(path):
             volume = gmsh.model.occ.getMass(dim, tag)
             # gmsh prefixes the reader's folder of shapes to every name.
             print(f"solid: {volume:.9g} {r} {g} {b} {name.split('/')[-1]}")
+            box = gmsh.model.getBoundingBox(dim, tag)
+            print(f"extent: {box[0]:.9g} {box[3]:.9g} {name.split('/')[-1]}")
         print(f"solids: {len(solids)}")
     finally:
         gmsh.finalize()

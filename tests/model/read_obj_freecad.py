@@ -1,6 +1,7 @@
 # Run by freecadcmd: reads the OBJ file $PISTRA_OBJ with FreeCAD's mesh reader, one group (one
 # part) at a time, and writes to $PISTRA_REPORT for each group "part: VOLUME SOLID NAME" in the
-# file's own unit, SOLID 1 when the part's mesh is closed, oriented and of one piece. The
+# file's own unit, SOLID 1 when the part's mesh is closed, oriented and of one piece, and
+# "extent: XMIN XMAX NAME", how far it reaches along x. The
 # kernel's writer gives each face its own points, as STL does: the points that coincide are
 # merged first, as FreeCAD's repair tools and admesh do; part by part, since a pin in its hole
 # shares points with the hole's wall. freecadcmd prints its banner and progress on standard
@@ -46,5 +47,6 @@ with tempfile.TemporaryDirectory() as scratch:
         pieces = len(mesh.getSeparateComponents())
         solid = 1 if mesh.isSolid() and not mesh.hasNonManifolds() and pieces == 1 else 0
         lines.append(f"part: {mesh.Volume:.9g} {solid} {name}")
+        lines.append(f"extent: {mesh.BoundBox.XMin:.9g} {mesh.BoundBox.XMax:.9g} {name}")
 with open(os.environ["PISTRA_REPORT"], "w") as report:
     report.write("\n".join(lines) + "\n")

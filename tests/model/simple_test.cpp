@@ -67,6 +67,8 @@ TEST_P(SimpleModel, KeepsTheEnvelopeWithAFractionOfTheFaces) {
     EXPECT_EQ(simple.solid().parts[i].role, roles[i]);
     EXPECT_TRUE(simple.solid().parts[i].namedFaces.empty()) << simple.solid().parts[i].role;
   }
+  // The file says what it is.
+  EXPECT_EQ(simple.solid().description, full.solid().description + ", simplified");
   const Extents a = ModelExtents(full.solid().shape), b = ModelExtents(simple.solid().shape);
   const double tol = 1e-6 * d.u();
   for (int axis = 0; axis < 3; ++axis) {
