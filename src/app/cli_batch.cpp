@@ -304,8 +304,8 @@ class Batch {
  public:
   // Solid models are not drawings: they are built from the drawn cylinder's context.
   struct Models {
-    bool step = false, stl = false, glb = false, iges = false, obj = false;
-    bool any() const { return step || stl || glb || iges || obj; }
+    bool step = false, stl = false, glb = false, iges = false, obj = false, threeMf = false;
+    bool any() const { return step || stl || glb || iges || obj || threeMf; }
   };
 
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
@@ -417,6 +417,7 @@ class Batch {
             if (models_.stl) make("stl", [&] { return built().Stl(stlUnit); });
             if (models_.glb) make("glb", [&] { return built().Glb(); });
             if (models_.iges) make("igs", [&] { return built().Iges(); });
+            if (models_.threeMf) make("3mf", [&] { return built().ThreeMf(stlUnit); });
             if (models_.obj) {
               // The OBJ names its material file, written beside it.
               const std::string materials =
@@ -497,6 +498,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
                   : name == "glb"  ? &models.glb
                   : name == "iges" ? &models.iges
                   : name == "obj"  ? &models.obj
+                  : name == "3mf"  ? &models.threeMf
                                    : nullptr;
     if (model != nullptr) {
       *model = true;

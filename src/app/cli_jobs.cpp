@@ -122,7 +122,8 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
                                        : !request.stl.empty()  ? request.stl
                                        : !request.glb.empty()  ? request.glb
                                        : !request.iges.empty() ? request.iges
-                                                               : request.obj;
+                                       : !request.obj.empty()  ? request.obj
+                                                               : request.threeMf;
 #ifndef PISTRA_WITH_MODELS
   (void)ctx;
   (void)outputs;
@@ -139,6 +140,7 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
     if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl(stlUnit)});
     if (!request.glb.empty()) outputs.push_back({request.glb, model.Glb()});
     if (!request.iges.empty()) outputs.push_back({request.iges, model.Iges()});
+    if (!request.threeMf.empty()) outputs.push_back({request.threeMf, model.ThreeMf(stlUnit)});
     if (!request.obj.empty()) {
       const std::filesystem::path materials = MaterialFile(request.obj);
       PartModel::ObjFiles obj = model.Obj(materials.filename().string(), stlUnit);
@@ -211,7 +213,7 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   std::vector<std::filesystem::path> targets;
   for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
                            &request.pictures.pdf, &request.datasheet, &request.step, &request.stl,
-                           &request.glb, &request.iges, &request.obj}) {
+                           &request.glb, &request.iges, &request.obj, &request.threeMf}) {
     if (!file->empty()) targets.push_back(*file);
   }
   if (!request.obj.empty()) targets.push_back(MaterialFile(request.obj));

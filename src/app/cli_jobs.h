@@ -49,9 +49,11 @@ struct DrawRequest {
   std::filesystem::path datasheet;       // the one-page datasheet, a PDF on paper
   std::filesystem::path step, stl, glb;  // solid model files
   std::filesystem::path iges, obj;       // the OBJ's material file beside it: MaterialFile(obj)
+  std::filesystem::path threeMf;         // 3MF, for 3-D printing
   bool simpleModels = false;             // solid models simplified (--detail simple)
   bool anyModel() const {
-    return !step.empty() || !stl.empty() || !glb.empty() || !iges.empty() || !obj.empty();
+    return !step.empty() || !stl.empty() || !glb.empty() || !iges.empty() || !obj.empty() ||
+           !threeMf.empty();
   }
 };
 

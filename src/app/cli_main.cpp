@@ -61,11 +61,12 @@ constexpr CommandUsage kCommands[] = {
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
      "                  [--datasheet FILE]\n"
      "                  [--step FILE] [--stl FILE] [--glb FILE] [--iges FILE]\n"
-     "                  [--obj FILE (and its FILE.mtl)] [--detail full|simple]\n"},
+     "                  [--obj FILE (and its FILE.mtl)] [--3mf FILE]\n"
+     "                  [--detail full|simple]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
      "pistra-cli [--data DIR] batch [LIST] --out DIR\n"
-     "                  [--formats dxf,dxf-cad,png,svg,pdf,step,stl,glb,iges,obj]\n"
+     "                  [--formats dxf,dxf-cad,png,svg,pdf,step,stl,glb,iges,obj,3mf]\n"
      "                  [--dxf-format minimal|cad]\n"
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
@@ -80,7 +81,8 @@ constexpr CommandUsage kCommands[] = {
      "                  [--mass 2kg --speed 0.5m/s] [--load-factor F] [--buckling-safety S]\n"
      "                  [--units in|mm] [--json]\n"},
     {"select",
-     "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount CODE|NAME]\n"
+     "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount "
+     "CODE|NAME]\n"
      "                  [--action double|spring|nonrotating|reverse] [--direction push|pull]\n"
      "                  [--options 03] [--load-factor F] [--mass 2kg --speed 0.5m/s]\n"
      "                  [--cycles 30/min] [--tubing 2m,4mm] [--units in|mm] [--json]\n"},
@@ -129,7 +131,7 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
-  std::string iges, obj, detail;
+  std::string iges, obj, threeMf, detail;
   std::string background, paper, datasheet;
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
@@ -139,8 +141,8 @@ struct Arguments {
 };
 
 // Every format batch writes: the drawing's, then the solid model's.
-constexpr std::string_view kBatchFormats[] = {"dxf",  "dxf-cad", "png", "svg",  "pdf",
-                                              "step", "stl",     "glb", "iges", "obj"};
+constexpr std::string_view kBatchFormats[] = {"dxf", "dxf-cad", "png",  "svg", "pdf", "step",
+                                              "stl", "glb",     "iges", "obj", "3mf"};
 
 std::string BatchFormatList() {
   std::string list;
@@ -225,6 +227,7 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.glb = a.glb;
   r.iges = a.iges;
   r.obj = a.obj;
+  r.threeMf = a.threeMf;
   r.simpleModels = a.detail == "simple";
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
   if (r.pictures.any() || !r.datasheet.empty()) {
@@ -241,7 +244,8 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
       {"--svg", &r.pictures.svg}, {"--pdf", &r.pictures.pdf},
       {"--step", &r.step},        {"--stl", &r.stl},
       {"--glb", &r.glb},          {"--iges", &r.iges},
-      {"--obj", &r.obj},          {"--obj's material file", &objMaterials}};
+      {"--obj", &r.obj},          {"--obj's material file", &objMaterials},
+      {"--3mf", &r.threeMf}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [first, one] = outputs[i];
@@ -391,6 +395,9 @@ void Describe(CLI::App& app, Arguments& a) {
                    "interfaces; no ports or threads)")
       ->check(CLI::IsMember({"full", "simple"}));
   draw->add_option("--iges", a.iges, "solid model to write as IGES (solids, named and coloured)");
+  draw->add_option("--3mf", a.threeMf,
+                   "solid model's mesh to write as 3MF, for 3-D printing; millimetres (inches "
+                   "with --units in)");
   draw->add_option("--obj", a.obj,
                    "solid model's mesh to write as OBJ, its materials beside it as FILE.mtl; "
                    "millimetres (inches with --units in)");

@@ -65,6 +65,9 @@ class PartModel {
     std::string obj, mtl;
   };
   ObjFiles Obj(const std::string& materialFile, StlUnit unit = StlUnit::Millimetres) const;
+  // 3MF, for 3-D printing: the same mesh, each part a named, closed mesh object with the part
+  // number and a base material of its finish; millimetres, or inches when asked for.
+  std::string ThreeMf(StlUnit unit = StlUnit::Millimetres) const;
 
   struct Solid;  // the kernel's side, for the library and its tests
   const Solid& solid() const { return *solid_; }

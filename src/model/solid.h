@@ -193,5 +193,7 @@ struct ObjText {
   std::string obj, mtl;
 };
 ObjText ObjBytes(const PartModel::Solid& model, bool inches, const std::string& materialFile);
+// 3MF of the parts' mesh, each part a mesh object, in millimetres or inches.
+std::string ThreeMfBytes(const PartModel::Solid& model, bool inches);
 
 }  // namespace pistra

@@ -1,5 +1,5 @@
 // pistra-cli writes every format it has, by draw and batch alike, and says so in its help:
-// IGES, and OBJ with its material file beside it.
+// IGES, OBJ with its material file beside it, and 3MF.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ Ran Cli(const std::string& args) {
   return Run(std::string(PISTRA_CLI) + " --data " + PISTRA_CATALOG_DIR + " " + args + " 2>&1");
 }
 
-const char* const kEveryFormat[] = {"dxf",  "dxf-cad", "png", "svg",  "pdf",
-                                    "step", "stl",     "glb", "iges", "obj"};
+const char* const kEveryFormat[] = {"dxf", "dxf-cad", "png",  "svg", "pdf", "step",
+                                    "stl", "glb",     "iges", "obj", "3mf"};
 
 TEST(CliFormats, HelpAndUsageNameEveryFormat) {
   const Ran help = Cli("batch --help");
@@ -38,7 +38,7 @@ TEST(CliFormats, HelpAndUsageNameEveryFormat) {
     EXPECT_NE(wrong.out.find(std::string(" ") + format), std::string::npos) << format << "\n"
                                                                             << wrong.out;
   }
-  for (const char* option : {"--step", "--stl", "--glb", "--iges", "--obj"}) {
+  for (const char* option : {"--step", "--stl", "--glb", "--iges", "--obj", "--3mf"}) {
     EXPECT_NE(drawHelp.out.find(option), std::string::npos) << option << "\n" << drawHelp.out;
   }
 }
@@ -48,10 +48,13 @@ TEST(CliFormats, HelpAndUsageNameEveryFormat) {
 TEST(CliFormats, DrawAndBatchWriteIgesAndObjAlike) {
   TempDir dir;
   const auto iges = dir / "one.igs", obj = dir / "one.obj";
-  const Ran draw = Cli("draw 1500D02-02A --iges " + iges.string() + " --obj " + obj.string());
+  const auto printed = dir / "one.3mf";
+  const Ran draw = Cli("draw 1500D02-02A --iges " + iges.string() + " --obj " + obj.string() +
+                       " --3mf " + printed.string());
   ASSERT_EQ(draw.status, 0) << draw.out;
-  EXPECT_EQ(draw.out,
-            iges.string() + "\n" + obj.string() + "\n" + (dir / "one.mtl").string() + "\n");
+  EXPECT_EQ(draw.out, iges.string() + "\n" + printed.string() + "\n" + obj.string() + "\n" +
+                          (dir / "one.mtl").string() + "\n");
+  EXPECT_EQ(ReadAll(printed).rfind("PK", 0), 0u);  // a zip package
   const std::string objText = ReadAll(obj);
   EXPECT_NE(objText.find("\nmtllib one.mtl\n"), std::string::npos) << objText.substr(0, 400);
   EXPECT_NE(ReadAll(dir / "one.mtl").find("newmtl "), std::string::npos);
@@ -63,9 +66,10 @@ TEST(CliFormats, DrawAndBatchWriteIgesAndObjAlike) {
   dir.WriteRaw("list.txt", "1500D02-02A\nM127006\n");
   const auto out = dir / "out";
   const Ran batch = Cli("batch " + (dir / "list.txt").string() + " --out " + out.string() +
-                        " --formats iges,obj --jobs 2 --quiet");
+                        " --formats iges,obj,3mf --jobs 2 --quiet");
   ASSERT_EQ(batch.status, 0) << batch.out;
   EXPECT_EQ(ReadAll(out / "1500D02-02A.igs"), igesText);
+  EXPECT_EQ(ReadAll(out / "1500D02-02A.3mf"), ReadAll(printed));
   EXPECT_EQ(ReadAll(out / "1500D02-02A.mtl"), ReadAll(dir / "one.mtl"));
   std::string renamed = objText;
   renamed.replace(renamed.find("mtllib one.mtl"), 14, "mtllib 1500D02-02A.mtl");
@@ -73,7 +77,9 @@ TEST(CliFormats, DrawAndBatchWriteIgesAndObjAlike) {
   const std::string manifest = ReadAll(out / "manifest.csv");
   for (const char* part : {"1500D02-02A", "M127006"}) {
     const std::string p = part;
-    EXPECT_NE(manifest.find(p + ".igs;" + p + ".obj;" + p + ".mtl"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(p + ".igs;" + p + ".3mf;" + p + ".obj;" + p + ".mtl"),
+              std::string::npos)
+        << manifest;
   }
 }
 

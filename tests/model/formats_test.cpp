@@ -1,7 +1,8 @@
-// The IGES and OBJ files of the models, read back by programs that are not ours: gmsh opens
-// the IGES files (solids, their names, colours and volumes in the file's unit), FreeCAD's
-// mesh reader the OBJ files (closed pieces, one per part, of the parts' volumes). One part
-// number of every mount family and every accessory kind.
+// The IGES, OBJ and 3MF files of the models, read back by programs that are not ours: gmsh
+// opens the IGES files (solids, their names, colours and volumes in the file's unit),
+// FreeCAD's mesh reader the OBJ files (closed pieces, one per part, of the parts' volumes),
+// Python's zip and XML modules the 3MF files. One part number of every mount family and every
+// accessory kind.
 
 #include <Quantity_Color.hxx>
 
@@ -183,6 +184,50 @@ void CheckObj(const PartModel& model, const std::filesystem::path& dir, bool inc
   ExpectExtents(model, seen, scale, 0.0011 * scale * model.solid().unitFactor);
 }
 
+// The 3MF file, read with Python's own zip and XML modules as a printer's software reads one
+// (neither gmsh nor FreeCAD reads 3MF): its unit, and for each part a closed, oriented mesh
+// object of its name, volume, colour and place.
+void CheckThreeMf(const PartModel& model, const std::filesystem::path& dir, bool inches) {
+  const auto file = dir / "part.3mf";
+  const std::string bytes =
+      model.ThreeMf(inches ? PartModel::StlUnit::Inches : PartModel::StlUnit::Millimetres);
+  WriteOutputFile(file, bytes);
+  EXPECT_EQ(model.ThreeMf(inches ? PartModel::StlUnit::Inches : PartModel::StlUnit::Millimetres),
+            bytes)
+      << "no clock and no random identifier in the file";
+  const Ran read =
+      Run(std::string(PISTRA_PYTHON) + " " + PISTRA_READ_3MF + " '" + file.string() + "' 2>&1");
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(LinesAfter(read.out, "unit: "),
+            std::vector<std::string>{inches ? "inch" : "millimeter"});
+  const double scale = inches ? 1.0 / model.solid().unitFactor : (model.millimetres() ? 1.0 : 25.4);
+  const std::vector<std::string> objects = LinesAfter(read.out, "object: ");
+  ASSERT_EQ(objects.size(), model.solid().parts.size()) << read.out;
+  for (const ModelPart& part : model.solid().parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    bool found = false;
+    for (const std::string& line : objects) {
+      std::istringstream fields(line);
+      double volume = 0;
+      int closed = 0, r = 0, g = 0, b = 0;
+      fields >> volume >> closed >> r >> g >> b;
+      std::string rest;
+      std::getline(fields, rest);
+      if (rest != " " + name) continue;
+      found = true;
+      EXPECT_EQ(closed, 1) << name << " is open or inside out";
+      const double expected = SolidVolume(part.shape) * std::pow(scale, 3);
+      EXPECT_NEAR(volume, expected, expected * 0.01) << name;
+      const PartLook look = LookOfFinish(part.finish);
+      EXPECT_NEAR(r, look.r * 255, 1) << name;
+      EXPECT_NEAR(g, look.g * 255, 1) << name;
+      EXPECT_NEAR(b, look.b * 255, 1) << name;
+    }
+    EXPECT_TRUE(found) << name << "\n" << read.out;
+  }
+  ExpectExtents(model, read.out, scale, 0.0011 * scale * model.solid().unitFactor);
+}
+
 struct FormatCase {
   const char* name;
   const char* part;
@@ -239,6 +284,8 @@ TEST_P(ExchangeFormats, ReadBackByOtherPrograms) {
   // OBJ in millimetres and, for a drawing in inches, in inches as asked.
   CheckObj(model, dir.path(), false);
   if (!model.millimetres()) CheckObj(model, dir.path(), true);
+  CheckThreeMf(model, dir.path(), false);
+  if (!model.millimetres()) CheckThreeMf(model, dir.path(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, ExchangeFormats, ::testing::ValuesIn(kFormatCases),
