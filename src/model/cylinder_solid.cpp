@@ -31,6 +31,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <gp_Circ.hxx>
@@ -157,6 +158,9 @@ struct Layout {
   // full stroke), and how far the drawing has it out, which the assembly's placement of the
   // rod adds. The rod is the same solid at every stroke.
   double rodTip = 0, rodEnd = 0, rodShift = 0;
+  // The chamfer the rod-end outline draws at the thread's tip: how far along the axis and how
+  // far in it takes the corner; both 0 where it draws none.
+  double tipChamferX = 0, tipChamferR = 0;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -173,6 +177,28 @@ double ThreadDiameter(const rlod& cyl, const itemlist& rodEnd) {
     radius = std::max(radius, std::fabs(e.y1));
   }
   return radius > 0 ? 2 * radius : cyl.RodDiameter;
+}
+
+// The chamfer at the thread's tip, where the rod-end outline draws it: a primary line from the
+// thread's outside down to the tip's face, the shape's leftmost point. How far along the axis
+// and how far in it goes; both 0 where the outline draws none.
+std::pair<double, double> TipChamfer(double threadDiameter, const itemlist& rodEnd) {
+  double tip = 0;
+  for (const pdwgitem& e : rodEnd) {
+    if (e.kind == kLine && BasePen(e.pen) == kPrimaryPen) tip = std::min({tip, e.x1, e.x2});
+  }
+  const double radius = threadDiameter / 2, eps = 1e-5 * rodEnd.unitFactor;
+  for (const pdwgitem& e : rodEnd) {
+    if (e.kind != kLine || BasePen(e.pen) != kPrimaryPen) continue;
+    for (const auto& [x0, y0, x1, y1] :
+         {std::array{e.x1, e.y1, e.x2, e.y2}, std::array{e.x2, e.y2, e.x1, e.y1}}) {
+      // From the thread's outside, above the axis, to a point of the tip's face.
+      if (std::fabs(y0 - radius) > eps || std::fabs(x1 - tip) > eps || x0 <= x1 + eps) continue;
+      if (y1 <= 0 || y1 >= y0 - eps) continue;
+      return {x0 - x1, y0 - y1};
+    }
+  }
+  return {0, 0};
 }
 
 // Where the rod-end shape draws the wrench flats: its outline steps in from the rod to the
@@ -218,15 +244,37 @@ struct Turned {
   double x0 = 0, x1 = 0, radius = 0;
 };
 
-// The turned part of `steps` between `from` and `to`, bored through at `bore` (0: solid).
-TopoDS_Shape TurnedLength(const std::vector<Turned>& steps, double from, double to,
-                          double bore) {
+// A chamfer at an end of a turned length: how far along the axis and how far in it takes the
+// corner; none when both are 0.
+struct Chamfer {
+  double along = 0, in = 0;
+};
+
+// The turned part of `steps` between `from` and `to`, bored through at `bore` (0: solid), its
+// outer corner at either end chamfered where asked.
+TopoDS_Shape TurnedLength(const std::vector<Turned>& steps, double from, double to, double bore,
+                          Chamfer atFrom = {}, Chamfer atTo = {}) {
   std::vector<std::array<double, 2>> profile{{from, bore}};
   for (const Turned& s : steps) {
     const double a = std::max(s.x0, from), b = std::min(s.x1, to);
     if (b - a < kTiny) continue;
-    profile.push_back({a, s.radius});
-    profile.push_back({b, s.radius});
+    const bool first = std::fabs(a - from) < kTiny, last = std::fabs(b - to) < kTiny;
+    const bool chamferA = first && atFrom.in > 0 && atFrom.in < s.radius - bore &&
+                          atFrom.along > 0 && atFrom.along < (b - a) / 2;
+    const bool chamferB = last && atTo.in > 0 && atTo.in < s.radius - bore && atTo.along > 0 &&
+                          atTo.along < (b - a) / 2;
+    if (chamferA) {
+      profile.push_back({a, s.radius - atFrom.in});
+      profile.push_back({a + atFrom.along, s.radius});
+    } else {
+      profile.push_back({a, s.radius});
+    }
+    if (chamferB) {
+      profile.push_back({b - atTo.along, s.radius});
+      profile.push_back({b, s.radius - atTo.in});
+    } else {
+      profile.push_back({b, s.radius});
+    }
   }
   profile.push_back({to, bore});
   return Revolved(profile);
@@ -369,9 +417,13 @@ TopoDS_Shape Rod(const Layout& l) {
   const double end = l.rodEnd;
   const double rearShoulder = through ? end - c.ThreadLength : end;
   if (l.acting == 'N') {
+    const Chamfer chamfer{l.tipChamferX, l.tipChamferR};
+    const double thread = l.threadDiameter / 2;
     const std::vector<TopoDS_Shape> lengths{
-        RoundSection(tip, shoulder, l.threadDiameter), HexRod(shoulder, rearShoulder, c.RodDiameter),
-        RoundSection(rearShoulder, end, through ? l.threadDiameter : 0)};
+        TurnedLength({{tip, shoulder, thread}}, tip, shoulder, 0, chamfer),
+        HexRod(shoulder, rearShoulder, c.RodDiameter),
+        through ? TurnedLength({{rearShoulder, end, thread}}, rearShoulder, end, 0, {}, chamfer)
+                : TopoDS_Shape()};
     std::vector<double> meetings;
     std::vector<TopoDS_Face> shoulders;
     for (const auto& [round, x] : {std::pair{lengths[0], shoulder}, {lengths[2], rearShoulder}}) {
@@ -399,18 +451,24 @@ TopoDS_Shape Rod(const Layout& l) {
     if (through) threadEnds.push_back(rearShoulder);
   }
   std::vector<double> meetings;
+  // A turned length, the thread's tip chamfered where it has one (both tips of a through rod).
+  const Chamfer chamfer{l.tipChamferX, l.tipChamferR};
+  const auto length = [&](double from, double to) {
+    return TurnedLength(steps, from, to, bore, std::fabs(from - tip) < kTiny ? chamfer : Chamfer{},
+                        through && std::fabs(to - end) < kTiny ? chamfer : Chamfer{});
+  };
   // The turned lengths from `from` to `to`, split at the thread's ends between them.
   const auto turned = [&](double from, double to, std::vector<TopoDS_Shape>& into) {
     for (const double x : threadEnds) {
       if (x <= from + kTiny || x >= to - kTiny) continue;
-      into.push_back(TurnedLength(steps, from, x, bore));
+      into.push_back(length(from, x));
       meetings.push_back(x);
       from = x;
     }
-    into.push_back(TurnedLength(steps, from, to, bore));
+    into.push_back(length(from, to));
   };
   if (l.flatsTo <= l.flatsFrom) {
-    if (threadEnds.empty()) return TurnedLength(steps, tip, end, bore);
+    if (threadEnds.empty()) return length(tip, end);
     std::vector<TopoDS_Shape> lengths;
     turned(tip, end, lengths);
     const TopoDS_Shape sewn = SewnLengths(lengths, meetings, {}, l.u);
@@ -994,6 +1052,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   if (!NoteByNumber(6, r.leaderList).empty()) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
+  std::tie(l.tipChamferX, l.tipChamferR) = TipChamfer(l.threadDiameter, rodEnd);
   if (!NoteByNumber(8, r.leaderList).empty()) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
@@ -1022,6 +1081,7 @@ Layout Simplified(Layout l) {
   l.hollowBore = 0;
   l.crimpRoll = 0;
   l.cushionDrill = l.cushionTop = 0;
+  l.tipChamferX = l.tipChamferR = 0;
   return l;
 }
 

@@ -132,6 +132,64 @@ TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
   EXPECT_NEAR(portXs[1], rearX - cyl.RearPortX, 1e-9);
 }
 
+// ---------------------------------------------------------------------- rod tip chamfer
+
+// The rod-end outline draws the thread's tip chamfered (a diagonal from the thread's outside
+// down to the tip's face): the rod has that chamfer, probed along lines parallel to the axis,
+// at both tips of a through rod, the rod drawn in and out.
+TEST(RodTipChamfer, AsTheRodEndOutlineDrawsIt) {
+  struct Case {
+    const char* part;
+    std::uint8_t stroke;
+  };
+  for (const Case& c : {Case{"1500D01-02A", 0}, Case{"1500D03-02A", 1}, Case{"1500N01-02A", 0},
+                        Case{"0750D01-03H", 1}}) {
+    SCOPED_TRACE(c.part);
+    Drawn d(PISTRA_CATALOG_DIR, c.part, c.stroke);
+    ASSERT_EQ(d.checkCode, 0);
+    const rlod& cyl = d.ctx().CylInfo;
+    itemlist rodEnd;
+    rodEnd.unitFactor = d.u();
+    InsertShape(d.ctx().data, rodEnd, cyl.RodEndCode + d.ctx().CylRout->boreLetter + "rthd", 0, 0,
+                0, false, 0, 0);
+    const Extents outline = OutlineExtents(rodEnd, -1e9, 1e9);
+    double along = 0, in = 0, thread = 0;
+    for (const pdwgitem& e : rodEnd) {
+      if (e.kind != kLine || BasePen(e.pen) != kPrimaryPen) continue;
+      if (std::fabs(e.x1 - e.x2) < 1e-9 || std::fabs(e.y1 - e.y2) < 1e-9) continue;
+      if (std::fabs(std::min(e.x1, e.x2) - outline.lo[0]) > 1e-6 * d.u()) continue;
+      if (std::max(e.y1, e.y2) <= 0) continue;
+      along = std::fabs(e.x1 - e.x2);
+      in = std::fabs(e.y1 - e.y2);
+      thread = std::max(e.y1, e.y2);
+    }
+    ASSERT_GT(along, 0) << "the rod-end outline draws no chamfer";
+    const PartModel model(d.ctx(), d.ctx().request);
+    const TopoDS_Shape rod = FindPart(model, "rod")->Placed();
+    const auto& side = d.ctx().CylRout->sideOutline;
+    std::vector<std::pair<double, double>> tips{{side.leftX, 1}};
+    if (c.part[6] == '3') tips.push_back({side.rightX, -1});
+    for (const auto& [tip, inward] : tips) {
+      const auto firstHit = [&](double radius) {
+        IntCurvesFace_ShapeIntersector hits;
+        hits.Load(rod, 1e-7);
+        const gp_Pnt from(tip - inward * d.u(), radius, 0);
+        hits.Perform(gp_Lin(from, gp_Dir(inward, 0, 0)), 0, 2 * d.u());
+        double nearest = 1e9;
+        for (int i = 1; hits.IsDone() && i <= hits.NbPnt(); ++i)
+          nearest = std::min(nearest, std::fabs(hits.Pnt(i).X() - from.X()));
+        return tip - inward * d.u() + inward * nearest;
+      };
+      const double tol = 1e-6 * d.u();
+      // Inside the chamfer's foot the tip's face; halfway up the chamfer's middle; just below
+      // the thread's outside, its end.
+      EXPECT_NEAR(firstHit(thread - in - 0.1 * in), tip, tol);
+      EXPECT_NEAR(firstHit(thread - in / 2), tip + inward * along / 2, tol);
+      EXPECT_NEAR(firstHit(thread - 0.01 * in), tip + inward * along * 0.99, tol);
+    }
+  }
+}
+
 // ------------------------------------------------------------------------- cushion screw
 
 // A cushioned cylinder's drawing notes the cushion adjustment and draws its screw's hole in

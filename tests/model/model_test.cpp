@@ -347,15 +347,33 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
       if (f.name != rodThread) continue;
       ++faces;
       // Turned about the axis, no wider than the rod, along the drawing's thread length at
-      // one end, where the rod stands drawn.
+      // one end, where the rod stands drawn, from its shoulder to the tip's chamfer (the
+      // tip's diagonal in the rod-end outline; none where it draws none).
       const BRepAdaptor_Surface surface(TopoDS::Face(f.face));
       ASSERT_EQ(surface.GetType(), GeomAbs_Cylinder);
       EXPECT_LE(surface.Cylinder().Radius(), cyl.RodDiameter / 2 + 1e-9) << rodThread;
+      double chamfer = 0;
+      {
+        itemlist rodEnd;
+        rodEnd.unitFactor = d.u();
+        InsertShape(d.ctx().data, rodEnd, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false,
+                    0, 0);
+        const Extents outline = OutlineExtents(rodEnd, -1e9, 1e9);
+        for (const pdwgitem& item : rodEnd) {
+          const bool diagonal = item.kind == kLine && BasePen(item.pen) == kPrimaryPen &&
+                                std::fabs(item.x1 - item.x2) > 1e-9 &&
+                                std::fabs(item.y1 - item.y2) > 1e-9;
+          if (diagonal && std::fabs(std::min(item.x1, item.x2) - outline.lo[0]) < 1e-6 * d.u()) {
+            chamfer = std::fabs(item.x1 - item.x2);
+          }
+        }
+      }
+      const double near = 1e-6 * d.u();
       const Extents e = ModelExtents(f.face.Moved(TopLoc_Location(rodPart->placement)));
-      const bool atTip = std::fabs(e.lo[0] - side.leftX) < 1e-6 * d.u() &&
-                         std::fabs(e.hi[0] - side.leftX - cyl.ThreadLength) < 1e-6 * d.u();
-      const bool atRearTip = std::fabs(e.hi[0] - side.rightX) < 1e-6 * d.u() &&
-                        std::fabs(side.rightX - e.lo[0] - cyl.ThreadLength) < 1e-6 * d.u();
+      const bool atTip = std::fabs(e.lo[0] - side.leftX - chamfer) < near &&
+                         std::fabs(e.hi[0] - side.leftX - cyl.ThreadLength) < near;
+      const bool atRearTip = std::fabs(e.hi[0] - side.rightX + chamfer) < near &&
+                             std::fabs(side.rightX - e.lo[0] - cyl.ThreadLength) < near;
       EXPECT_TRUE(atTip || atRearTip) << rodThread << " from x " << e.lo[0] << " to " << e.hi[0];
     }
     EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << rodThread;
