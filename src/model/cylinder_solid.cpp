@@ -161,6 +161,9 @@ struct Layout {
   // The chamfer the rod-end outline draws at the thread's tip: how far along the axis and how
   // far in it takes the corner; both 0 where it draws none.
   double tipChamferX = 0, tipChamferR = 0;
+  // The nose thread's chamfer, 45 degrees down to the circle the front end view draws just
+  // inside the nose (the thread's root); 0 where it draws none.
+  double noseChamfer = 0;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -1035,6 +1038,25 @@ std::pair<double, double> CushionHole(const Context& ctx, const rout& r) {
   return {width, top};
 }
 
+// The nose thread's chamfer: the front end view draws, inside the nose's circle, the circle
+// its thread is chamfered down to at the nose's face (within a seventh of the nose's size,
+// outside the rod's bore). How far in, 0 where the view draws none.
+double NoseChamfer(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  if (c.NoseLength <= 0 || c.NoseDiameter <= 0) return 0;
+  itemlist front;
+  DrawAtOrigin(ctx, front, r.frontViewShape, c.UnitFactor);
+  const double nose = c.NoseDiameter / 2, eps = 1e-6 * c.UnitFactor;
+  const double bore = (c.RodDiameter + kRodClearance * c.UnitFactor) / 2;
+  double inner = 0;
+  for (const pdwgitem& e : front) {
+    if (e.kind != kCircle || BasePen(e.pen) != kPrimaryPen) continue;
+    if (std::fabs(e.x1) > eps || std::fabs(e.y1) > eps) continue;
+    if (e.r < nose - eps && e.r > nose * 6 / 7 && e.r > bore) inner = std::max(inner, e.r);
+  }
+  return inner > 0 ? nose - inner : 0;
+}
+
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
   Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0};
@@ -1053,6 +1075,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
   std::tie(l.tipChamferX, l.tipChamferR) = TipChamfer(l.threadDiameter, rodEnd);
+  l.noseChamfer = NoseChamfer(ctx, r);
   if (!NoteByNumber(8, r.leaderList).empty()) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
@@ -1082,6 +1105,7 @@ Layout Simplified(Layout l) {
   l.crimpRoll = 0;
   l.cushionDrill = l.cushionTop = 0;
   l.tipChamferX = l.tipChamferR = 0;
+  l.noseChamfer = 0;
   return l;
 }
 
@@ -1107,6 +1131,7 @@ std::string Description(const rout& r, const Layout& l) {
 struct Section {
   double x0 = 0, x1 = 0, diameter = 0;
   bool tube = false;  // a tube, its ends rolled over where they are crimped
+  double chamferFront = 0, chamferRear = 0;  // 45 degree chamfers of its outer corners
 };
 
 // The diameter of the rear port's tap drill where the cap has one in its rear face, else 0.
@@ -1126,7 +1151,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   if (c.NoseLength < 0 || l.style == '6') return {};
   if (c.ClevisWidth > 0 && c.PivotToCapFace <= 0) return {};
   std::vector<Section> sections;
-  if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter});
+  if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter, false, l.noseChamfer});
   sections.push_back({c.HeadFace, l.headRear, c.HeadHeight});
   if (l.style == '-') {
     const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
@@ -1140,7 +1165,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   const double rearX = l.side.rearX;
   if (l.style == '3') {
     sections.push_back({l.capFront, rearX - c.HeadFace, c.HeadHeight});
-    sections.push_back({rearX - c.HeadFace, rearX, c.NoseDiameter});
+    sections.push_back({rearX - c.HeadFace, rearX, c.NoseDiameter, false, 0, l.noseChamfer});
   } else if (c.PivotToCapFace > 0) {
     sections.push_back({l.capFront, rearX - c.PivotToCapFace, c.CapHeight});
   } else if (c.CapLength > 0 && c.CapPilotDiameter > 0) {
@@ -1178,8 +1203,15 @@ TopoDS_Shape TurnedBody(const Layout& l) {
     if (s.tube) {
       AddTubeOutline(profile, s.x0, s.x1, s.diameter / 2, l.crimpRoll);
     } else {
-      profile.push_back({s.x0, s.diameter / 2});
-      profile.push_back({s.x1, s.diameter / 2});
+      const double radius = s.diameter / 2, length = s.x1 - s.x0;
+      const bool atFront = s.chamferFront > 0 && s.chamferFront < length / 2 &&
+                           radius - s.chamferFront > bore;
+      const bool atRear =
+          s.chamferRear > 0 && s.chamferRear < length / 2 && radius - s.chamferRear > bore;
+      if (atFront) profile.push_back({s.x0, radius - s.chamferFront});
+      profile.push_back({s.x0 + (atFront ? s.chamferFront : 0), radius});
+      profile.push_back({s.x1 - (atRear ? s.chamferRear : 0), radius});
+      if (atRear) profile.push_back({s.x1, radius - s.chamferRear});
     }
   }
   profile.push_back({rear, port});

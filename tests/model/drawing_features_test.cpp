@@ -117,7 +117,9 @@ TEST(NamedThreads, FacesStandWhereTheDrawingPutsThem) {
     const Extents e = ModelExtents(f.face);
     if (f.name == "1-14 UNS thread") {
       EXPECT_NEAR(round.Radius(), cyl.NoseDiameter / 2, 1e-9);
-      EXPECT_NEAR(e.lo[0], 0, 1e-6);
+      // From the nose's chamfer (see NoseChamfer) back to the head's face.
+      EXPECT_GE(e.lo[0], 0);
+      EXPECT_LT(e.lo[0], cyl.NoseDiameter / 14);
       EXPECT_NEAR(e.hi[0], cyl.HeadFace, 1e-6);
     } else {
       ASSERT_EQ(f.name, "1/4 NPT thread");
@@ -186,6 +188,49 @@ TEST(RodTipChamfer, AsTheRodEndOutlineDrawsIt) {
       EXPECT_NEAR(firstHit(thread - in - 0.1 * in), tip, tol);
       EXPECT_NEAR(firstHit(thread - in / 2), tip + inward * along / 2, tol);
       EXPECT_NEAR(firstHit(thread - 0.01 * in), tip + inward * along * 0.99, tol);
+    }
+  }
+}
+
+// The front end view draws, inside the nose's circle, the circle its thread is chamfered down
+// to: the body's nose (and a through rod's rear nose) has that 45 degree chamfer at its face.
+TEST(NoseChamfer, AsTheFrontEndViewDrawsIt) {
+  for (const char* part : {"1500D01-02A", "0313D01-02A", "2500D01-02A", "1500D03-02A"}) {
+    SCOPED_TRACE(part);
+    Drawn d(PISTRA_CATALOG_DIR, part, 0);
+    ASSERT_EQ(d.checkCode, 0);
+    const rlod& cyl = d.ctx().CylInfo;
+    itemlist front;
+    front.unitFactor = d.u();
+    InsertShape(d.ctx().data, front, d.ctx().CylRout->frontViewShape, 0, 0, 0, false, 0, 0);
+    const double nose = cyl.NoseDiameter / 2;
+    double inner = 0;
+    for (const pdwgitem& e : front) {
+      if (e.kind == kCircle && BasePen(e.pen) == kPrimaryPen && e.r < nose - 1e-6 &&
+          e.r > nose * 6 / 7)
+        inner = std::max(inner, e.r);
+    }
+    ASSERT_GT(inner, 0) << "the front end view draws no chamfer circle";
+    const double chamfer = nose - inner;
+    const PartModel model(d.ctx(), d.ctx().request);
+    const TopoDS_Shape& body = FindPart(model, "body")->shape;
+    const double rearX = d.ctx().CylRout->sideOutline.rearX;
+    std::vector<std::pair<double, double>> faces{{0, 1}};
+    if (part[6] == '3') faces.push_back({rearX, -1});
+    for (const auto& [face, inward] : faces) {
+      const auto firstHit = [&](double radius) {
+        IntCurvesFace_ShapeIntersector hits;
+        hits.Load(body, 1e-7);
+        const gp_Pnt from(face - inward * d.u(), 0, radius);
+        hits.Perform(gp_Lin(from, gp_Dir(inward, 0, 0)), 0, 2 * d.u());
+        double nearest = 1e9;
+        for (int i = 1; hits.IsDone() && i <= hits.NbPnt(); ++i)
+          nearest = std::min(nearest, std::fabs(hits.Pnt(i).X() - from.X()));
+        return face - inward * d.u() + inward * nearest;
+      };
+      const double tol = 1e-6 * d.u();
+      EXPECT_NEAR(firstHit(inner - 0.1 * chamfer), face, tol);
+      EXPECT_NEAR(firstHit(nose - chamfer / 2), face + inward * chamfer / 2, tol);
     }
   }
 }
