@@ -15,7 +15,9 @@ import {
   typedSixteenths,
 } from "./partnumber.js";
 import { ModelView } from "./model.js";
+import { mountSizing } from "./sizing.js";
 import { Viewer } from "./viewer.js";
+import { showDimensionTable } from "./dimtable.js";
 
 const CHECK_DELAY_MS = 300;
 const RETRY_MS = 5000;
@@ -450,6 +452,7 @@ async function draw(keepView) {
     const svg = await api.getSvg(params);
     if (serial !== drawSerial) return;
     viewer.show(svg, `Drawing of ${state.pn}`, keepView);
+    showDimensionTable(document.getElementById("dim-table"), viewer.svg, asked);
     document.title = `${state.pn} - Pistra`;
     shown = {
       pn: state.pn,
@@ -982,3 +985,5 @@ function start() {
 }
 
 start();
+// The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
+mountSizing($("sizing"), { api, units: unitsShown, part: () => shown?.pn ?? "", onChoose: (pn) => { ui.pn.value = pn; check(true, null, true); } });
