@@ -21,6 +21,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra::jobs {
@@ -47,6 +48,7 @@ class Drawer {
   explicit Drawer(std::shared_ptr<const Catalog> catalog);
 
   Context& context() { return ctx_; }
+  const DataFolder& data() const { return ctx_.data; }
   // The request of the drawing built last.
   const tcyl& Request() const { return ctx_.request; }
   const itemlist& drawing() const { return ctx_.ItemList; }
@@ -63,6 +65,18 @@ class Drawer {
   // Builds an accepted part number into drawing(): fills the request as the window does,
   // empties the drawing and builds. DataError when the catalogue lacks what it needs.
   void Build(const std::string& partNumber, const TypedCheck& checked, StrokeChoice stroke);
+
+  // A drawer of its own with the drawing built last built again, its texts `textHeight`
+  // drawing units high whatever the settings say (paper sizes texts for the sheet); null
+  // before any build.
+  std::unique_ptr<Drawer> WithTextHeight(double textHeight) const;
+
+  // The extents of texts this drawer's pictures have measured, kept from one picture to the
+  // next (each thread draws with a drawer of its own).
+  TextWidths& TextWidthCache() const { return textWidths_; }
+  // A slot for what this drawer's pictures reuse from one to the next (the PNG's buffers):
+  // the picture formats keep it, the drawer only holds it.
+  std::shared_ptr<void>& PictureScratch() const { return pictureScratch_; }
 
   // The title block of the drawing built last: its part number, the part in words (the
   // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
@@ -81,6 +95,14 @@ class Drawer {
   Context ctx_;
   Settings settings_;
   std::optional<OptionCodes> options_;
+  // What the drawing built last was built from.
+  struct Built {
+    std::string partNumber;
+    StrokeChoice stroke;
+  };
+  std::optional<Built> built_;
+  mutable TextWidths textWidths_;
+  mutable std::shared_ptr<void> pictureScratch_;
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch
@@ -89,7 +111,7 @@ struct PictureSize {
   int width = 1600, height = 1000;
   // Documents are dark lines on white; black is the screen's own look.
   Background background = Background::White;
-  Paper paper = Paper::Auto;  // of a PDF page
+  Paper paper = Paper::Auto;  // of a PDF page and the sheet of a CAD DXF
 };
 struct OutputFormat {
   std::string name;       // as --formats names it: "dxf", "png", ...

@@ -71,6 +71,9 @@ void CheckCatalogueFiles(const Catalog& catalog) {
 void CheckCatalogueDraws(const std::shared_ptr<const Catalog>& catalog) {
   CheckCatalogueFiles(*catalog);
   Drawer drawer(catalog);
+  // Every drawing starts from the settings: a settings file that does not read fails them
+  // all, so it fails the catalogue (without one the defaults hold).
+  drawer.UseSettings(DrawSettings(drawer.context().data, DrawOptions{}));
   const std::vector<std::string> parts = OfferedSample();
   std::vector<std::pair<std::string, TypedCheck>> accepted;
   for (const std::string& part : parts) {

@@ -6,8 +6,9 @@
 // bores as "not in the catalogue", a shape library without a shape draws fewer lines.
 //
 // It is the cheap part of `pistra-cli catalog-check`: every file the drawings need present
-// and readable, the cylinder file holding a record for every bore and mount the builder
-// offers, the shape library holding shapes, and a sample of the offered part numbers drawn.
+// and readable, the settings file reading when there is one, the cylinder file holding a
+// record for every bore and mount the builder offers, the shape library holding shapes, and
+// a sample of the offered part numbers drawn.
 
 #include <memory>
 #include <string>

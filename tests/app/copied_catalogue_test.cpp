@@ -25,9 +25,11 @@ namespace fs = std::filesystem;
 using test::ShellQuote;
 using test::TempDir;
 
-// Runs pistra-cli on `catalogue` in `dir`; the exit code.
+// Runs pistra-cli on `catalogue` in `dir`; the exit code. Solid models are among the outputs:
+// the run takes the geometry kernel's leak suppressions.
 int Cli(const fs::path& dir, const fs::path& catalogue, const std::string& arguments) {
-  const std::string command = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(PISTRA_CLI) +
+  const std::string command = "cd " + ShellQuote(dir.string()) + " && env " +
+                              ShellQuote(PISTRA_MODEL_LSAN_OPTIONS) + " " + ShellQuote(PISTRA_CLI) +
                               " --data " + ShellQuote(catalogue.string()) + " " + arguments +
                               " >stdout 2>stderr";
   const int status = std::system(command.c_str());

@@ -277,6 +277,53 @@ class NginxFront(unittest.TestCase):
         self.assertEqual((status, other["x-cache-status"]), (200, "MISS"))
         conn.close()
 
+    def test_3a_concurrent_misses_wait_for_one_build(self):
+        # Clients asking for the same new drawing at once wait for the one request that
+        # builds it, however long that build takes, and then all get the cached answer:
+        # none is let through to build it again, none is answered 500. The build is made
+        # long by stopping both replicas while the first request is with them, longer than
+        # nginx lets a cache lock stand by default (5 s) and than a lock timeout of 10 s.
+        path = "/api/drawing.svg?pn=1500D03-02A&size=777x555"
+        built = sum(replica_counter(i, "pistra_drawings_built_total") for i in (1, 2))
+        pids = []
+        for i in (1, 2):
+            with open(os.path.join(FRONT["dir"], f"replica-{i}.pid"), encoding="ascii") as f:
+                pids.append(int(f.read()))
+        answers = []
+        lock = threading.Lock()
+
+        def client():
+            answer = get(path)
+            with lock:
+                answers.append(answer)
+
+        clients = [threading.Thread(target=client) for _ in range(3)]
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            for c in clients:
+                c.start()
+            ports = [replica_port(i) for i in (1, 2)]
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not sum(map(unread_requests, ports)):
+                time.sleep(0.02)
+            self.assertGreater(sum(map(unread_requests, ports)), 0, "no request reached a replica")
+            time.sleep(12)
+            reached = sum(map(unread_requests, ports))
+        finally:
+            for pid in pids:
+                os.kill(pid, signal.SIGCONT)
+        for c in clients:
+            c.join()
+        self.assertEqual([a[0] for a in answers], [200, 200, 200])
+        self.assertEqual(len({a[2] for a in answers}), 1)
+        self.assertEqual(reached, 1, "more than one request went to build the same drawing")
+        self.assertEqual(
+            sum(replica_counter(i, "pistra_drawings_built_total") for i in (1, 2)), built + 1)
+        with open(os.path.join(FRONT["dir"], "error.log"), encoding="utf-8") as f:
+            alerts = [line for line in f if "[alert]" in line or "[crit]" in line]
+        self.assertEqual(alerts, [])
+
     def test_4_a_replica_killed_under_load_costs_no_request(self):
         failures = []
         served = [0]

@@ -42,6 +42,12 @@ std::string WithoutShape(const std::string& text, const std::string& line) {
 
 TEST(LoadCheck, TheShippedCatalogueDraws) {
   EXPECT_NO_THROW(CheckCatalogueDraws(Catalog::Load(PISTRA_CATALOG_DIR)));
+  // The optional files may be missing.
+  TempDir dir;
+  CopyCatalogue(dir.path());
+  for (const char* optional : {"SETTINGS.DAT", "order.dat", "REVISION.DAT"})
+    fs::remove(dir / optional);
+  EXPECT_NO_THROW(CheckCatalogueDraws(Catalog::Load(dir.path())));
 }
 
 TEST(LoadCheck, ADamagedCatalogueIsRefusedAtItsFile) {
@@ -72,6 +78,9 @@ TEST(LoadCheck, ADamagedCatalogueIsRefusedAtItsFile) {
          fs::create_directory(d / "PACCESS.DAT");
        },
        "PACCESS.DAT", true},
+      {"settings file of other bytes",
+       [](const fs::path& d) { TempDir::WriteFile(d / "SETTINGS.DAT", "garbage\r\nx\r\n"); },
+       "SETTINGS.DAT", false},
       {"empty shape library", [](const fs::path& d) { TempDir::WriteFile(d / "FINAL.QZW", ""); },
        "FINAL.QZW", true},
       {"shape library without the rod of the first bore",

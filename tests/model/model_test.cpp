@@ -3,11 +3,15 @@
 // end views, the rod's section, the pivot or pin hole) and written as STEP and STL files
 // that gmsh and admesh read back.
 
+#include <BRepAdaptor_Surface.hxx>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli_catalog.h"
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/readers.h"
@@ -93,6 +98,30 @@ void CheckFiles(const PartModel& model) {
   }
 
   EXPECT_EQ(StrictReadFaults(step.string()), "");
+  // FreeCAD opens it as a designer would: each part by its name, of its volume, where the
+  // assembly places it (its own preferences kept in a home of the test's own).
+  const Ran freecad = Run("HOME='" + dir.path().string() + "' " + PISTRA_PYTHON + " " +
+                          PISTRA_READ_STEP_FREECAD + " '" + step.string() + "' 2>&1");
+  ASSERT_EQ(freecad.status, 0) << freecad.out;
+  EXPECT_EQ(ReportValue(freecad.out, "parts"), static_cast<double>(parts.size())) << freecad.out;
+  const std::vector<std::string> opened = ReportLines(freecad.out, "part: ");
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto found = std::find_if(opened.begin(), opened.end(), [&](const std::string& line) {
+      return line.rfind(name + " | ", 0) == 0;
+    });
+    ASSERT_NE(found, opened.end()) << name << "\n" << freecad.out;
+    std::istringstream values(found->substr(name.size() + 3));
+    double volume = 0, x = 0, y = 0, z = 0;
+    std::string bar;
+    values >> volume >> bar >> x >> y >> z;
+    const double expected = SolidVolume(part.shape) * mm3;
+    EXPECT_NEAR(volume, expected, expected * 1e-6) << name;
+    const gp_XYZ placed = part.placement.TranslationPart() * mmPerUnit;
+    EXPECT_NEAR(x, placed.X(), 1e-6) << name;
+    EXPECT_NEAR(y, placed.Y(), 1e-6) << name;
+    EXPECT_NEAR(z, placed.Z(), 1e-6) << name;
+  }
   // The header names the maker, as the catalogue's ordering information gives it first.
   std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
   std::string maker;
@@ -129,11 +158,34 @@ void CheckFiles(const PartModel& model) {
     EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end()) << name << "\n"
                                                                            << gltf.out;
   }
-  std::set<Finish> finishes;
-  for (const ModelPart& part : parts)
-    finishes.insert(part.finish);
-  // One material per finish.
-  EXPECT_EQ(ReportLines(gltf.out, "material: ").size(), finishes.size()) << gltf.out;
+  // One material for each part, named after it and its finish, none a mirror.
+  const std::vector<std::string> materials = ReportLines(gltf.out, "material: ");
+  EXPECT_EQ(materials.size(), parts.size()) << gltf.out;
+  const std::vector<std::string> meshMaterials = ReportLines(gltf.out, "mesh material: ");
+  std::set<std::string> distinct;
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto used =
+        std::find_if(meshMaterials.begin(), meshMaterials.end(),
+                     [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
+    ASSERT_NE(used, meshMaterials.end()) << name << "\n" << gltf.out;
+    const std::string material = used->substr(name.size() + 3);
+    EXPECT_EQ(material.rfind(name + ", ", 0), 0u) << material;
+    distinct.insert(material);
+  }
+  EXPECT_EQ(distinct.size(), parts.size()) << gltf.out;
+  for (const std::string& material : materials) {
+    const double roughness = std::stod(material.substr(material.rfind(' ') + 1));
+    EXPECT_GE(roughness, 0.1) << material;
+    EXPECT_LE(roughness, 0.8) << material;
+    EXPECT_NE(material.find(" metallic 1.000 "), std::string::npos) << material;
+  }
+  // The Khronos validator finds nothing wrong, nor anything to warn about.
+  const Ran valid =
+      Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" + glb.string() + "' 2>&1");
+  EXPECT_EQ(valid.status, 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "errors"), 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "warnings"), 0) << valid.out;
   // The mesh's corners lie on the surface, within the mesh's deflection of the extremes.
   const Extents m = ModelExtents(model.solid().shape);
   const double metres = mmPerUnit / 1000;
@@ -295,7 +347,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     const ModelPart* rodPart = FindPart(model, "rod");
     ASSERT_NE(rodPart, nullptr);
     for (double x : flats) {
-      const SectionEdges s = SectionAt(rodPart->shape, x);
+      const SectionEdges s = SectionAt(rodPart->Placed(), x);
       EXPECT_EQ(s.lines, 2) << "flats at x " << x;
       ExpectRange(s.extents, 1, -cyl.WrenchFlats / 2, cyl.WrenchFlats / 2, tol, "flats y");
       ExpectRange(s.extents, 2, -cyl.RodDiameter / 2, cyl.RodDiameter / 2, tol, "flats z");
@@ -310,17 +362,52 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     }
   }
 
-  // The STEP file names the rod's threaded ends after the rod note's thread, so a CAD
-  // program can show them as threads: one face per threaded end, turned at the thread's
-  // diameter.
-  const std::string rodThread = NoteByNumber(3, r.leaderList);
-  if (cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL" && !rodThread.empty()) {
-    const std::string step = model.Step();
-    const std::string named = "ADVANCED_FACE('" + rodThread + " thread',";
+  // The STEP file names the rod's threaded ends after the rod note's thread (its first two
+  // words: "7/16-20 UNF" of "7/16-20 UNF - .175 Thru Hole"), so a CAD program can show them
+  // as threads: one face of the rod per threaded end, turned at the thread's diameter.
+  const std::string rodNote = NoteByNumber(3, r.leaderList);
+  if (cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL" && !rodNote.empty()) {
+    const std::size_t second = rodNote.find(' ', rodNote.find(' ') + 1);
+    const std::string rodThread = rodNote.substr(0, second) + " thread";
+    const ModelPart* rodPart = FindPart(model, "rod");
+    ASSERT_NE(rodPart, nullptr);
     int faces = 0;
-    for (std::size_t at = step.find(named); at != std::string::npos; at = step.find(named, at + 1))
+    for (const NamedFace& f : rodPart->namedFaces) {
+      if (f.name != rodThread) continue;
       ++faces;
-    EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << named;
+      // Turned about the axis, no wider than the rod, along the drawing's thread length at
+      // one end, where the rod stands drawn, from its shoulder to the tip's chamfer (the
+      // tip's diagonal in the rod-end outline; none where it draws none).
+      const BRepAdaptor_Surface surface(TopoDS::Face(f.face));
+      ASSERT_EQ(surface.GetType(), GeomAbs_Cylinder);
+      EXPECT_LE(surface.Cylinder().Radius(), cyl.RodDiameter / 2 + 1e-9) << rodThread;
+      double chamfer = 0;
+      {
+        itemlist rodEnd;
+        rodEnd.unitFactor = d.u();
+        InsertShape(d.ctx().data, rodEnd, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false,
+                    0, 0);
+        const Extents outline = OutlineExtents(rodEnd, -1e9, 1e9);
+        for (const pdwgitem& item : rodEnd) {
+          const bool diagonal = item.kind == kLine && BasePen(item.pen) == kPrimaryPen &&
+                                std::fabs(item.x1 - item.x2) > 1e-9 &&
+                                std::fabs(item.y1 - item.y2) > 1e-9;
+          if (diagonal && std::fabs(std::min(item.x1, item.x2) - outline.lo[0]) < 1e-6 * d.u()) {
+            chamfer = std::fabs(item.x1 - item.x2);
+          }
+        }
+      }
+      const double near = 1e-6 * d.u();
+      const Extents e = ModelExtents(f.face.Moved(TopLoc_Location(rodPart->placement)));
+      const bool atTip = std::fabs(e.lo[0] - side.leftX - chamfer) < near &&
+                         std::fabs(e.hi[0] - side.leftX - cyl.ThreadLength) < near;
+      const bool atRearTip = std::fabs(e.hi[0] - side.rightX + chamfer) < near &&
+                             std::fabs(side.rightX - e.lo[0] - cyl.ThreadLength) < near;
+      EXPECT_TRUE(atTip || atRearTip) << rodThread << " from x " << e.lo[0] << " to " << e.hi[0];
+    }
+    EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << rodThread;
+    EXPECT_NE(model.Step().find("ADVANCED_FACE('" + rodThread + "',"), std::string::npos)
+        << rodThread;
   }
 
   // The pivot hole: its axis meets no material of the body, a line just beside the hole
@@ -336,8 +423,12 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_GE(Crossings(body->shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
     if (pin) {
       EXPECT_EQ(Crossings(pin->shape, gp_Pnt(side.rearX, 0, 0), across), 2);
-      const double drawn = cyl.PivotHoleDiameter / 2 - 0.015 * d.u();
-      EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
+      // As wide as the hole, less the chamfers at its ends.
+      const double radius = cyl.PivotHoleDiameter / 2, chamfer = 0.015 * d.u();
+      EXPECT_NEAR(SolidVolume(pin->shape),
+                  M_PI * radius * radius * cyl.PivotPin -
+                      2 * M_PI * chamfer * chamfer * (radius - chamfer / 3),
+                  1e-9 * d.u());
     }
   }
   // Ports: the rear port's axis is clear from the tube through the rear face, unless the
@@ -355,8 +446,10 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
               1);
   }
   // The head's and cap's ports where the side view shows them: toward the viewer, from below
-  // where the ports are turned. Each is open from outside down to halfway between the rod's
-  // bore and the outside, as wide as its tap drill, with material just beside it.
+  // where the ports are turned. Each is open from outside as deep as its fitting's thread
+  // reaches (a pipe thread's effective length L2 of ASME B1.20.1, eight threads of #10-32),
+  // stopping 0.03 in short of the rod's bore where that is nearer; as wide as its tap drill,
+  // with material just beside it and a bottom before the bore.
   struct Port {
     double x, radius;
     bool turned;
@@ -374,14 +467,21 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     ports.push_back({side.rearX - cyl.RearPortX, cyl.CapHeight / 2,
                      turnedPorts && (acting == 'D' || acting == 'S')});
   }
-  const double drill = NoteByNumber(0, leaders).starts_with("#10-")   ? 0.159 * d.u()
-                       : NoteByNumber(0, leaders).starts_with("1/8 ") ? 0.339 * d.u()
-                                                                      : 0.4375 * d.u();
+  const std::string portNote =
+      NoteByNumber(0, leaders).empty() ? NoteByNumber(1, leaders) : NoteByNumber(0, leaders);
+  const double drill = portNote.starts_with("#10-")   ? 0.159 * d.u()
+                       : portNote.starts_with("1/8 ") ? 0.339 * d.u()
+                                                      : 0.4375 * d.u();
+  const double thread = portNote.starts_with("#10-")   ? 0.25 * d.u()
+                        : portNote.starts_with("1/8 ") ? 0.2639 * d.u()
+                        : portNote.starts_with("1/4 ") ? 0.4018 * d.u()
+                                                       : 0.4078 * d.u();
+  const double rodBore = (cyl.RodDiameter + 0.01 * d.u()) / 2;
   for (const Port& p : ports) {
     SCOPED_TRACE("port at x " + std::to_string(p.x));
     const gp_Dir out = p.turned ? gp_Dir(0, -1, 0) : gp_Dir(0, 0, 1);
     const gp_Vec across = p.turned ? gp_Vec(0, 0, 1) : gp_Vec(0, 1, 0);
-    const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + p.radius) / 2;
+    const double bottom = std::max(p.radius - thread, rodBore + 0.03 * d.u());
     const gp_Pnt axis(p.x, 0, 0);
     const gp_Pnt outside = axis.Translated(gp_Vec(out) * (p.radius + d.u()));
     const double depth = p.radius + d.u() - bottom;
@@ -394,7 +494,9 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
           0);
     }
     // The bottom, and material just outside the drill's edge.
-    EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0, depth + 1e-3), 1)
+    EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0,
+                               p.radius + d.u() - rodBore / 2),
+              1)
         << "the port has no bottom";
     const double beyond = drill / 2 + 0.01 * d.u();
     for (const gp_Vec& off : {gp_Vec(beyond, 0, 0), gp_Vec(-beyond, 0, 0), across * beyond}) {
@@ -453,7 +555,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_EQ(Crossings(rod->shape, gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0);
   }
   if (rod) {
-    BRepAlgoAPI_Common overlap(body->shape, rod->shape);
+    BRepAlgoAPI_Common overlap(body->shape, rod->Placed());
     EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
   }
   CheckFiles(model);
@@ -522,11 +624,12 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
   Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
   ASSERT_EQ(d.checkCode, 0) << c.part;
   const PartModel model(d.ctx(), d.ctx().request);
-  const TopoDS_Shape& shape = model.solid().shape;
   ASSERT_GT(model.Volume(), 0);
   const double tol = kAgreeInches * d.u();
   const tacc& a = *d.ctx().Accessory;
-  const Extents m = ModelExtents(shape);
+  // The accessory itself: a clevis's jam nut, run up against its tapped end, is in none of its
+  // views (see the jam nut's own test).
+  const Extents m = ModelExtents(model.solid().parts.at(0).shape);
 
   // The view at the drawing's origin gives x and y; the view that shows the depth gives z.
   Extents atOrigin, depthView;
@@ -612,6 +715,36 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, AccessorySolid, ::testing::ValuesIn(kAccessories),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// -------------------------------------------------------------------- whole catalogue
+
+// Every part number the program offers, its model read back by gmsh, admesh, FreeCAD and the
+// glTF validator as CheckFiles does, and carrying its connection frames. Hours on one core:
+// it runs only under the CTest label "catalogue" (configure with -DPISTRA_WHOLE_CATALOGUE=ON,
+// then ctest -L catalogue), in shards that PISTRA_CATALOGUE_SHARD="K/N" names.
+TEST(WholeCatalogue, DISABLED_EveryOfferedModelIsReadBack) {
+  int shard = 1, shards = 1;
+  if (const char* named = std::getenv("PISTRA_CATALOGUE_SHARD")) {
+    ASSERT_EQ(std::sscanf(named, "%d/%d", &shard, &shards), 2) << named;
+  }
+  ASSERT_TRUE(shard >= 1 && shard <= shards);
+  int index = 0, checked = 0;
+  for (const std::string& pn : cli::OfferedPartNumbers(PISTRA_CATALOG_DIR)) {
+    if (index++ % shards != shard - 1) continue;
+    SCOPED_TRACE(pn);
+    Drawn d(PISTRA_CATALOG_DIR, pn, 1);
+    ASSERT_EQ(d.checkCode, 0);
+    const PartModel model(d.ctx(), d.ctx().request);
+    bool framed = false;
+    for (const ModelPart& part : model.solid().parts)
+      framed = framed || !part.frames.empty();
+    EXPECT_TRUE(framed) << "no connection frame";
+    CheckFiles(model);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  RecordProperty("checked", checked);
+}
 
 }  // namespace
 }  // namespace pistra::test

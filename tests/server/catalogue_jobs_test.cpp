@@ -123,6 +123,31 @@ TEST(CatalogueJobs, ABrokenChangeKeepsTheLastGoodCatalogue) {
   }
 }
 
+// A drawing that needs a shape the library lacks fails with the file and the shape's name
+// (the server answers it 500 and goes on), while others are drawn.
+TEST(CatalogueJobs, AMissingShapeFailsTheDrawingThatNeedsIt) {
+  test::TempDir dir;
+  CopyCatalogue(dir.path());
+  std::string shapes = test::TempDir::ReadFile(dir / "FINAL.QZW");
+  const std::size_t at = shapes.find("\r\nCRMPB\r\n");
+  ASSERT_NE(at, std::string::npos);
+  shapes.replace(at, 9, "\r\nXXXXX\r\n");
+  test::TempDir::WriteFile(dir / "FINAL.QZW", shapes);
+  const Jobs jobs(dir.path());
+  ASSERT_TRUE(jobs.Ready());  // the sample does not need it
+  DrawingParams params;
+  params.partNumber = "0563D01-12A";
+  try {
+    (void)jobs.Draw(jobs.Current(), params);
+    ADD_FAILURE() << "drawn without its shape";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.file(), "FINAL.QZW");
+    EXPECT_TRUE(Has(e.what(), "'CRMPB'")) << e.what();
+  }
+  params.partNumber = "1500D01-01A";
+  EXPECT_FALSE(jobs.Draw(jobs.Current(), params).bytes.empty());
+}
+
 // Without any good catalogue the server is not ready, and says why at the file.
 TEST(CatalogueJobs, NoGoodCatalogueIsNotReady) {
   test::TempDir dir;

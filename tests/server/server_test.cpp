@@ -282,6 +282,81 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
 }
 
 // An accepted cylinder is spelt out with the builder's labels, lengths in both units.
+// The lettered table of a drawing's dimensions: every value the drawing shows, lettered in
+// order, in inches and millimetres whatever the drawing's units, with where its text stands.
+TEST_F(ServerTest, DimensionsComeAsLetteredTable) {
+  Running server(On(catalog));
+  // letter, kind, inches, millimetres of each entry, in order; and the anchors.
+  const auto entries = [](const std::string& body) {
+    static const std::regex entry(
+        "\\{\"letter\":\"([A-Z]+)\",\"kind\":\"([a-z]+)\",\"in\":\"([0-9.]*)\",\"mm\":"
+        "\"([0-9.]*)\",\"x\":(-?[0-9.e+-]+),\"y\":(-?[0-9.e+-]+)\\}");
+    std::vector<std::vector<std::string>> found;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+      found.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6]});
+    }
+    return found;
+  };
+  const auto inches = server.Get("/api/dimensions?pn=1500D01-01A");
+  ASSERT_TRUE(inches);
+  ASSERT_EQ(inches->status, 200) << inches->body;
+  const auto in = entries(inches->body);
+  ASSERT_GE(in.size(), 8u) << inches->body;
+  bool body = false, bore = false;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    SCOPED_TRACE(inches->body);
+    EXPECT_EQ(in[i][0], std::string(1, static_cast<char>('A' + i)));  // A, B, C, ... in order
+    // The body's length and the nose's diameter as the drawing shows them.
+    body = body || (in[i][1] == "length" && in[i][2] == "4.750" && in[i][3] == "120.65");
+    bore = bore || (in[i][1] == "diameter" && in[i][2] == "1.000" && in[i][3] == "25.40");
+  }
+  EXPECT_TRUE(body);
+  EXPECT_TRUE(bore);
+  EXPECT_NE(inches->body.find("\"units\":\"in\""), std::string::npos);
+
+  // A millimetre drawing letters the same values alike; its anchors are in millimetres.
+  const auto metric = server.Get("/api/dimensions?pn=1500D01-01A&units=mm&stroke=0");
+  ASSERT_TRUE(metric);
+  ASSERT_EQ(metric->status, 200) << metric->body;
+  const auto mm = entries(metric->body);
+  ASSERT_EQ(mm.size(), in.size()) << metric->body;
+  double widestIn = 0, widestMm = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_EQ(std::vector<std::string>(mm[i].begin(), mm[i].begin() + 4),
+              std::vector<std::string>(in[i].begin(), in[i].begin() + 4));
+    widestIn = std::max(widestIn, std::abs(std::stod(in[i][4])));
+    widestMm = std::max(widestMm, std::abs(std::stod(mm[i][4])));
+  }
+  EXPECT_NEAR(widestMm / widestIn, 25.4, 2.5);
+  // An accessory has its table too; without dimensions there is none.
+  const auto accessory = server.Get("/api/dimensions?pn=M129003");
+  ASSERT_TRUE(accessory);
+  EXPECT_EQ(accessory->status, 200);
+  EXPECT_FALSE(entries(accessory->body).empty()) << accessory->body;
+  const auto off = server.Get("/api/dimensions?pn=1500D01-01A&dims=off");
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->status, 200);
+  EXPECT_NE(off->body.find("\"dimensions\":[]"), std::string::npos) << off->body;
+  // Questions that cannot be answered, and a part number the catalogue refuses.
+  struct Bad {
+    const char* query;
+    int status;
+    const char* holds;
+  };
+  for (const Bad& b : {Bad{"", 400, "\"parameter\":\"pn\""},
+                       Bad{"?pn=1500D01-01A&size=10x10", 400, "\"parameter\":\"size\""},
+                       Bad{"?pn=1500D01-01A&units=cm", 400, "\"parameter\":\"units\""},
+                       Bad{"?pn=1500D01-01A&pn=M129003", 400, "given more than once"},
+                       Bad{"?pn=9999D01-01A", 422, "\"number\":1"}}) {
+    SCOPED_TRACE(b.query);
+    const auto res = server.Get(std::string("/api/dimensions") + b.query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, b.status);
+    EXPECT_NE(res->body.find(b.holds), std::string::npos) << res->body;
+  }
+}
+
 TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
   Running server(On(catalog));
   struct Case {
@@ -292,14 +367,19 @@ TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
       {"1500D01-01A",
        "\"bore\":{\"code\":\"1500\",\"label\":\"1 1/2\\\" Bore\"},\"mount\":{\"code\":\"D01\","
        "\"label\":\"D/A Nose Mount\"},\"options\":[],\"stroke\":{\"code\":\"01A\",\"in\":1,"
-       "\"mm\":25.4}}"},
+       "\"mm\":25.4,\"mmText\":\"25.40\"}}"},
       {"1500D01-02I-04",
        "\"options\":[{\"bit\":1,\"code\":\"01\",\"label\":\"Bumpers\"},{\"bit\":4,\"code\":\"03\","
-       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5}}"},
-      {"1500D1-04A-02A", "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8}"},
+       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5,"
+       "\"mmText\":\"63.50\"}}"},
+      {"1500D1-04A-02A",
+       "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8,\"mmText\":\"50.80\"}"},
       {"1500D01-01A-1201A00I",
-       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4},\"threadExtension\":{\"code\":"
-       "\"00I\",\"in\":0.5,\"mm\":12.7}}"},
+       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4,\"mmText\":\"25.40\"},"
+       "\"threadExtension\":{\"code\":\"00I\",\"in\":0.5,\"mm\":12.7,\"mmText\":\"12.70\"}}"},
+      // 5.875 in is 149.225 mm exactly: a half, rounded away from zero.
+      {"1500D01-05O", "\"stroke\":{\"code\":\"05O\",\"in\":5.875,\"mm\":149.225,"
+                      "\"mmText\":\"149.23\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pn);
@@ -350,11 +430,12 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
     const char* name;
     const char* page;
   };
+  // Legible texts make the column longer than the usual sheet holds: Tabloid and A3.
   const Case cases[] = {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "792 x 612 pts (letter)"},
+       "1224 x 792 pts"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_datasheet.pdf", "842 x 595 pts (A4)"},
+       "1500D01-01A_mm_datasheet.pdf", "1191 x 842 pts (A3)"},
       {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
        "1191 x 842 pts (A3)"},
   };
@@ -402,13 +483,15 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
     const char* scale;
   };
   const Case cases[] = {
-      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&size=1224x690", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&size=537x403&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&paper=a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      // Legible texts do not let this drawing stand at a scale on Letter or A4: the
+      // automatic paper is the larger sheet, a sheet asked for is kept and not to scale.
+      {"", "1224 x 792 pts", "SCALE 1:2"},
+      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:2"},
+      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
       {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "SCALE 1:"},
+      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "NOT TO SCALE"},
       {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
       {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
@@ -518,7 +601,7 @@ TEST_F(ServerTest, ModelStepHeaderNamesItsCatalogue) {
   ASSERT_EQ(res->status, 200) << res->body;
   const std::string header = res->body.substr(0, res->body.find("ENDSEC;"));
   EXPECT_NE(header.find("FILE_NAME("), std::string::npos) << header;
-  EXPECT_NE(header.find("catalogue of " + revision), std::string::npos) << header;
+  EXPECT_NE(header.find("catalogue " + revision + "'"), std::string::npos) << header;
   EXPECT_EQ(res->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
       << res->get_header_value("ETag");
 }
@@ -563,6 +646,34 @@ TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
 
 // The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
 // entities-only file by name is asking for the default one.
+// The CAD DXF names the sheet it prints on, as `--paper` asks the command line: the units'
+// own sheet by default, the one asked for by `paper=`; the minimal DXF has no header at all.
+TEST_F(ServerTest, CadDxfNamesItsSheet) {
+  Running server(On(catalog));
+  struct Case {
+    const char* query;
+    const char* plimmax;
+  };
+  for (const Case& c : {Case{"", "$PLIMMAX\r\n10\r\n11\r\n20\r\n8.5\r\n"},
+                        Case{"&paper=tabloid", "$PLIMMAX\r\n10\r\n17\r\n20\r\n11\r\n"},
+                        Case{"&units=mm", "$PLIMMAX\r\n10\r\n297\r\n20\r\n210\r\n"},
+                        Case{"&units=mm&paper=a3", "$PLIMMAX\r\n10\r\n420\r\n20\r\n297\r\n"}}) {
+    SCOPED_TRACE(c.query);
+    const auto res =
+        server.Get(std::string("/api/drawing.dxf?pn=1500D01-01A&format=cad") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_NE(res->body.find(c.plimmax), std::string::npos);
+  }
+  const auto minimal = server.Get("/api/drawing.dxf?pn=1500D01-01A&paper=a3");
+  ASSERT_TRUE(minimal);
+  ASSERT_EQ(minimal->status, 200);
+  EXPECT_EQ(minimal->body.find("$PLIMMAX"), std::string::npos);
+  const auto bad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad&paper=a5");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
 TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
   Running server(On(catalog));
   const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
@@ -666,7 +777,7 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/model.step?pn=1500D01-01A&dims=on", 400, "\"parameter\":\"dims\""},
       {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
-      {"GET", longQuery, 400, "\"parameter\":\"query\""},
+      {"GET", longQuery, 414, "\"parameter\":\"query\""},
       {"GET", "/api/drawing.dxf?pn=ZZZZ=1500D01-01A", 400,
        "\"parameter\":\"pn\",\"text\":\"pn holds a raw '='"},
       {"GET", "/api/drawing.dxf?pn=1500D01-01A&stroke=bogus=full", 400,
@@ -1106,7 +1217,7 @@ TEST_F(ServerTest, MalformedRequestsEndTheirConnection) {
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
       {"an unknown version", "GET /healthz HTTP/9.9\r\n\r\n", "HTTP/1.1 400 "},
       {"a long header line", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
-       "HTTP/1.1 400 "},
+       "HTTP/1.1 431 "},
       {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
        "HTTP/1.1 414 "},
       {"a request line without end", "GET /" + std::string(20000, 'a'), "HTTP/1.1 414 "},
@@ -1147,7 +1258,7 @@ TEST_F(ServerTest, SlowClientsDoNotLockOthersOut) {
   ServerOptions options = On(catalog);
   options.readTimeout = std::chrono::seconds(60);  // the trickle outlasts the test
   Running server(options);
-  ASSERT_EQ(options.maxConnections, 128);
+  options.maxConnections = 128;  // fewer places than slow clients
   std::vector<std::unique_ptr<Socket>> slow;
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<Socket>(server.port(), 1));
@@ -1200,6 +1311,40 @@ TEST_F(ServerTest, OpenConnectionsAreBounded) {
   const int open = std::stoi(res->body.substr(at + gauge.size()));
   EXPECT_GE(open, 1);
   EXPECT_LE(open, 2);
+}
+
+// Beyond the bound, with every connection being answered, a new client is still answered at
+// once (its connection closed after that answer) rather than left unread: a probe gets its
+// answer while a picture is being built on the only connection there is room for.
+TEST_F(ServerTest, OverloadIsAnsweredNotDropped) {
+  ServerOptions options = On(catalog);
+  options.maxConnections = 1;
+  options.threads = 1;
+  Running server(options);
+  Socket busy(server.port(), 60);
+  ASSERT_TRUE(busy.connected());
+  busy.Send("GET /api/drawing.png?pn=1500D01-01A&size=4096x4096 HTTP/1.1\r\nHost: a\r\n\r\n");
+  // The picture is being built: its connection is being answered, not waiting.
+  httplib::Client watcher("127.0.0.1", server.port());
+  bool building = false;
+  for (int i = 0; i < 600 && !building; ++i) {
+    const auto metrics = watcher.Get("/metrics");
+    building = metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
+    if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(building);
+  for (const char* path : {"/healthz", "/readyz", "/api/check?pn=1500D01-01A"}) {
+    SCOPED_TRACE(path);
+    Socket probe(server.port(), 60);
+    ASSERT_TRUE(probe.connected());
+    probe.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::string answer = probe.ReadAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(probe.closedByServer());
+  }
+  const std::string picture = busy.ReadUntil("IEND");
+  EXPECT_TRUE(picture.starts_with("HTTP/1.1 200 OK")) << picture.substr(0, 200);
 }
 
 // A burst of new clients while every worker is busy waits in the kernel's queue: their
@@ -1375,10 +1520,14 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
     const std::string log = ReadFile(errFile);
-    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The Combined Log Format, the milliseconds after it.
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(\n127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d \+0000\] )"
+                        R"("GET /healthz HTTP/1\.1" 200 15 "-" "cpp-httplib/[0-9.]+" \d+\.\d\n)")))
+        << log;
     // The picture was still being drawn when the signal came, and was answered after it.
     const std::size_t stopping = log.find("pistra-server: stopping");
-    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    const std::size_t answered = log.find("\"GET /api/drawing.png HTTP/1.1\" 200 ");
     ASSERT_NE(answered, std::string::npos) << log;
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";
@@ -1492,11 +1641,12 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   const Process p = Start({"--data", catalog.string(), "--listen", "127.0.0.1:0"}, errFile);
   const int port = PortOf(p);
   ASSERT_GT(port, 0) << ReadFile(errFile);
-  Socket kept(port), half(port);
-  ASSERT_TRUE(kept.connected() && half.connected());
+  Socket kept(port), half(port), body(port);
+  ASSERT_TRUE(kept.connected() && half.connected() && body.connected());
   kept.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
   EXPECT_NE(kept.ReadUntil("{\"status\":\"ok\"}").find("HTTP/1.1 200 OK"), std::string::npos);
   half.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n");
+  body.Send("GET /healthz HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\nthe start of a body");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(p.pid, SIGTERM);
   // The server's own read timeout and keep-alive are 5 s; its end must not wait for them.
@@ -1505,6 +1655,8 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   EXPECT_TRUE(kept.closedByServer());
   half.ReadAll();
   EXPECT_TRUE(half.closedByServer());
+  EXPECT_EQ(body.ReadAll(), "");  // closed unanswered: its request never came whole
+  EXPECT_TRUE(body.closedByServer());
   const std::string log = ReadFile(errFile);
   EXPECT_NE(log.find("pistra-server: stopped"), std::string::npos) << log;
 }

@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import base64
+import decimal
 import unittest
 import urllib.error
 import urllib.parse
@@ -33,6 +34,13 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 ARGS = None
 WAIT = 30  # seconds for anything the page does (the sanitizer build is slow)
 
+
+
+def mm_text(sixteenths):
+    """Millimetres as the server and the page write them: two decimals, a half rounded away
+    from zero, from the exact length (94 sixteenths are 149.225 mm: "149.23")."""
+    exact = decimal.Decimal(int(sixteenths)) * decimal.Decimal("25.4") / 16
+    return str(exact.quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP))
 
 class Server:
     """pistra-server on a free port of 127.0.0.1, ended by stop()."""
@@ -459,7 +467,7 @@ class PageTest(unittest.TestCase):
         Select(self.element("#mount")).select_by_visible_text("D01 - Double Acting Nose Mount")
         self.wait_for_drawing_of("1500D01-01A")
         self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke in mm")
-        self.assertIn(f"{longest:02d}A = {longest:.3f} in ({longest * 25.4:.2f} mm)",
+        self.assertIn(f"{longest:02d}A = {longest:.3f} in ({mm_text(longest * 16)} mm)",
                       self.element("#stroke-max").text)
 
         def code_of(inches):
@@ -479,7 +487,7 @@ class PageTest(unittest.TestCase):
                     continue
                 code = code_of(inches)
                 sixteenths = (int(code[:2]) * 16 + ord(code[2]) - ord("A"))
-                both = f"{sixteenths / 16:.3f} in ({sixteenths / 16 * 25.4:.2f} mm)"
+                both = f"{sixteenths / 16:.3f} in ({mm_text(sixteenths)} mm)"
                 self.assertEqual(self.element("#built-pn").text, "1500D01-" + code)
                 self.assertIn(f"{code} = {both}", note)
                 self.assertIn("is length code" if exact else "not a length code", note)
@@ -916,6 +924,38 @@ class PageTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     # --- sizes and screenshot ---
+
+    def test_dimension_table_letters_the_drawing(self):
+        # On a phone: the table beside the drawing, each letter in inches and millimetres
+        # from the server, and the same letters on the drawing; text big enough to read.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        try:
+            self.open("?pn=1500D01-01A&units=mm")
+            self.wait_for_drawing_of("1500D01-01A")
+            self.wait_for(lambda d: d.execute_script(
+                "return document.querySelectorAll('#dim-table tbody tr').length") > 0, "a table")
+            rows = self.driver.execute_script(
+                "return [...document.querySelectorAll('#dim-table tbody tr')].map("
+                "r => [...r.children].map(c => c.textContent));")
+            with urllib.request.urlopen(self.server.address +
+                                        "/api/dimensions?pn=1500D01-01A&units=mm") as answer:
+                served = json.load(answer)["dimensions"]
+            self.assertEqual([r[0] for r in rows], [d["letter"] for d in served])
+            sign = {"diameter": "\u00d8", "radius": "R", "length": ""}[served[0]["kind"]]
+            self.assertIn(served[0]["in"], rows[0][1])
+            self.assertIn(sign, rows[0][1])
+            self.assertTrue(any(r[1] == "4.750" and r[2] == "120.65" for r in rows), rows)
+            letters = self.driver.execute_script(
+                "return [...document.querySelectorAll('#view svg g.dim-letter text')]"
+                ".map(t => t.textContent);")
+            self.assertEqual(letters, [r[0] for r in rows])
+            size = self.driver.execute_script(
+                "return parseFloat(getComputedStyle("
+                "document.querySelector('#dim-table td')).fontSize);")
+            self.assertGreaterEqual(size, 14)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_phone_width_has_no_horizontal_scroll(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

@@ -70,6 +70,7 @@ export const api = {
   drawingUrl: (format, params) => `/api/drawing.${format}` + query(params),
   modelUrl: (format, params) => `/api/model.${format}` + query(params),
   datasheetUrl: (params) => "/api/datasheet.pdf" + query(params),
+  dimensions: (params) => getJson("/api/dimensions" + query(params)),
   // The status a request answers with, 0 when the server cannot be reached: a route the server
   // does not have answers 404, a parameter it does not know 400.
   status: async (path) => {
@@ -82,6 +83,10 @@ export const api = {
     }
   },
   getSvg: (params) => getText(`/api/drawing.svg` + query(params)),
+  // Sizing and selection (the "Find a cylinder" panel): quantities with their units, as
+  // "80psi"; a refusal (422) comes back as an answer with its error.
+  sizing: (params) => getJson("/api/sizing" + query(params)),
+  select: (params) => getJson("/api/select" + query(params)),
   healthy: async () => {
     try {
       const response = await request("/healthz", "application/json");

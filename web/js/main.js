@@ -15,7 +15,9 @@ import {
   typedSixteenths,
 } from "./partnumber.js";
 import { ModelView } from "./model.js";
+import { mountSizing } from "./sizing.js";
 import { Viewer } from "./viewer.js";
+import { showDimensionTable } from "./dimtable.js";
 
 const CHECK_DELAY_MS = 300;
 const RETRY_MS = 5000;
@@ -181,7 +183,7 @@ function explain(answer) {
   const rows = [];
   if (answer.kind === "cylinder") {
     rows.push(["Bore", answer.bore.label], ["Mount", answer.mount.label]);
-    const length = (l) => `${l.in} in (${Number(l.mm.toFixed(2))} mm)`;
+    const length = (l) => `${l.in} in (${l.mmText} mm)`;
     rows.push(["Stroke", length(answer.stroke)]);
     if (answer.midPosition) rows.push(["Mid position", length(answer.midPosition)]);
     if (answer.options.length) rows.push(["Options", answer.options.map((o) => o.label).join(", ")]);
@@ -450,6 +452,7 @@ async function draw(keepView) {
     const svg = await api.getSvg(params);
     if (serial !== drawSerial) return;
     viewer.show(svg, `Drawing of ${state.pn}`, keepView);
+    showDimensionTable(document.getElementById("dim-table"), viewer.svg, asked);
     document.title = `${state.pn} - Pistra`;
     shown = {
       pn: state.pn,
@@ -982,3 +985,5 @@ function start() {
 }
 
 start();
+// The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
+mountSizing($("sizing"), { api, units: unitsShown, part: () => shown?.pn ?? "", onChoose: (pn) => { ui.pn.value = pn; check(true, null, true); } });
