@@ -544,7 +544,7 @@ int Dispatch(const CLI::App& app, const Arguments& a, int argc, char** argv) {
     Arguments batch = a;
     batch.out = "whole";  // drawn into a scratch folder of its own
     const BatchRequest request = MakeBatchRequest(batch);
-    if (NeedsFullProgram(request.formats)) return handOver();
+    if (const Handover to = HandoverOf(request.formats); to != Handover::None) return handOver(to);
     PreparePicturesIf(Paints(request.formats));
     std::vector<std::filesystem::path> folders(a.shardFolders.begin(), a.shardFolders.end());
     return RunShardCheck(data, request, folders, std::cout, std::cerr);
