@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a replica really uses: the package's pistra-server, started with the Deployment's own
-arguments (its --threads), asked for the largest answers it allows, several at a time and
+arguments (its --threads and answer cache), its cache filled first, then asked for the
+largest answers it allows, several at a time and
 more than its threads: 4096x4096 PNG pictures (the largest a PNG may be), solid models
 (STEP, STL) and PDF of the largest cylinders, then a mixed run. Its peak resident size
 (VmHWM) must stay under the Deployment's memory limit with a quarter of it to spare, and its
@@ -71,6 +72,42 @@ def main():
                 time.sleep(0.1)
         started = status_field(server.pid, "VmRSS")
 
+        def cache(name):
+            text = engines.get(base + "/metrics")[2].decode()
+            for line in text.splitlines():
+                if line.startswith(name + " "):
+                    return float(line.split()[1])
+            return 0.0
+
+        # The answer cache filled first, as a busy replica's is: solid models (STL, the
+        # largest answers of a part) of the offered cylinders, the largest bores first.
+        capacity = cache("pistra_cache_capacity_bytes")
+        listed = os.path.join(scratch, "offered")
+        subprocess.run([os.path.join(scratch, "package", "usr", "bin", "pistra-cli"), "--data",
+                        args[args.index("--data") + 1], "batch", "--offered", "--out", listed,
+                        "--jobs", "2", "--quiet"], env=env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(listed, "manifest.csv"), encoding="utf-8-sig") as f:
+            rows = [line.split(",") for line in f.read().splitlines()[1:]]
+        cylinders = sorted((r[0] for r in rows if len(r) > 2 and r[1] == "cylinder"),
+                           reverse=True)
+        filling = iter(f"/api/model.stl?pn={pn}" for pn in cylinders)
+        lock = threading.Lock()
+
+        def fill():
+            while cache("pistra_cache_bytes") < 0.95 * capacity:
+                with lock:
+                    path = next(filling, None)
+                if path is None:
+                    return
+                engines.get(base + path, timeout=300)
+        fillers = [threading.Thread(target=fill) for _ in range(2 * threads)]
+        for t in fillers:
+            t.start()
+        for t in fillers:
+            t.join()
+        filled = cache("pistra_cache_bytes")
+
         largest = []
         for pn in LARGEST:
             largest += [f"/api/drawing.png?pn={pn}&size=4096x4096",
@@ -105,6 +142,7 @@ def main():
         peak = max(peak, status_field(server.pid, "VmHWM"))
         problems += failures
         mib = 1024 * 1024
+        engines.log(f"answer cache {filled / mib:.0f} of {capacity / mib:.0f} MiB filled first")
         engines.log(f"--threads {threads}: resident {started / mib:.0f} MiB started, peak "
                     f"{peak / mib:.0f} MiB under the largest answers, {after / mib:.0f} MiB "
                     f"after the mixed run; the Deployment requests {request / mib:.0f} MiB, "
