@@ -350,6 +350,14 @@ def main():
         problems += batch(cluster, scratch, catalogue, cli)
     except (RuntimeError, subprocess.CalledProcessError) as e:
         problems.append(str(e) + (f" {e.stderr}" if getattr(e, "stderr", None) else ""))
+        # What the cluster looked like, to tell why.
+        for args in (["get", "pods,endpoints,jobs", "-o", "wide"], ["describe", "pods"]):
+            print(cluster.kubectl(*args, check=False).stdout[-6000:], file=sys.stderr)
+        for name in ("kubelet", "containerd"):
+            path = os.path.join(cluster.home, "log", f"{name}.log")
+            if os.path.exists(path):
+                with open(path, errors="replace") as f:
+                    print(f"--- {name}.log\n" + "".join(f.readlines()[-25:]), file=sys.stderr)
     finally:
         start = time.monotonic()
         cluster.down()
