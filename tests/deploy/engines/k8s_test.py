@@ -19,7 +19,9 @@ The cluster is stopped and removed (k8s/down.sh) whatever happens.
 
 Kubernetes 1.20 lacks some of the API versions the manifests use; the test translates them
 and only them, and says so: autoscaling/v2 -> v2beta2, policy/v1 -> v1beta1, and the Indexed
-Job -> one Job per index with JOB_COMPLETION_INDEX set as the Indexed mode sets it.
+Job -> one Job per index with JOB_COMPLETION_INDEX set as the Indexed mode sets it. On a
+node of fewer than 4 cores (a 2-core CI machine) the pods' processor requests are lowered
+to a quarter of the node, as three replicas and a batch pod of one core each cannot fit.
 """
 
 import copy
@@ -119,6 +121,25 @@ def translated(documents):
             d["apiVersion"] = "policy/v1beta1"
         out.append(d)
     return out
+
+
+def millicores(text):
+    return int(text[:-1]) if text.endswith("m") else int(float(text) * 1000)
+
+
+def fit_small_node(documents, allocatable):
+    """On a node of fewer than 4 cores, the replicas' and the batch pods' processor requests
+    (one core each) cannot all fit: two replicas, the one a rolling update adds, and a
+    batch pod beside them. There they ask for a quarter of the node each, and the test says
+    so; on a larger node the manifests' own requests stand."""
+    if allocatable >= 4000:
+        return None
+    share = f"{allocatable // 4}m"
+    for d in documents:
+        if d and d["kind"] in ("Deployment", "Job"):
+            for c in d["spec"]["template"]["spec"]["containers"]:
+                c["resources"]["requests"]["cpu"] = share
+    return share
 
 
 def load(name):
@@ -229,6 +250,12 @@ def main():
         cluster.kubectl("apply", "--server-side", "-f", "-",
                         input=catalogue_configmap(catalogue))
         server = translated(load("pistra-server.yaml"))
+        node = cluster.json("get", "nodes")["items"][0]
+        allocatable = millicores(node["status"]["allocatable"]["cpu"])
+        share = fit_small_node(server, allocatable)
+        if share:
+            log(f"the node has {allocatable}m of processor: the replicas and batch pods ask "
+                f"for {share} each instead of one core")
         start = time.monotonic()
         cluster.apply(server)
         cluster.kubectl("rollout", "status", "deployment/pistra-server", "--timeout=300s")
@@ -347,7 +374,7 @@ def main():
             log("ok: drain: the budget refused the second eviction, one replica kept serving")
         cluster.kubectl("uncordon", node)
 
-        problems += batch(cluster, scratch, catalogue, cli)
+        problems += batch(cluster, scratch, catalogue, cli, allocatable)
     except (RuntimeError, subprocess.CalledProcessError) as e:
         problems.append(str(e) + (f" {e.stderr}" if getattr(e, "stderr", None) else ""))
         # What the cluster looked like, to tell why.
@@ -369,7 +396,7 @@ def main():
     return 1 if problems else 0
 
 
-def batch(cluster, scratch, catalogue, cli):
+def batch(cluster, scratch, catalogue, cli, allocatable):
     """The Job per index into a volume on the node, one index failing first."""
     problems = []
     volume = os.path.join(scratch, "drawings")
@@ -377,6 +404,7 @@ def batch(cluster, scratch, catalogue, cli):
     os.chown(volume, 65534, 65534)
     documents = load("pistra-batch.yaml")
     claim = next(d for d in documents if d and d["kind"] == "PersistentVolumeClaim")
+    fit_small_node(documents, allocatable)
     job = next(d for d in documents if d and d["kind"] == "Job")
     shards = int(next(e["value"] for e in job["spec"]["template"]["spec"]["containers"][0]["env"]
                       if e["name"] == "SHARDS"))
