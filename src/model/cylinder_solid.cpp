@@ -1358,6 +1358,7 @@ std::vector<ConnectionFrame> BodyFrames(const Layout& l) {
   }
   int port = 0;
   for (const PortHole& h : PortHoles(l)) {
+    if (h.cushion) continue;  // the cushion screw's hole takes no fitting
     frames.push_back({"port_" + std::to_string(++port),
                       h.At(h.x, 0, h.square ? h.radius : h.flat), h.Along(), rear});
   }
