@@ -21,6 +21,7 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/revision.h"
+#include "jobs/loadcheck.h"
 #include "jobs/names.h"
 #ifdef PISTRA_WITH_MODELS
 #include "model/model.h"
@@ -537,6 +538,8 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
 
   // One catalogue for the whole batch: every drawing of it comes from the same files.
   auto catalog = Catalog::Load(data);
+  // A catalogue that cannot draw what it offers is refused before anything is drawn.
+  jobs::CheckCatalogueDraws(catalog);
   const OutputFolder out(request.out);
   Batch batch(catalog, request, out, formats, models);
   batch.UseSettings(jobs::DrawSettings(DataFolder(catalog), request.options));

@@ -15,6 +15,7 @@
 #include "data/shipped.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
+#include "jobs/loadcheck.h"
 #include "partnum/explain.h"
 #include "partnum/refusal.h"
 #include "sizing/answer.h"
@@ -181,6 +182,9 @@ int RunCheck(const std::filesystem::path& data, const std::string& partNumber, s
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) {
+    // A refusal by a catalogue that cannot answer at all (an empty cylinder file, a missing
+    // file) is the catalogue's fault, not the part number's.
+    if (const auto catalogue = ctx.data.Catalogue()) jobs::CheckCatalogueAnswers(*catalogue);
     return Refuse(ctx, checked.code, err,
                   RefusalDetail(checked.code, partNumber, checked.optionList, checked.optionFlags));
   }

@@ -89,14 +89,11 @@ std::string Maker(const Context& ctx) {
   }
 }
 
-// When the catalogue's cylinder table was last changed; 0 when it cannot be told.
+// The day the catalogue states as its revision: a file's own time stamp changes with every
+// copy, the revision only with the catalogue's bytes.
 long long CatalogueTime(const Context& ctx) {
-  try {
-    const FileIdentity& id = ctx.data.File("CYLINFO1.DAT")->identity();
-    return id.present ? id.modifiedSec : 0;
-  } catch (const DataError&) {
-    return 0;
-  }
+  const auto catalogue = ctx.data.Catalogue();
+  return catalogue ? RevisionOf(*catalogue).seconds() : 0;
 }
 
 // The catalogue's revision, as every other file of the part names it.

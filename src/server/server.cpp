@@ -80,12 +80,6 @@ bool ServesRanges(std::string_view path) {
          path.starts_with("/api/datasheet.");
 }
 
-// The routes whose answers are built on the builders (a route registered with usesCore):
-// their requests leave the event loops whole.
-bool HeavyRoute(std::string_view path) {
-  return ServesRanges(path) || path.starts_with("/api/sizing") || path.starts_with("/api/select");
-}
-
 const char* ReasonPhrase(int status) {
   switch (status) {
     case 400:
@@ -580,10 +574,10 @@ struct Server::Impl {
     if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
-  // The one policy around every route (a route with `usesCore` must also be a HeavyRoute, so
-  // that its request is already on a builder and no event loop waits for one): the core's work
-  // runs on the builders, a bad parameter
-  // answers 400, a data file that fails answers 500 with its message and the server goes on.
+  // The one policy around every route: a route with `usesCore` is answered on a builder (on
+  // an event loop it defers itself, see HttpServer::MayBuild, so no loop waits for one), a bad
+  // parameter answers 400, a data file that fails answers 500 with its message and the server
+  // goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
@@ -730,7 +724,6 @@ struct Server::Impl {
       return EarlyAnswer{501, "only GET and HEAD are served", "", false};
     }
     const std::string path = head.target.substr(0, head.target.find('?'));
-    head.heavy = HeavyRoute(path);
     const std::optional<std::string> range = head.Field("Range");
     if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
       head.Remove("Range");
@@ -1097,7 +1090,8 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText() +
+                                                 jobs.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));

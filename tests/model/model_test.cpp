@@ -24,6 +24,7 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/readers.h"
+#include "data/revision.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
 
@@ -586,14 +587,8 @@ TEST(CylinderStep, SameBytesWhateverWasBuiltBefore) {
     kept.emplace_back(drawings.back()->ctx(), drawings.back()->ctx().request);
     EXPECT_FALSE(kept.back().Step().empty());
   }
-  const auto changed =
-      std::filesystem::last_write_time(std::filesystem::path(PISTRA_CATALOG_DIR) / "CYLINFO1.DAT");
-  const std::time_t when =
-      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  // The time the header names is the catalogue's revision date, whatever its files' times.
+  const std::string stamp = RevisionOfFolder(PISTRA_CATALOG_DIR).date + "T00:00:00";
   const std::size_t fileName = first.find("FILE_NAME(");
   ASSERT_NE(fileName, std::string::npos);
   EXPECT_NE(first.find(std::string("'") + stamp + "'", fileName), std::string::npos)
