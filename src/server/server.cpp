@@ -35,6 +35,7 @@
 #include "server/metrics.h"
 #include "server/sizing_routes.h"
 #include "server/dimension_routes.h"
+#include "server/zip_route.h"
 #include "render/picture.h"
 #include "server/static_files.h"
 #include "webpage/webpage.h"
@@ -482,7 +483,7 @@ std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
                                         "/readyz",    "/metrics",       "/api/sizing",
-                                        "/api/select", "/api/dimensions"};
+                                        "/api/select", "/api/dimensions", "/api/model.zip"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -819,6 +820,37 @@ struct Server::Impl {
     if (answer->status == 200) res.status = -1;  // 206 when a range was asked for
   }
 
+  // The part's files in one archive (server/zip_route.h); its parameters are the datasheet's:
+  // pn, stroke, units, dims and paper.
+  void ModelZipRoute(const httplib::Request& req, httplib::Response& res) {
+    static constexpr FormatInfo kZip{Format::Step, "zip", "application/zip", "attachment",
+                                     "/api/model."};
+    const DrawingParams params = ParseDrawing(req, Format::Datasheet);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue, DrawingKey(catalogue, params, kZip));
+    if (Matches(req.get_header_value("If-None-Match"), tag)) {
+      res.status = 304;
+      res.set_header("ETag", tag);
+      return;
+    }
+    const ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
+      const FormatInfo* f = &kZip;
+      for (const FormatInfo& known : kFormats)
+        f = known.format == format ? &known : f;
+      return DownloadName(params, units, *f);
+    });
+    if (zip.refusal) {
+      JsonWriter json;
+      WriteRefusal(json, params.partNumber, *zip.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    metrics.CountDrawing(kZip.extension);
+    res.set_header("ETag", tag);
+    res.set_header("Content-Disposition", "attachment; filename=\"" + zip.fileName + '"');
+    res.set_content(zip.bytes, kZip.contentType);
+  }
+
   void Accessories(const httplib::Request& req, httplib::Response& res) {
     const Query query(req, {"pn"});
     std::optional<std::string> pn = query.Get("pn");
@@ -1000,6 +1032,8 @@ struct Server::Impl {
       http.Get(pattern + f.extension,
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
+    http.Get(R"(/api/model\.zip)",
+             Guard([this](const auto& q, auto& r) { ModelZipRoute(q, r); }, true));
     http.Get("/api/accessories",
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, false));
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
@@ -1056,7 +1090,8 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText() +
+                                                 jobs.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));

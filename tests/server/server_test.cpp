@@ -646,6 +646,34 @@ TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
 
 // The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
 // entities-only file by name is asking for the default one.
+// The CAD DXF names the sheet it prints on, as `--paper` asks the command line: the units'
+// own sheet by default, the one asked for by `paper=`; the minimal DXF has no header at all.
+TEST_F(ServerTest, CadDxfNamesItsSheet) {
+  Running server(On(catalog));
+  struct Case {
+    const char* query;
+    const char* plimmax;
+  };
+  for (const Case& c : {Case{"", "$PLIMMAX\r\n10\r\n11\r\n20\r\n8.5\r\n"},
+                        Case{"&paper=tabloid", "$PLIMMAX\r\n10\r\n17\r\n20\r\n11\r\n"},
+                        Case{"&units=mm", "$PLIMMAX\r\n10\r\n297\r\n20\r\n210\r\n"},
+                        Case{"&units=mm&paper=a3", "$PLIMMAX\r\n10\r\n420\r\n20\r\n297\r\n"}}) {
+    SCOPED_TRACE(c.query);
+    const auto res =
+        server.Get(std::string("/api/drawing.dxf?pn=1500D01-01A&format=cad") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_NE(res->body.find(c.plimmax), std::string::npos);
+  }
+  const auto minimal = server.Get("/api/drawing.dxf?pn=1500D01-01A&paper=a3");
+  ASSERT_TRUE(minimal);
+  ASSERT_EQ(minimal->status, 200);
+  EXPECT_EQ(minimal->body.find("$PLIMMAX"), std::string::npos);
+  const auto bad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad&paper=a5");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
 TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
   Running server(On(catalog));
   const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
