@@ -305,7 +305,8 @@ class Batch {
  public:
   // Solid models are not drawings: they are built from the drawn cylinder's context.
   struct Models {
-    bool step = false, stl = false, glb = false;
+    bool step = false, stl = false, glb = false, iges = false, obj = false, threeMf = false;
+    bool any() const { return step || stl || glb || iges || obj || threeMf; }
   };
 
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
@@ -400,10 +401,14 @@ class Batch {
           }
 #ifdef PISTRA_WITH_MODELS
           // The solid model is built once for both of its files, from what was just drawn.
-          if (models_.step || models_.stl || models_.glb) {
+          if (models_.any()) {
             std::optional<PartModel> model;
             const auto built = [&]() -> const PartModel& {
-              if (!model) model.emplace(drawer.context(), drawer.context().request);
+              if (!model) {
+                model.emplace(drawer.context(), drawer.context().request,
+                              request_.simpleModels ? PartModel::Detail::Simple
+                                                    : PartModel::Detail::Full);
+              }
               return *model;
             };
             if (models_.step) make("step", [&] { return built().Step(); });
@@ -412,6 +417,19 @@ class Batch {
                                                              : PartModel::StlUnit::Millimetres;
             if (models_.stl) make("stl", [&] { return built().Stl(stlUnit); });
             if (models_.glb) make("glb", [&] { return built().Glb(); });
+            if (models_.iges) make("igs", [&] { return built().Iges(); });
+            if (models_.threeMf) make("3mf", [&] { return built().ThreeMf(stlUnit); });
+            if (models_.obj) {
+              // The OBJ names its material file, written beside it.
+              const std::string materials =
+                  jobs::UnitsFileName(name, drawer.drawing().units, "mtl");
+              std::optional<PartModel::ObjFiles> obj;
+              make("obj", [&] {
+                obj.emplace(built().Obj(materials, stlUnit));
+                return std::move(obj->obj);
+              });
+              make("mtl", [&] { return std::move(obj->mtl); });
+            }
           }
 #endif
           row.status = "drawn";
@@ -476,8 +494,15 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::vector<const jobs::OutputFormat*> formats;
   Batch::Models models;
   for (const std::string& name : request.formats) {
-    if (name == "step" || name == "stl" || name == "glb") {
-      (name == "step" ? models.step : name == "stl" ? models.stl : models.glb) = true;
+    bool* model = name == "step"   ? &models.step
+                  : name == "stl"  ? &models.stl
+                  : name == "glb"  ? &models.glb
+                  : name == "iges" ? &models.iges
+                  : name == "obj"  ? &models.obj
+                  : name == "3mf"  ? &models.threeMf
+                                   : nullptr;
+    if (model != nullptr) {
+      *model = true;
       continue;
     }
     const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), name);
@@ -485,7 +510,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
     formats.push_back(f);
   }
 #ifndef PISTRA_WITH_MODELS
-  if (models.step || models.stl || models.glb) {
+  if (models.any()) {
     throw OutputError(request.out.string(), "this program cannot make solid models");
   }
 #endif

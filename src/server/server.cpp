@@ -35,6 +35,7 @@
 #include "server/metrics.h"
 #include "server/sizing_routes.h"
 #include "server/dimension_routes.h"
+#include "server/zip_route.h"
 #include "render/picture.h"
 #include "server/static_files.h"
 #include "webpage/webpage.h"
@@ -77,12 +78,6 @@ constexpr const char* kAcceptedEncodings = "Pistra-Accept-Encoding";
 bool ServesRanges(std::string_view path) {
   return path.starts_with("/api/drawing.") || path.starts_with("/api/model.") ||
          path.starts_with("/api/datasheet.");
-}
-
-// The routes whose answers are built on the builders (a route registered with usesCore):
-// their requests leave the event loops whole.
-bool HeavyRoute(std::string_view path) {
-  return ServesRanges(path) || path.starts_with("/api/sizing") || path.starts_with("/api/select");
 }
 
 const char* ReasonPhrase(int status) {
@@ -488,7 +483,7 @@ std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
                                         "/readyz",    "/metrics",       "/api/sizing",
-                                        "/api/select", "/api/dimensions"};
+                                        "/api/select", "/api/dimensions", "/api/model.zip"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -579,10 +574,10 @@ struct Server::Impl {
     if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
-  // The one policy around every route (a route with `usesCore` must also be a HeavyRoute, so
-  // that its request is already on a builder and no event loop waits for one): the core's work
-  // runs on the builders, a bad parameter
-  // answers 400, a data file that fails answers 500 with its message and the server goes on.
+  // The one policy around every route: a route with `usesCore` is answered on a builder (on
+  // an event loop it defers itself, see HttpServer::MayBuild, so no loop waits for one), a bad
+  // parameter answers 400, a data file that fails answers 500 with its message and the server
+  // goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
@@ -729,7 +724,6 @@ struct Server::Impl {
       return EarlyAnswer{501, "only GET and HEAD are served", "", false};
     }
     const std::string path = head.target.substr(0, head.target.find('?'));
-    head.heavy = HeavyRoute(path);
     const std::optional<std::string> range = head.Field("Range");
     if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
       head.Remove("Range");
@@ -824,6 +818,37 @@ struct Server::Impl {
     }
     res.set_content(answer->body, type);
     if (answer->status == 200) res.status = -1;  // 206 when a range was asked for
+  }
+
+  // The part's files in one archive (server/zip_route.h); its parameters are the datasheet's:
+  // pn, stroke, units, dims and paper.
+  void ModelZipRoute(const httplib::Request& req, httplib::Response& res) {
+    static constexpr FormatInfo kZip{Format::Step, "zip", "application/zip", "attachment",
+                                     "/api/model."};
+    const DrawingParams params = ParseDrawing(req, Format::Datasheet);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue, DrawingKey(catalogue, params, kZip));
+    if (Matches(req.get_header_value("If-None-Match"), tag)) {
+      res.status = 304;
+      res.set_header("ETag", tag);
+      return;
+    }
+    const ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
+      const FormatInfo* f = &kZip;
+      for (const FormatInfo& known : kFormats)
+        f = known.format == format ? &known : f;
+      return DownloadName(params, units, *f);
+    });
+    if (zip.refusal) {
+      JsonWriter json;
+      WriteRefusal(json, params.partNumber, *zip.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    metrics.CountDrawing(kZip.extension);
+    res.set_header("ETag", tag);
+    res.set_header("Content-Disposition", "attachment; filename=\"" + zip.fileName + '"');
+    res.set_content(zip.bytes, kZip.contentType);
   }
 
   void Accessories(const httplib::Request& req, httplib::Response& res) {
@@ -1007,6 +1032,8 @@ struct Server::Impl {
       http.Get(pattern + f.extension,
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
+    http.Get(R"(/api/model\.zip)",
+             Guard([this](const auto& q, auto& r) { ModelZipRoute(q, r); }, true));
     http.Get("/api/accessories",
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, false));
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
