@@ -703,8 +703,26 @@ struct Server::Impl {
     json.BeginObject().Key("program").String("pistra-server");
     json.Key("version").String(pistra::jobs::ProgramVersion());
     json.Key("commit").String(pistra::jobs::ProgramCommit());
-    json.Key("catalogue").String(catalogue.revision).EndObject();
-    AnswerJson(res, 200, json);
+    json.Key("catalogue").String(catalogue.revision);
+    WriteAbilities(json);
+    AnswerJson(res, 200, json.EndObject());
+  }
+
+  // What the page may offer, said once so that it need not try each route: the model
+  // formats, the datasheet, the papers and backgrounds of the pictures, the zip of all files.
+  static void WriteAbilities(JsonWriter& json) {
+    json.Key("can").BeginObject().Key("models").BeginArray();
+    for (const FormatInfo& f : kFormats) {
+      if (std::string_view(f.route) == "/api/model.") json.String(f.extension);
+    }
+    json.EndArray();
+    json.Key("datasheet").Bool(true);
+    json.Key("papers").BeginArray();
+    for (const char* paper : {"letter", "a4", "a3", "tabloid", "fit"})
+      json.String(paper);
+    json.EndArray();
+    json.Key("backgrounds").BeginArray().String("white").String("black").EndArray();
+    json.Key("zip").Bool(false).EndObject();
   }
 
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {

@@ -467,6 +467,56 @@ TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
   }
 }
 
+// The page learns from /api/version what the server makes instead of trying each route with a
+// part number it refuses: every model format, paper and background it names is served, and the
+// datasheet when it says so.
+TEST_F(ServerTest, VersionSaysWhatTheServerMakes) {
+  Running server(On(catalog));
+  const auto version = server.Get("/api/version");
+  ASSERT_TRUE(version);
+  ASSERT_EQ(version->status, 200);
+  const std::string& body = version->body;
+  const auto listed = [&](const std::string& key) {
+    std::vector<std::string> names;
+    std::smatch list;
+    const std::regex pattern('"' + key + "\":\\[([^\\]]*)\\]");
+    if (!std::regex_search(body, list, pattern)) return names;
+    const std::string items = list[1].str();
+    const std::regex name("\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), name);
+         it != std::sregex_iterator(); ++it)
+      names.push_back((*it)[1].str());
+    return names;
+  };
+  struct Case {
+    const char* key;
+    std::string (*path)(const std::string& name);
+    std::size_t least;  // what the page needs at the least
+  };
+  for (const Case c :
+       {Case{"models", [](const std::string& n) { return "/api/model." + n + "?pn=0750D01-01A"; }, 3},
+        Case{"papers",
+             [](const std::string& n) { return "/api/drawing.pdf?pn=0750D01-01A&paper=" + n; }, 4},
+        Case{"backgrounds",
+             [](const std::string& n) {
+               return "/api/drawing.png?pn=0750D01-01A&size=200x150&background=" + n;
+             },
+             2}}) {
+    SCOPED_TRACE(c.key);
+    const std::vector<std::string> names = listed(c.key);
+    EXPECT_GE(names.size(), c.least) << body;
+    for (const std::string& name : names) {
+      const auto res = server.Get(c.path(name));
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200) << name << ": " << res->body.substr(0, 200);
+    }
+  }
+  ASSERT_NE(body.find("\"datasheet\":true"), std::string::npos) << body;
+  const auto sheet = server.Get("/api/datasheet.pdf?pn=0750D01-01A");
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->status, 200);
+}
+
 // Every document the server makes names the catalogue it came from: the PDF's and the
 // datasheet's document information, the CAD DXF's opening comment and title block, each
 // answer's ETag, and /api/version.

@@ -105,11 +105,6 @@ def pdf_pages(data):
     return int(re.search(rb"Pages:\s+(\d+)", info.stdout).group(1))
 
 
-# The page asks the server once which routes and parameters it has, with a part number it
-# refuses at once; the browser reports the refusals and the unknown ones as failed loads.
-PROBE = re.compile(r"/api/(model\.glb|datasheet\.pdf|drawing\.(pdf|png))\?pn=0(&\S*)? - "
-                   r"Failed to load resource: the server responded with a status of (400|404|422)")
-
 def box_glb():
     """A GLB of two boxes, "body" and "rod": the least a model viewer must show."""
     import struct
@@ -222,8 +217,9 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")  # start each test with an empty console
 
     def tearDown(self):
-        errors = [e for e in self.driver.get_log("browser")
-                  if e["level"] == "SEVERE" and not PROBE.search(e["message"])]
+        # The page learns what the server makes from /api/version: no request it sends is
+        # refused, so the console shows no failed load at all.
+        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [], "the browser console shows errors")
 
     # --- helpers ---
