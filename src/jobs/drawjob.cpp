@@ -142,10 +142,6 @@ std::vector<OutputFormat> CoreFormats() {
   return formats;
 }
 
-std::string UnitsFileName(const std::string& name, int units, const std::string& extension) {
-  return name + (units == 0 ? "" : "_mm") + "." + extension;
-}
-
 const OutputFormat* FindFormat(const std::vector<OutputFormat>& formats, std::string_view name) {
   for (const OutputFormat& f : formats) {
     if (f.name == name) return &f;

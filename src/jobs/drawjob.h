@@ -96,11 +96,6 @@ struct OutputFormat {
   std::function<std::string(const Drawer& drawer, const PictureSize& size)> make;
 };
 
-// The file name of a part number's output: "1500D01-01A.dxf" in inches, the catalogue's own
-// unit, "1500D01-01A_mm.dxf" in millimetres, so the two never take each other's place.
-// `name` is a safe file name (SafeName), `extension` without its dot.
-std::string UnitsFileName(const std::string& name, int units, const std::string& extension);
-
 // The formats of the core: "dxf" (entities only) and "dxf-cad" (the CAD-ready DXF).
 std::vector<OutputFormat> CoreFormats();
 

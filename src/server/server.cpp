@@ -19,6 +19,7 @@
 
 #include "data/errors.h"
 #include "jobs/about.h"
+#include "jobs/names.h"
 #include "partnum/offered.h"
 #include "server/connections.h"
 #include "server/jobs.h"
@@ -282,25 +283,20 @@ bool Matches(const std::string& ifNoneMatch, const std::string& tag) {
   return false;
 }
 
-// A file name the browser offers for saving: the part number with anything but letters,
-// digits, '-', '_' and '.' replaced.
-std::string FileName(const std::string& partNumber, const char* extension) {
-  std::string name;
-  for (const char c : partNumber) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    name += plain ? c : '_';
-  }
-  return name + '.' + extension;
-}
-
-// The name of a download: millimetres say so ("1500D01-01A_mm.dxf"), the catalogue's own
-// inches do not; a datasheet is "1500D01-01A_datasheet.pdf" ("..._mm_datasheet.pdf").
-std::string DownloadName(const DrawingParams& p, int units, const FormatInfo& f) {
-  std::string name = p.partNumber;
-  if (units != 0) name += "_mm";
-  if (f.format == Format::Datasheet) name += "_datasheet";
-  return FileName(name, f.extension);
+// The name of a download, by the rule every file of a part number follows (jobs/names.h):
+// "1500D01-01A_mm_full.cad.dxf", "1500D01-01A_a3_datasheet.pdf".
+// An accessory has no stroke, whatever was asked.
+std::string DownloadName(const DrawingParams& p, const DrawingResult& made, const FormatInfo& f) {
+  pistra::jobs::FileNameParts parts;
+  parts.millimetres = made.units != 0;
+  if (!made.check.accessory)
+    parts.stroke = p.stroke == Stroke::Mid ? "mid" : p.stroke == Stroke::Full ? "full" : "";
+  const bool model = std::string_view(f.route) == "/api/model.";
+  parts.noDims = !model && p.dims == false;
+  if (f.format == Format::Pdf || f.format == Format::Datasheet) parts.paper = pistra::jobs::PaperFileName(p.paper);
+  parts.datasheet = f.format == Format::Datasheet;
+  const bool cad = f.format == Format::Dxf && p.dxfFormat == DxfFormat::Cad;
+  return pistra::jobs::FileName(p.partNumber, parts, cad ? "cad.dxf" : f.extension);
 }
 
 // --- Building ---------------------------------------------------------------------------------
@@ -603,7 +599,7 @@ struct Server::Impl {
     metrics.CountDrawing(format.extension);
     res.set_header("ETag", tag);
     res.set_header("Content-Disposition", std::string(format.disposition) + "; filename=\"" +
-                                              DownloadName(params, drawing.units, format) + '"');
+                                              DownloadName(params, drawing, format) + '"');
     res.set_content(drawing.bytes, format.contentType);
   }
 

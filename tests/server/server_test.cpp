@@ -156,7 +156,8 @@ TEST_F(ServerTest, SvgHoldsItsTitleAndNamesItsFile) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   EXPECT_NE(res->body.find(">1500D01-01A<"), std::string::npos);
-  EXPECT_EQ(res->get_header_value("Content-Disposition"), "inline; filename=\"1500D01-01A.svg\"");
+  EXPECT_EQ(res->get_header_value("Content-Disposition"),
+            "inline; filename=\"1500D01-01A_full.svg\"");
   const auto dxf = server.Get("/api/drawing.dxf?pn=1500D01-01A");
   ASSERT_TRUE(dxf);
   EXPECT_EQ(dxf->get_header_value("Content-Disposition"),
@@ -228,10 +229,14 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
     ASSERT_EQ(stlRes->status, 200) << stlRes->body;
     EXPECT_TRUE(stlRes->body == ReadFile(stl)) << "the STL differs from pistra-cli's";
     EXPECT_EQ(stlRes->get_header_value("Content-Type"), "model/stl");
-    // Millimetre files carry the unit in their names.
-    const std::string units = std::string(c.query).find("units=mm") != std::string::npos ? "_mm" : "";
+    // Millimetre files carry the unit in their names, and the rod out its position.
+    const std::string query = c.query;
+    const std::string units = query.find("units=mm") != std::string::npos ? "_mm" : "";
+    const std::string stroke = query.find("stroke=mid") != std::string::npos    ? "_mid"
+                               : query.find("stroke=full") != std::string::npos ? "_full"
+                                                                               : "";
     EXPECT_EQ(stlRes->get_header_value("Content-Disposition"),
-              "attachment; filename=\"" + pn + units + ".stl\"");
+              "attachment; filename=\"" + pn + units + stroke + ".stl\"");
     const auto stepRes = server.Get(std::string("/api/model.step?") + c.query);
     ASSERT_TRUE(stepRes);
     ASSERT_EQ(stepRes->status, 200) << stepRes->body;
@@ -354,9 +359,9 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
        "792 x 612 pts (letter)"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_datasheet.pdf", "842 x 595 pts (A4)"},
-      {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "1191 x 842 pts (A3)"},
+       "1500D01-01A_mm_full_datasheet.pdf", "842 x 595 pts (A4)"},
+      {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES",
+       "1500D01-01A_nodims_a3_datasheet.pdf", "1191 x 842 pts (A3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -426,6 +431,41 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
   EXPECT_EQ(bad->status, 400) << bad->body;
 }
 
+// A download's name says what it shows where that is not the default, in one order:
+// NAME[_mm][_mid|_full][_nodims][_PAPER][_datasheet].EXT, the CAD DXF as NAME.cad.dxf, so that
+// no two different files of a part number are saved under one name.
+TEST_F(ServerTest, DownloadNamesSayWhatTheFileShows) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/api/drawing.dxf?pn=1500D01-04A", "1500D01-04A.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=minimal", "1500D01-04A.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=cad", "1500D01-04A.cad.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=cad&stroke=full&units=mm",
+       "1500D01-04A_mm_full.cad.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&stroke=0", "1500D01-04A.dxf"},
+      {"/api/drawing.svg?pn=1500D1-04A-02A&stroke=mid&dims=off", "1500D1-04A-02A_mid_nodims.svg"},
+      {"/api/drawing.png?pn=1500D01-04A&size=320x200&dims=on", "1500D01-04A.png"},
+      {"/api/drawing.pdf?pn=1500D01-04A&units=mm&paper=a3", "1500D01-04A_mm_a3.pdf"},
+      {"/api/drawing.pdf?pn=1500D01-04A&paper=fit&stroke=full", "1500D01-04A_full_fit.pdf"},
+      {"/api/datasheet.pdf?pn=1500D01-04A&paper=letter&units=mm",
+       "1500D01-04A_mm_letter_datasheet.pdf"},
+      {"/api/model.stl?pn=1500D01-04A&stroke=full", "1500D01-04A_full.stl"},
+      {"/api/drawing.dxf?pn=M127006&stroke=full&units=mm", "M127006_mm.dxf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    const std::string disposition = res->get_header_value("Content-Disposition");
+    EXPECT_EQ(disposition.substr(disposition.find(';')), std::string("; filename=\"") + c.name + '"');
+  }
+}
+
 // Every download of a part in millimetres says so in its name; the catalogue's own inches do
 // not, asked for or not. The two files differ.
 TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
@@ -437,7 +477,7 @@ TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
   };
   const Case cases[] = {
       {"/api/drawing.dxf", "attachment", ".dxf"},
-      {"/api/drawing.dxf?format=cad", "attachment", ".dxf"},
+      {"/api/drawing.dxf?format=cad", "attachment", ".cad.dxf"},
       {"/api/drawing.svg", "inline", ".svg"},
       {"/api/drawing.png?size=320x200", "inline", ".png"},
       {"/api/drawing.pdf", "inline", ".pdf"},

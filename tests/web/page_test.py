@@ -88,10 +88,13 @@ def title_in_dxf(pn, units):
     raise RuntimeError(f"no title {pn} in the DXF")
 
 
-def fetch(address, path):
-    """Status and bytes of a GET the test makes itself."""
+def fetch(address, path, headers=None):
+    """Status and bytes of a GET the test makes itself (and its headers, when a dict is given
+    to fill)."""
     try:
         with urllib.request.urlopen(address + path, timeout=WAIT) as answer:
+            if headers is not None:
+                headers.update(answer.headers.items())
             return answer.status, answer.read()
     except urllib.error.HTTPError as error:
         return error.code, error.read()
@@ -581,13 +584,15 @@ class PageTest(unittest.TestCase):
         self.open("?pn=1500D01-01A&stroke=full&units=mm")
         self.wait_for_drawing_of("1500D01-01A")
         self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
-        # Both kinds of DXF are the bytes draw writes for the same choices.
-        for link, dxf_format in (("#dl-dxf", "cad"), ("#dl-dxf-r12", "minimal")):
+        # Both kinds of DXF are the bytes draw writes for the same choices, saved under names
+        # of their own that say the units and the stroke.
+        for link, dxf_format, saved in (("#dl-dxf", "cad", "1500D01-01A_mm_full.cad.dxf"),
+                                        ("#dl-dxf-r12", "minimal", "1500D01-01A_mm_full.dxf")):
             with self.subTest(dxf=dxf_format):
                 self.empty_downloads()
                 self.element(link).click()
                 target = self.downloaded(".dxf")
-                self.assertTrue(os.path.basename(target).startswith("1500D01-01A"), target)
+                self.assertEqual(os.path.basename(target), saved)
                 with tempfile.TemporaryDirectory() as folder:
                     expected = os.path.join(folder, "expected.dxf")
                     made = cli("draw", "1500D01-01A", "--dxf", expected, "--stroke", "full",
@@ -614,13 +619,41 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(params.get("units"), "mm")
                 if url.path.startswith("/api/drawing.") and url.path != "/api/drawing.dxf":
                     self.assertNotIn("dims", params)  # the catalogue's own choice, as shown
-                status, body = fetch(self.server.address, href)
+                headers = {}
+                status, body = fetch(self.server.address, href, headers)
                 self.assertEqual(status, 200, body[:200])
                 ext = url.path.rsplit(".", 1)[1]
                 self.assertTrue(body.startswith(magic[ext]), body[:40])
+                # The page's name for the file is the server's, by the one rule of names.
                 name = self.element("#" + link).get_attribute("download")
-                self.assertTrue(name.startswith("1500D01-01A_mm") and name.endswith("." + ext),
+                self.assertTrue(name.startswith("1500D01-01A_mm_full") and name.endswith("." + ext),
                                 name)
+                self.assertEqual(re.search(r'filename="([^"]+)"',
+                                           headers.get("Content-Disposition", "")).group(1), name)
+
+    def test_download_all_is_one_zip_of_what_is_shown(self):
+        self.open("?pn=1500D01-01A&stroke=full&units=mm")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+        said = json.loads(fetch(self.server.address, "/api/version")[1]).get("can", {})
+        link = self.element("#dl-zip")
+        self.assertEqual(link.is_displayed(), bool(said.get("zip")))
+        # Whether or not this server makes the zip yet, the link is of the part shown.
+        self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            import('/js/features.js').then((m) => {
+              m.features.zip = true;
+              document.getElementById('paper').dispatchEvent(new Event('change'));
+              done();
+            });""")
+        self.assertTrue(link.is_displayed())
+        url = urllib.parse.urlsplit(link.get_attribute("href"))
+        self.assertEqual(url.path, "/api/model.zip")
+        params = dict(urllib.parse.parse_qsl(url.query))
+        self.assertEqual((params.get("pn"), params.get("stroke"), params.get("units")),
+                         ("1500D01-01A", "full", "mm"))
+        self.assertEqual(link.get_attribute("download"), "1500D01-01A_mm_full.zip")
+        self.assertEqual(link.text, "Download all")
 
     def test_nothing_of_another_part_number_can_be_downloaded(self):
         self.open("?pn=1500D01-03A")

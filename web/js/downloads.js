@@ -15,12 +15,13 @@ function safe(pn) {
 }
 
 // The file name of a download. `source.params` are the drawing's parameters as asked,
-// `source.units` the units of the drawing made, `paper` a paper asked for by name.
+// `source.units` the units of the drawing made, `paper` a paper asked for by name; an
+// accessory has no stroke to name.
 export function fileName(source, ext, { paper = "", datasheet = false } = {}) {
   const { stroke, dims } = source.params;
   let name = safe(source.pn);
   if (source.units === "mm") name += "_mm";
-  if (stroke === "mid" || stroke === "full") name += "_" + stroke;
+  if (source.kind !== "accessory" && (stroke === "mid" || stroke === "full")) name += "_" + stroke;
   if (dims === "off") name += "_nodims";
   if (paper) name += "_" + paper;
   if (datasheet) name += "_datasheet";
