@@ -154,6 +154,30 @@ MODEL_PIXELS = """
     }
     return [drawn, c.width * c.height];"""
 
+# Where the 3-D view's drawn pixels lie: their bounding box as fractions of the canvas, and
+# how many drawn pixels touch its outermost two rows and columns (a part cut by the view's
+# edge draws there).
+MODEL_FRAME = """
+    const c = document.querySelector('#model canvas');
+    const probe = document.createElement('canvas');
+    probe.width = c.width;
+    probe.height = c.height;
+    const g = probe.getContext('2d');
+    g.drawImage(c, 0, 0);
+    const data = g.getImageData(0, 0, c.width, c.height).data;
+    let left = c.width, right = -1, top = c.height, bottom = -1, edge = 0;
+    for (let y = 0; y < c.height; ++y) {
+      for (let x = 0; x < c.width; ++x) {
+        const i = 4 * (y * c.width + x);
+        if (Math.abs(data[i] - 0xf4) + Math.abs(data[i + 1] - 0xf6) + Math.abs(data[i + 2] - 0xf8) <= 30) continue;
+        left = Math.min(left, x); right = Math.max(right, x);
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+        if (x < 2 || y < 2 || x >= c.width - 2 || y >= c.height - 2) ++edge;
+      }
+    }
+    if (right < 0) return null;
+    return {across: (right - left + 1) / c.width, up: (bottom - top + 1) / c.height, edge};"""
+
 # The world-space centre of the model's node named as its rod ("<part number> rod", blanks
 # made underscores by the loader), and the model's largest extent.
 ROD_CENTRE = """
@@ -740,6 +764,128 @@ class PageTest(unittest.TestCase):
         self.element("#model-fit").click()
         drawn, total = self.model_pixels()
         self.assertGreater(drawn, total * 0.02)
+
+    def assert_framed(self, what):
+        """The whole part is inside the 3-D view and spans at least 60 % of it one way."""
+        frame = self.driver.execute_script(MODEL_FRAME)
+        self.assertIsNotNone(frame, f"{what}: the 3-D view is blank")
+        self.assertEqual(frame["edge"], 0, f"{what}: the part runs out of the view ({frame})")
+        self.assertGreaterEqual(max(frame["across"], frame["up"]), 0.6,
+                                f"{what}: the part is small in the view ({frame})")
+
+    def camera(self):
+        return self.driver.execute_script(
+            "const c = document.getElementById('model').modelView.three.camera;"
+            "return [c.position.x, c.position.y, c.position.z];")
+
+    def test_model_frames_the_whole_part_after_every_change(self):
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D1-04A-02A")
+        if status == 404:
+            self.skipTest("this server makes no GLB models")
+        self.driver.set_script_timeout(4 * WAIT)
+        self.addCleanup(self.driver.set_script_timeout, WAIT)
+        self.open("?pn=1500D1-16A-02A&stroke=0")
+        self.wait_for_drawing_of("1500D1-16A-02A")
+        slow = WebDriverWait(self.driver, 4 * WAIT, poll_frequency=0.2)
+        slow.until(self.model_loaded("stroke=0"))
+        self.assert_framed("retracted")
+        # Every stroke position frames the part anew: the rod out at full stroke stays in view.
+        for stroke in ("full", "mid", "0", "full"):
+            with self.subTest(stroke=stroke):
+                self.element(f"input[name='stroke'][value='{stroke}']").click()
+                slow.until(self.model_loaded(f"stroke={stroke}"))
+                self.assert_framed(stroke)
+        # The standard views, each of the whole part.
+        for button, looking in (("#model-front", (0, 0, 1)), ("#model-top", (0, 1, 0)),
+                                ("#model-side", (1, 0, 0)), ("#model-iso", None)):
+            with self.subTest(view=button):
+                self.element(button).click()
+                self.assert_framed(button)
+                if looking:
+                    direction = self.driver.execute_script(
+                        "const v = document.getElementById('model').modelView.three;"
+                        "const d = v.camera.position.clone().sub(v.controls.target).normalize();"
+                        "return [d.x, d.y, d.z];")
+                    for got, wanted in zip(direction, looking):
+                        self.assertAlmostEqual(got, wanted, delta=0.02)
+        # A camera the user moved stays where the user put it through a stroke change ...
+        model = self.element("#model")
+        ActionChains(self.driver).move_to_element(model).click_and_hold().move_by_offset(
+            60, 20).release().perform()
+        ActionChains(self.driver).scroll_from_origin(
+            ScrollOrigin.from_element(model, 0, 0), 0, -600).perform()
+        moved = self.camera()
+        self.element("input[name='stroke'][value='0']").click()
+        slow.until(self.model_loaded("stroke=0"))
+        self.assertEqual(self.camera(), moved)
+        # ... until the focused view is fitted by its key.
+        model.send_keys("0")
+        self.assertNotEqual(self.camera(), moved)
+        self.assert_framed("fitted by the key 0")
+
+    def test_first_screen_holds_the_part_drawing_model_and_downloads(self):
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D1-04A-02A")
+        with_model = status == 200
+        in_view = """
+            const [ids, width, height] = arguments;
+            const out = [];
+            for (const css of ids) {
+              for (const e of document.querySelectorAll(css)) {
+                if (!e.getClientRects().length) continue;
+                const r = e.getBoundingClientRect();
+                if (r.top < 0 || r.left < 0 || r.bottom > height || r.right > width)
+                  out.push(css + (e.id ? '#' + e.id : '') + ' ' + [r.left, r.top, r.right, r.bottom].map(Math.round));
+              }
+            }
+            return out;"""
+        wanted = ["#pn", "#pn-explained", "#view", ".downloads a.download", "#print"]
+        if with_model:
+            wanted += ["#model", ".model-tools button"]
+        self.driver.set_window_size(1280, 900)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.open("?pn=1500D1-04A-02A&stroke=mid")
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+            self.assertTrue(self.element("#pn-explained").is_displayed())
+            self.assertEqual(self.driver.execute_script(in_view, wanted, 1280, 800), [])
+            self.assertGreaterEqual(self.element("#view").rect["height"], 400)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        # On a phone the drawing and its downloads come next, in one screen once scrolled to.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open()
+            self.type_part_number("1500D1-04A-02A")
+            self.element("#pn").send_keys(Keys.ENTER)
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+            self.driver.execute_script(
+                "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
+            self.assertEqual(self.driver.execute_script(
+                in_view, ["#view", ".downloads a.download"], 390, 844), [])
+            order = self.driver.execute_script(
+                "return ['#pn', '#view', '.downloads', '#builder']"
+                ".map((css) => document.querySelector(css).getBoundingClientRect().top)")
+            self.assertEqual(order, sorted(order), "part number, drawing, downloads, builder")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_title_and_header_name_the_maker(self):
+        self.open("?pn=1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        with open(os.path.join(ARGS.catalog, "order.dat"), "rb") as f:
+            maker, catalogue = [line.decode("cp1252").strip() for line in f.read().splitlines()[:2]]
+        self.wait_for(lambda d: self.element("header h1").text == maker, "the maker in the header")
+        self.assertIn(catalogue, self.element("header").text)
+        self.assertEqual(self.driver.title, f"1500D01-01A – {maker}")
+        self.assertNotIn("Pistra", self.element("header").text)
+        version = json.loads(fetch(self.server.address, "/api/version")[1])
+        self.wait_for(lambda d: version["catalogue"] in self.element("footer").text, "the footer")
+        self.assertIn("Pistra", self.element("footer").text)
+        self.assertIn(version["version"], self.element("footer").text)
 
     # --- the address bar ---
 

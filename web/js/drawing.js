@@ -6,6 +6,7 @@
 import { api } from "./api.js";
 import { failed } from "./connection.js";
 import { features, known } from "./features.js";
+import { showPart } from "./masthead.js";
 import { ModelView } from "./model.js";
 import { appendRows } from "./partfield.js";
 import { drawingParams, state, strokeShown } from "./state.js";
@@ -42,6 +43,7 @@ export class DrawingPanel {
       zoomOut: $("zoom-out"),
       modelBox: $("model-box"),
       modelFit: $("model-fit"),
+      modelHelp: $("model-help"),
     };
     this.viewer = new Viewer(this.ui.view, $("coords"));
     this.model = new ModelView($("model"), $("model-status"));
@@ -61,6 +63,15 @@ export class DrawingPanel {
     this.ui.zoomIn.addEventListener("click", () => this.viewer.zoomCentre(1.25));
     this.ui.zoomOut.addEventListener("click", () => this.viewer.zoomCentre(1 / 1.25));
     this.ui.modelFit.addEventListener("click", () => this.model.fit());
+    for (const button of document.querySelectorAll(".model-tools [data-view]")) {
+      button.addEventListener("click", () => this.model.look(button.dataset.view));
+    }
+    // The focused 3-D view fits the part by the key 0, as the drawing shows all of itself.
+    $("model").addEventListener("keydown", (event) => {
+      if (event.key !== "0" || event.ctrlKey || event.metaKey || event.altKey) return;
+      event.preventDefault();
+      this.model.fit();
+    });
     $("print").addEventListener("click", () => window.print());
     // The whole drawing on paper, whatever part of it the screen shows.
     let screenBox = null;
@@ -109,7 +120,7 @@ export class DrawingPanel {
       };
       this.fillPrintTitle();
       this.showModel(keepView);
-      document.title = `${state.pn} - Pistra`;
+      showPart(state.pn);
     } catch (error) {
       if (serial !== this.serial) return;
       this.shown = null;
@@ -127,8 +138,9 @@ export class DrawingPanel {
     const ui = this.ui;
     const on = features.glb && Boolean(this.shown);
     ui.modelBox.hidden = !features.glb;
+    ui.modelHelp.hidden = !features.glb;
     ui.views.classList.toggle("with-model", features.glb);
-    ui.modelFit.disabled = !on;
+    for (const button of document.querySelectorAll(".model-tools button")) button.disabled = !on;
     if (!on) {
       this.model.clear();
       return;

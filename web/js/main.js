@@ -6,6 +6,7 @@
 //   drawing.js    the drawing and the 3-D view                downloads.js the downloads row
 //   accessories.js the accessories lists                      order.js     ordering text
 //   features.js   what the server can make                    connection.js a lost server
+//   masthead.js   the title, header and footer
 
 import { api, Unreachable } from "./api.js";
 import { Accessories } from "./accessories.js";
@@ -13,7 +14,8 @@ import { Builder } from "./builder.js";
 import { failed, onReconnect } from "./connection.js";
 import { DrawingPanel } from "./drawing.js";
 import { Downloads } from "./downloads.js";
-import { detect } from "./features.js";
+import { detect, features } from "./features.js";
+import { showMaker, showPart, showProgram } from "./masthead.js";
 import { OrderText } from "./order.js";
 import { PartField } from "./partfield.js";
 import { Catalogue } from "./partnumber.js";
@@ -156,12 +158,14 @@ async function loadCatalogue() {
 
 async function loadLists() {
   await accessories.loadAll();
-  await order.load();
+  const lines = await order.load();
+  if (lines) showMaker(lines);
   drawing.updateFreshness();
 }
 
 async function learnFeatures() {
   await detect();
+  showProgram(features);
   downloads.fillPapers();
   drawing.showModel(false);
   drawing.updateFreshness();
@@ -179,6 +183,7 @@ function applyAddress() {
   if (!wanted.pn) {
     state.pn = "";
     state.kind = null;
+    showPart("");
     drawing.clear("Enter or build a part number to see its drawing.");
     field.setStatus("Enter Part Number", "idle");
     field.hideExplained();
