@@ -441,7 +441,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.element("#built-pn").text, "1500D01-02I-1201A00I")
         self.wait_for_drawing_of("1500D01-02I-1201A00I")
         # The multiposition mount shows its mid position.
-        mount.select_by_visible_text("D1- - Multiposition Nose Mount")
+        mount.select_by_visible_text("D1 - Multiposition Nose Mount")
         self.assertTrue(self.element("#mid-bar").is_displayed())
         self.set_range("#stroke-bar", 64)
         self.set_range("#mid-bar", 32)
@@ -481,7 +481,7 @@ class PageTest(unittest.TestCase):
         Select(self.element("#bore")).select_by_visible_text('1500 - 1 1/2" Bore')
         Select(self.element("#mount")).select_by_visible_text("D01 - Double Acting Nose Mount")
         self.wait_for_drawing_of("1500D01-01A")
-        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke in mm")
+        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (mm)")
         self.assertIn(f"{longest:02d}A = {longest:.3f} in ({longest * 25.4:.2f} mm)",
                       self.element("#stroke-max").text)
 
@@ -490,8 +490,11 @@ class PageTest(unittest.TestCase):
             whole = int(inches)
             return f"{whole:02d}" + chr(ord("A") + round((inches - whole) * 16))
 
+        # Inch users type fractions, as inches whatever the page's units.
         for typed, inches, exact in (("150", 150 / 25.4, False), ("50.8", 2.0, True),
-                                     ("2 1/2", None, None), ("3 in", 3.0, True)):
+                                     ("2 7/16", 2 + 7 / 16, True), ("2-7/16", 2 + 7 / 16, True),
+                                     ("2 1/5", 2 + 1 / 5, False), ("two", None, None),
+                                     ("3 in", 3.0, True)):
             with self.subTest(typed=typed):
                 box = self.element("#stroke-len")
                 box.send_keys(Keys.CONTROL, "a")
@@ -886,6 +889,80 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda d: version["catalogue"] in self.element("footer").text, "the footer")
         self.assertIn("Pistra", self.element("footer").text)
         self.assertIn(version["version"], self.element("footer").text)
+
+    def messages(self, lang):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web",
+                               "messages", f"{lang}.json"), encoding="utf-8") as f:
+            return json.load(f)
+
+    def test_each_language_labels_the_page(self):
+        english = self.messages("en")
+        for lang in ("en", "de", "fr", "es"):
+            with self.subTest(lang=lang):
+                words = self.messages(lang)
+                self.open(f"?pn=1500D01-04A&lang={lang}")
+                self.wait_for_drawing_of("1500D01-04A")
+                self.wait_for(lambda d: self.element("#pn-status").text
+                              == words["pn.cylinder"].replace("{pn}", "1500D01-04A"),
+                              f"the status in {lang}")
+                self.assertEqual(self.driver.execute_script("return document.documentElement.lang"),
+                                 lang)
+                self.assertEqual(Select(self.element("#lang")).first_selected_option
+                                 .get_attribute("value"), lang)
+                for css, name in (("#pn-heading", "pn.heading"), ("#build-heading", "build.heading"),
+                                  ("#whole", "drawing.whole"), ("#acc-heading", "acc.heading"),
+                                  ("#dl-dxf", "downloads.cadDxf"), ("#print", "downloads.print"),
+                                  ("label[for='stroke-len']", "build.strokeTyped")):
+                    self.assertEqual(self.element(css).text,
+                                     words[name].replace("{units}", "in"), css)
+                self.assertEqual(self.element("#zoom-in").get_attribute("aria-label"),
+                                 words["drawing.zoomIn"])
+                self.assertEqual(self.element("#pn-explained dt").text, words["words.bore"])
+                if lang != "en":
+                    self.assertNotEqual(words["build.heading"], english["build.heading"])
+                self.assertEqual(self.axe_violations(), [], f"axe in {lang}")
+        # Switched on the page: the address keeps it, and back goes back to the language before.
+        self.open("?pn=1500D01-04A&lang=de")
+        self.wait_for_drawing_of("1500D01-04A")
+        Select(self.element("#lang")).select_by_value("es")
+        self.wait_for(lambda d: self.element("#build-heading").text
+                      == self.messages("es")["build.heading"], "the page in Spanish")
+        self.assertEqual(self.query().get("lang"), "es")
+        self.assertEqual(self.query().get("pn"), "1500D01-04A")
+        self.driver.back()
+        self.wait_for(lambda d: self.element("#build-heading").text
+                      == self.messages("de")["build.heading"], "back in German")
+
+    def test_browser_language_chooses_the_page_language(self):
+        downloads = tempfile.mkdtemp(prefix="pistra-downloads-")
+        options = webdriver.ChromeOptions()
+        driver = None
+        try:
+            profile = tempfile.mkdtemp(prefix="pistra-chromium-")
+            options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+            for flag in ("--headless", "--no-sandbox", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--disable-dev-shm-usage", "--lang=fr-CA",
+                         f"--user-data-dir={profile}"):
+                options.add_argument(flag)
+            options.add_experimental_option("prefs", {"intl.accept_languages": "fr-CA,fr,en"})
+            driver = webdriver.Chrome(
+                service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                options=options)
+            driver.get(self.server.address + "/")
+            WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+                "return document.documentElement.lang") == "fr")
+            self.assertEqual(driver.find_element(By.ID, "build-heading").text,
+                             self.messages("fr")["build.heading"])
+            # The address's language wins over the browser's.
+            driver.get(self.server.address + "/?lang=de")
+            WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+                "return document.documentElement.lang") == "de")
+        finally:
+            if driver:
+                driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+            shutil.rmtree(downloads, ignore_errors=True)
 
     # --- the address bar ---
 

@@ -68,6 +68,8 @@ export const api = {
   order: () => getJson("/api/order"),
   // The program, its version, the catalogue's revision and what the server can make.
   version: () => getJson("/api/version"),
+  // The page's words in one language (web/messages/LANG.json).
+  messages: (lang) => getJson(`/messages/${lang}.json`),
   accessories: (pn) => getJson("/api/accessories" + query({ pn })),
   drawingUrl: (format, params) => `/api/drawing.${format}` + query(params),
   modelUrl: (format, params) => `/api/model.${format}` + query(params),

@@ -2,6 +2,7 @@
 // chosen one by one, spelling the part number they make. It follows a part number typed in
 // the field, and tells the page (`onBuilt`) the part number a choice made.
 
+import { t } from "./i18n.js";
 import {
   Catalogue,
   bothUnits,
@@ -9,6 +10,7 @@ import {
   inWords,
   inches,
   lengthCode,
+  millimetres,
   strokeReadout,
   typedSixteenths,
 } from "./partnumber.js";
@@ -27,9 +29,12 @@ function fillItems(select, items) {
   );
 }
 
+// In words, and a code that ends in the part number's dash ("D1-") shown without it.
 function fillWords(select, items) {
   fillItems(select, items);
-  for (const option of select.options) option.textContent = inWords(option.textContent);
+  for (const option of select.options) {
+    option.textContent = inWords(option.textContent).replace(/^(\S+?)-+ - /, "$1 - ");
+  }
 }
 
 function enableItems(select, disabled) {
@@ -68,6 +73,9 @@ export class Builder {
       threadLen: $("thread-ext-len"),
       threadReadout: $("thread-ext-readout"),
       built: $("built-pn"),
+      why: $("builder-why"),
+      strokeLabel: $("stroke-len-label"),
+      midLabel: $("mid-len-label"),
     };
   }
 
@@ -97,17 +105,37 @@ export class Builder {
     this.selectMount(0);
 
     ui.bore.addEventListener("change", () => {
+      this.clearNote();
       this.selectBore(Number(ui.bore.value));
       this.update();
       this.changed();
     });
     ui.mount.addEventListener("change", () => {
+      this.clearNote();
       this.selectMount(Number(ui.mount.value));
       this.update();
       this.changed();
     });
     ui.optionBoxes.addEventListener("change", () => {
       this.collectOptions();
+      this.changed();
+    });
+    // The offers of the line that says why a choice is off limits.
+    ui.why.addEventListener("click", (event) => {
+      const button = event.target.closest("button");
+      if (!button) return;
+      if (button.dataset.uncheck) {
+        for (const box of this.optionInputs()) {
+          if (box.value === button.dataset.uncheck) box.checked = false;
+        }
+        this.collectOptions();
+      } else if (button.dataset.clear === "bore") {
+        this.selectBore(0);
+        this.update();
+      } else if (button.dataset.clear === "mount") {
+        this.selectMount(0);
+        this.update();
+      }
       this.changed();
     });
     for (const input of [ui.strokeBar, ui.midBar, ui.rodLen, ui.threadLen]) {
@@ -118,12 +146,8 @@ export class Builder {
       });
       input.addEventListener("change", () => this.changed());
     }
-    ui.strokeLen.addEventListener("change", () =>
-      this.typedLength(ui.strokeLen, ui.strokeBar, "stroke"),
-    );
-    ui.midLen.addEventListener("change", () =>
-      this.typedLength(ui.midLen, ui.midBar, "mid position"),
-    );
+    ui.strokeLen.addEventListener("change", () => this.typedLength(ui.strokeLen, ui.strokeBar));
+    ui.midLen.addEventListener("change", () => this.typedLength(ui.midLen, ui.midBar));
     for (const box of [ui.rod, ui.thread]) box.addEventListener("change", () => this.changed());
     this.update();
   }
@@ -155,6 +179,92 @@ export class Builder {
       box.checked = Boolean(bits & bit);
     }
     this.chosen.bits = bits;
+    this.explainDisabled(cylinder, bits, disabled);
+  }
+
+  // Says why what is greyed out is, and offers to undo the choice that excludes it: beside a
+  // greyed option the option or the cylinder that excludes it, and under the lists a button
+  // that removes the excluding option, or clears the bore or mount that greys out the other.
+  explainDisabled(cylinder, bits, disabled) {
+    const { catalogue, chosen } = this;
+    const offers = [];
+    const cylinderName = () =>
+      `${catalogue.bores[chosen.bore].code}${catalogue.mounts[chosen.mount].code}`.replace(/-+$/, "");
+    for (const box of this.optionInputs()) {
+      const bit = Number(box.value);
+      let note = box.parentElement.querySelector(".why-note");
+      let text = "";
+      if (disabled & bit) {
+        const why = catalogue.excludedBy(cylinder, bits, bit);
+        if (why.options.length) {
+          const codes = why.options.map((b) => catalogue.options.find((o) => o.bit === b)?.code);
+          text = t("why.notWith", { options: codes.join(", ") });
+          for (const other of why.options) if (!offers.includes(other)) offers.push(other);
+        } else if (why.cylinder && chosen.bore && chosen.mount) {
+          text = t("why.notFor", { cylinder: cylinderName() });
+        }
+      }
+      if (!text) {
+        note?.remove();
+        continue;
+      }
+      if (!note) {
+        note = document.createElement("span");
+        note.className = "why-note";
+        box.parentElement.append(note);
+      }
+      note.textContent = ` (${text})`;
+    }
+    this.showWhy(
+      offers.map((bit) => {
+        const option = catalogue.options.find((o) => o.bit === bit);
+        return {
+          offer: t("why.uncheck", { option: `${option.code} ${option.label}` }),
+          data: { uncheck: String(bit) },
+        };
+      }),
+    );
+  }
+
+  // Which bores and mounts the chosen mount and bore grey out, with the offer to clear it.
+  explainItems() {
+    const { ui, catalogue, chosen } = this;
+    const lines = [];
+    const off = (select) => [...select.options].some((o) => o.disabled);
+    if (chosen.bore && off(ui.mount)) {
+      lines.push({
+        text: t("why.mounts", { bore: inWords(catalogue.bores[chosen.bore].label) }),
+        offer: t("why.anyBore"),
+        data: { clear: "bore" },
+      });
+    }
+    if (chosen.mount && off(ui.bore)) {
+      lines.push({
+        text: t("why.bores", { mount: inWords(catalogue.mounts[chosen.mount].label) }),
+        offer: t("why.anyMount"),
+        data: { clear: "mount" },
+      });
+    }
+    return lines;
+  }
+
+  showWhy(optionLines) {
+    const lines = [...this.explainItems(), ...optionLines];
+    const ui = this.ui;
+    ui.why.replaceChildren(
+      ...lines.map((line) => {
+        const item = document.createElement("span");
+        item.className = "why-line";
+        if (line.text) item.append(line.text, " ");
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = line.offer;
+        Object.assign(button.dataset, line.data);
+        item.append(button);
+        return item;
+      }),
+    );
+    ui.why.hidden = lines.length === 0;
   }
 
   // The controls as the chosen bore and mount allow them.
@@ -172,7 +282,11 @@ export class Builder {
     }
     ui.extensions.disabled = !complete || throughRod;
     ui.midRow.hidden = !(complete && chosen.mount === catalogue.multipositionMount);
-    ui.next.textContent = !chosen.bore ? "Choose a bore" : !chosen.mount ? "Choose a mount" : "";
+    ui.next.textContent = !chosen.bore
+      ? t("build.chooseBore")
+      : !chosen.mount
+        ? t("build.chooseMount")
+        : "";
     ui.next.hidden = complete;
     ui.strokeMax.textContent = "";
     if (complete) {
@@ -180,8 +294,13 @@ export class Builder {
       const longest = (cylinder?.maxStroke ?? 0) * 16;
       ui.strokeBar.max = String(longest);
       const name = `${catalogue.bores[chosen.bore].code} ${mountCode}`;
-      ui.strokeMax.textContent = `Longest stroke of ${name}: ${lengthCode(longest)} = ${bothUnits(longest)}`;
+      ui.strokeMax.textContent = t("build.longest", {
+        name,
+        code: `${lengthCode(longest)} = ${bothUnits(longest)}`,
+      });
       this.collectOptions();
+    } else {
+      this.showWhy([]);
     }
     ui.midBar.max = String(Math.min(catalogue.lengths.midPositionMax, Number(ui.strokeBar.value)));
     this.showLengths();
@@ -207,7 +326,8 @@ export class Builder {
       ui.midRow.hidden ? null : Number(ui.midBar.value),
     );
     const units = this.units();
-    for (const name of document.querySelectorAll(".unit-name")) name.textContent = units;
+    ui.strokeLabel.textContent = t("build.strokeTyped", { units });
+    ui.midLabel.textContent = t("build.midTyped", { units });
     for (const [box, bar] of [
       [ui.strokeLen, ui.strokeBar],
       [ui.midLen, ui.midBar],
@@ -220,7 +340,8 @@ export class Builder {
     ]) {
       bar.hidden = !box.checked;
       out.hidden = !box.checked;
-      out.textContent = `${inches(Number(bar.value))} in`;
+      const value = Number(bar.value);
+      out.textContent = units === "mm" ? `${millimetres(value)} mm` : `${inches(value)} in`;
     }
     ui.built.textContent =
       this.catalogue && this.chosen.synced ? this.catalogue.build(this.builtChoice()) : "";
@@ -228,26 +349,31 @@ export class Builder {
 
   // A length typed in the chosen units becomes the nearest length code the slider allows,
   // and the note says what was made of it.
-  typedLength(box, bar, what) {
+  typedLength(box, bar) {
     const ui = this.ui;
     const units = this.units();
     if (box.value.trim() === "") return; // emptied to type afresh: the slider stays as it is
     const typed = typedSixteenths(box.value, units);
+    const mid = bar === ui.midBar;
     if (typed === null) {
-      ui.strokeNote.textContent = `Type the ${what} in ${units}, for example ${units === "mm" ? "150" : "6"}.`;
+      ui.strokeNote.textContent = t(mid ? "build.typeMid" : "build.typeStroke", {
+        units,
+        example: units === "mm" ? "150" : "6, 2 7/16",
+      });
       box.value = inUnits(Number(bar.value), units);
       return;
     }
     const chosen = Math.min(Math.max(typed.sixteenths, Number(bar.min)), Number(bar.max));
     bar.value = String(chosen);
-    const asTyped = box.value.trim() + (/[a-z"]$/i.test(box.value.trim()) ? "" : ` ${units}`);
+    const written = box.value.trim();
+    const asTyped = /[a-z"]$/i.test(written) ? written : `${written} ${typed.unit}`;
     const code = `${lengthCode(chosen)} = ${bothUnits(chosen)}`;
     if (chosen < typed.sixteenths) {
-      ui.strokeNote.textContent = `${asTyped} is more than this ${what} can be; the longest is ${code}.`;
+      ui.strokeNote.textContent = t(mid ? "build.tooLongMid" : "build.tooLongStroke", { typed: asTyped, code });
     } else if (typed.exact) {
-      ui.strokeNote.textContent = `${asTyped} is length code ${code}.`;
+      ui.strokeNote.textContent = t("build.exact", { typed: asTyped, code });
     } else {
-      ui.strokeNote.textContent = `${asTyped} is not a length code; the nearest is ${code}.`;
+      ui.strokeNote.textContent = t("build.nearest", { typed: asTyped, code });
     }
     box.value = inUnits(chosen, units);
     if (bar === ui.strokeBar) this.update();

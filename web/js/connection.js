@@ -3,6 +3,7 @@
 // for a wake-up call gets it.
 
 import { api, Unreachable } from "./api.js";
+import { t } from "./i18n.js";
 
 const RETRY_MS = 5000;
 const message = document.getElementById("server-message");
@@ -15,9 +16,7 @@ export function onReconnect(fn) {
 }
 
 function serverLost() {
-  message.textContent =
-    "The Pistra server cannot be reached. The page tries again every few seconds; " +
-    "check that the server is running.";
+  message.textContent = t("server.lost");
   message.hidden = false;
   if (!retryTimer) retryTimer = setTimeout(retry, RETRY_MS);
 }

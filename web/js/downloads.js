@@ -4,6 +4,7 @@
 // EXT is "cad.dxf". A picture is the size of the one on screen, on white paper.
 
 import { api } from "./api.js";
+import { t } from "./i18n.js";
 import { features } from "./features.js";
 
 const $ = (id) => document.getElementById(id);
@@ -92,12 +93,11 @@ export class Downloads {
   // The papers the server prints on, as it said; the choice made before stays.
   fillPapers() {
     const chosen = this.paper.value;
-    const names = { "": "Paper chosen by the server", letter: "Letter", tabloid: "Tabloid" };
     this.paper.replaceChildren(
       ...["", ...features.papers].map((paper) => {
         const option = document.createElement("option");
         option.value = paper;
-        option.textContent = names[paper] ?? paper.toUpperCase();
+        option.textContent = t(`paper.${paper || "usual"}`);
         return option;
       }),
     );

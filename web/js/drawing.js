@@ -7,6 +7,7 @@ import { api } from "./api.js";
 import { failed } from "./connection.js";
 import { features, known } from "./features.js";
 import { showPart } from "./masthead.js";
+import { language, t } from "./i18n.js";
 import { ModelView } from "./model.js";
 import { appendRows } from "./partfield.js";
 import { drawingParams, state, strokeShown } from "./state.js";
@@ -100,6 +101,8 @@ export class DrawingPanel {
     const serial = ++this.serial;
     const size = this.viewer.pictureSize();
     const asked = drawingParams();
+    // The title block's fixed words in the page's language, where the server has them.
+    if (language() !== "en" && features.languages.includes(language())) asked.lang = language();
     const params = { ...asked, size: `${size.width}x${size.height}` };
     if (!features.known) await known();
     if (serial !== this.serial) return;
@@ -110,7 +113,7 @@ export class DrawingPanel {
     try {
       const svg = await api.getSvg(params);
       if (serial !== this.serial) return;
-      this.viewer.show(svg, `Drawing of ${state.pn}`, keepView);
+      this.viewer.show(svg, t("drawing.of", { pn: state.pn }), keepView);
       this.shown = {
         pn: state.pn,
         kind: state.kind,
@@ -125,7 +128,9 @@ export class DrawingPanel {
       if (serial !== this.serial) return;
       this.shown = null;
       this.showModel(false);
-      failed(error, (message) => this.viewer.clear(`The drawing of ${state.pn} failed: ${message}`));
+      failed(error, (message) =>
+        this.viewer.clear(t("drawing.failed", { pn: state.pn, message })),
+      );
     } finally {
       if (serial === this.serial) this.ui.view.removeAttribute("aria-busy");
     }
@@ -147,7 +152,7 @@ export class DrawingPanel {
     }
     this.model.show(
       api.modelUrl("glb", modelParams(this.shown.params)),
-      `3-D model of ${this.shown.pn}`,
+      t("model.of", { pn: this.shown.pn }),
       keepView,
     );
   }
@@ -185,7 +190,7 @@ export class DrawingPanel {
     ui.views.classList.toggle("stale", stale);
     ui.staleNote.hidden = !stale;
     ui.staleNote.textContent = stale
-      ? `The drawing shows ${shown.pn}, not the part number in the field; downloads are off until that part number is drawn.`
+      ? t("drawing.stale", { pn: shown.pn })
       : "";
     this.downloads.show(this.viewer.svg && shown && !stale && !busy ? shown : null);
   }
@@ -213,9 +218,10 @@ export class DrawingPanel {
     rows.replaceChildren();
     const list = [...this.explainedRows()];
     if (shown.kind === "cylinder") {
-      list.push(["Shown at", { 0: "0 stroke", mid: "mid stroke", full: "full stroke" }[strokeShown()]]);
+      const rod = { 0: "drawing.retracted", mid: "drawing.midStroke", full: "drawing.fullStroke" };
+      list.push([t("drawing.rod"), t(rod[strokeShown()])]);
     }
-    list.push(["Units", shown.units === "mm" ? "millimetres" : "inches"]);
+    list.push([t("drawing.units"), t(shown.units === "mm" ? "print.millimetres" : "print.inches")]);
     appendRows(rows, list);
   }
 }

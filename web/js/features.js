@@ -12,6 +12,7 @@ export const features = {
   background: false,
   zip: false,
   papers: [],
+  languages: [], // of the words on drawings and datasheets, besides English
   program: "",
   version: "",
   catalogue: "",
@@ -32,6 +33,7 @@ export function detect() {
         background: (can.backgrounds ?? []).includes("black"),
         zip: Boolean(can.zip),
         papers: (can.papers ?? []).filter((p) => p !== "fit"),
+        languages: can.languages ?? [],
         program: answer.program ?? "",
         version: answer.version ?? "",
         catalogue: answer.catalogue ?? "",

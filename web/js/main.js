@@ -15,7 +15,8 @@ import { failed, onReconnect } from "./connection.js";
 import { DrawingPanel } from "./drawing.js";
 import { Downloads } from "./downloads.js";
 import { detect, features } from "./features.js";
-import { showMaker, showPart, showProgram } from "./masthead.js";
+import { LANGUAGES, LANGUAGE_NAMES, chooseLanguage, language, t, useLanguage } from "./i18n.js";
+import { relabel, showMaker, showPart, showProgram } from "./masthead.js";
 import { OrderText } from "./order.js";
 import { PartField } from "./partfield.js";
 import { Catalogue } from "./partnumber.js";
@@ -45,6 +46,8 @@ const drawing = new DrawingPanel({
   explainedRows: () => field.rows(),
   onChoice: (name, value) => {
     state[name] = value;
+    // A note about a length typed in the other units no longer applies.
+    if (name === "units") builder.clearNote();
     remember(true);
     // Another stroke or dimensions keep the view; other units refit it.
     drawing.draw(name !== "units");
@@ -82,20 +85,17 @@ async function check(push, stroke = null, reveal = false) {
   field.showDetail(null);
   drawing.updateFreshness();
   if (text === "") {
-    field.setStatus("Enter Part Number", "idle");
+    field.setStatus(t("pn.idle"), "idle");
     return;
   }
   builder.load(text, null);
   // The server takes printable ASCII without blanks; anything else is not worth asking.
   if (!/^[\x21-\x7e]{1,64}$/.test(text)) {
-    field.setStatus(
-      "A part number has no blanks and only the letters, digits and signs of the catalogue.",
-      "error",
-    );
+    field.setStatus(t("pn.notAscii"), "error");
     field.hideExplained();
     return;
   }
-  field.setStatus("Checking " + text + " ...", "busy");
+  field.setStatus(t("pn.checking", { pn: text }), "busy");
   let answer;
   try {
     answer = await api.check(text);
@@ -103,7 +103,7 @@ async function check(push, stroke = null, reveal = false) {
     if (serial !== checkSerial) return;
     if (error instanceof Unreachable) {
       pendingCheck = { push, stroke, reveal };
-      field.setStatus(`Waiting for the server to check ${text} ...`, "busy");
+      field.setStatus(t("pn.waiting", { pn: text }), "busy");
     }
     failed(error, (message) => field.setStatus(message, "error"));
     return;
@@ -127,7 +127,10 @@ async function check(push, stroke = null, reveal = false) {
     state.stroke = stroke;
   }
   state.kind = answer.kind;
-  field.setStatus(`${answer.partNumber}: ${answer.kind === "accessory" ? "accessory" : "cylinder"}`, "ok");
+  field.setStatus(
+    t(answer.kind === "accessory" ? "pn.accessory" : "pn.cylinder", { pn: answer.partNumber }),
+    "ok",
+  );
   if (isNew || !drawing.viewer.svg) {
     remember(push);
     await drawing.draw(false);
@@ -147,7 +150,7 @@ async function loadCatalogue() {
   try {
     catalogue = new Catalogue(await api.options());
   } catch (error) {
-    failed(error, (message) => field.setStatus(`The builder is not available: ${message}`, "error"));
+    failed(error, (message) => field.setStatus(t("build.unavailable", { message }), "error"));
     return;
   }
   builder.setCatalogue(catalogue);
@@ -173,8 +176,12 @@ async function learnFeatures() {
 
 // --- The address bar ------------------------------------------------------------------------
 
-function applyAddress() {
+async function applyAddress() {
   const wanted = fromAddress();
+  if (wanted.lang !== state.lang) {
+    state.lang = wanted.lang;
+    await switchLanguage();
+  }
   const sameUnits = wanted.units === state.units;
   state.stroke = wanted.stroke;
   state.units = wanted.units;
@@ -184,8 +191,8 @@ function applyAddress() {
     state.pn = "";
     state.kind = null;
     showPart("");
-    drawing.clear("Enter or build a part number to see its drawing.");
-    field.setStatus("Enter Part Number", "idle");
+    drawing.clear(t("drawing.empty"));
+    field.setStatus(t("pn.idle"), "idle");
     field.hideExplained();
     drawing.updateControls();
     return;
@@ -198,7 +205,54 @@ function applyAddress() {
   check(false, wanted.stroke);
 }
 
-function start() {
+// The page in the language the state names (or the browser's), every panel's words anew.
+async function switchLanguage() {
+  const lang = chooseLanguage(state.lang);
+  try {
+    await useLanguage(lang);
+  } catch (error) {
+    failed(error);
+    return;
+  }
+  languages.value = lang;
+  relabel();
+  downloads.fillPapers();
+  if (catalogue) {
+    builder.clearNote();
+    builder.update();
+  }
+  drawing.updateControls();
+  if (field.value()) {
+    if (drawing.shown) drawing.draw(true); // the title block's words, when the server has them
+    check(false);
+  } else {
+    field.setStatus(t("pn.idle"), "idle");
+    if (!state.pn) drawing.clear(t("drawing.empty"));
+  }
+}
+
+function setUpLanguages() {
+  languages.replaceChildren(
+    ...LANGUAGES.map((lang) => {
+      const option = document.createElement("option");
+      option.value = lang;
+      option.lang = lang;
+      option.textContent = LANGUAGE_NAMES[lang];
+      return option;
+    }),
+  );
+  languages.value = language();
+  languages.addEventListener("change", () => {
+    state.lang = languages.value;
+    remember(true);
+    switchLanguage();
+  });
+}
+
+async function start() {
+  setUpLanguages();
+  state.lang = fromAddress().lang;
+  await switchLanguage();
   field.listen({
     onInput: () => {
       builder.clearNote();
@@ -232,5 +286,7 @@ function start() {
   learnFeatures();
   applyAddress();
 }
+
+const languages = document.getElementById("lang");
 
 start();

@@ -2,11 +2,14 @@
 // names them (its first two lines, as on the drawings' title block), and in the footer the
 // program that serves them, its version and the catalogue's revision.
 
+import { t } from "./i18n.js";
+
 const $ = (id) => document.getElementById(id);
 const names = { maker: "", catalogue: "", pn: "" };
+let shown = null; // what the footer says
 
 function retitle() {
-  const who = [names.maker, names.catalogue].filter(Boolean).join(" – ") || "Air cylinders";
+  const who = [names.maker, names.catalogue].filter(Boolean).join(" – ") || t("page.maker");
   document.title = names.pn ? `${names.pn} – ${names.maker || who}` : who;
 }
 
@@ -14,8 +17,15 @@ function retitle() {
 export function showMaker(lines) {
   names.maker = (lines?.[0] ?? "").trim();
   names.catalogue = (lines?.[1] ?? "").trim();
-  if (names.maker) $("maker").textContent = names.maker;
-  if (names.catalogue) $("catalogue-name").textContent = names.catalogue;
+  // The catalogue's own names, in no language of the page's.
+  for (const [id, text] of [
+    ["maker", names.maker],
+    ["catalogue-name", names.catalogue],
+  ]) {
+    if (!text) continue;
+    $(id).textContent = text;
+    delete $(id).dataset.msg;
+  }
   retitle();
 }
 
@@ -25,9 +35,16 @@ export function showPart(pn) {
   retitle();
 }
 
+// The page's words in a new language.
+export function relabel() {
+  retitle();
+  if (shown) showProgram(shown);
+}
+
 // The program, its version and the catalogue's revision, as /api/version says them.
 export function showProgram({ program, version, catalogue }) {
   if (program) $("program-name").textContent = program === "pistra-server" ? "Pistra" : program;
   $("program-version").textContent = version ? ` ${version}` : "";
-  $("catalogue-revision").textContent = catalogue ? `, catalogue revision ${catalogue}` : "";
+  $("catalogue-revision").textContent = catalogue ? t("foot.revision", { revision: catalogue }) : "";
+  shown = { program, version, catalogue };
 }

@@ -2,6 +2,8 @@
 // by dragging, zoomed by wheel or pinch, and fitted to the view. three.js is loaded only when a
 // model is first shown, so a browser without WebGL still has the rest of the page.
 
+import { t } from "./i18n.js";
+
 const THREE_URL = "/vendor/three/three.module.js";
 const LOADER_URL = "/vendor/three/examples/jsm/loaders/GLTFLoader.js";
 const CONTROLS_URL = "/vendor/three/examples/jsm/controls/OrbitControls.js";
@@ -86,7 +88,7 @@ export class ModelView {
     const serial = ++this.serial;
     this.url = url;
     this.panel.setAttribute("aria-busy", "true");
-    this.status.textContent = "Loading the 3-D model ...";
+    this.status.textContent = t("model.loading");
     try {
       if (!this.three) await this.init();
       const gltf = await this.three.loader.loadAsync(url);
@@ -95,7 +97,7 @@ export class ModelView {
     } catch (error) {
       if (serial !== this.serial) return;
       this.url = null;
-      this.status.textContent = `The 3-D model cannot be shown: ${error?.message ?? error}`;
+      this.status.textContent = t("model.failed", { message: error?.message ?? error });
     } finally {
       if (serial === this.serial) this.panel.removeAttribute("aria-busy");
     }

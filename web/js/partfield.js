@@ -2,6 +2,9 @@
 // the part number spelt out in words. It says nothing to the server itself; the page checks
 // what is typed and hands the answers here.
 
+import { t } from "./i18n.js";
+import { inWords } from "./partnumber.js";
+
 const $ = (id) => document.getElementById(id);
 
 // The refusal's account of which characters are wrong, beside the field.
@@ -53,7 +56,7 @@ export class PartField {
         field.value = upper;
         field.setSelectionRange(selectionStart, selectionEnd);
       }
-      this.setStatus("Enter Part Number", "idle");
+      this.setStatus(t("pn.idle"), "idle");
       this.showDetail(null);
       onInput();
     });
@@ -81,17 +84,20 @@ export class PartField {
   explain(answer, describe) {
     const rows = [];
     if (answer.kind === "cylinder") {
-      rows.push(["Bore", answer.bore.label], ["Mount", answer.mount.label]);
+      rows.push([t("words.bore"), inWords(answer.bore.label)]);
+      rows.push([t("words.mount"), inWords(answer.mount.label)]);
       const length = (l) => `${l.in} in (${Number(l.mm.toFixed(2))} mm)`;
-      rows.push(["Stroke", length(answer.stroke)]);
-      if (answer.midPosition) rows.push(["Mid position", length(answer.midPosition)]);
-      if (answer.options.length) rows.push(["Options", answer.options.map((o) => o.label).join(", ")]);
-      if (answer.rodExtension) rows.push(["Rod extension", length(answer.rodExtension)]);
-      if (answer.threadExtension) rows.push(["Thread extension", length(answer.threadExtension)]);
+      rows.push([t("words.stroke"), length(answer.stroke)]);
+      if (answer.midPosition) rows.push([t("words.mid"), length(answer.midPosition)]);
+      if (answer.options.length) {
+        rows.push([t("words.options"), answer.options.map((o) => inWords(o.label)).join(", ")]);
+      }
+      if (answer.rodExtension) rows.push([t("words.rodExtension"), length(answer.rodExtension)]);
+      if (answer.threadExtension) rows.push([t("words.threadExtension"), length(answer.threadExtension)]);
     } else {
-      rows.push(["Accessory", answer.partNumber]);
+      rows.push([t("words.accessory"), answer.partNumber]);
       const description = describe(answer.partNumber);
-      if (description) rows.push(["Description", description]);
+      if (description) rows.push([t("words.description"), description]);
     }
     this.explained.replaceChildren();
     appendRows(this.explained, rows);

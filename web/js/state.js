@@ -1,16 +1,20 @@
-// The address bar is what the page shows: the part number and the drawing's choices live in
-// its query (pn, stroke, units, dims), so a drawing can be bookmarked, shared and reached with
+// The address bar is what the page shows: the part number, the drawing's choices and the
+// page's language live in its query (pn, stroke, units, dims, lang), so a drawing can be bookmarked, shared and reached with
 // back and forward. Every panel reads the choices from `state`; only `remember` writes them
 // back to the address, and `fromAddress` reads them from it.
 
+import { LANGUAGES } from "./i18n.js";
+
 // A choice left null is the server's default (the catalogue's settings; the stroke as the
 // desktop program chooses it). `kind` is the catalogue's reading of `pn`: cylinder or accessory.
-export const state = { pn: "", kind: null, stroke: null, units: null, dims: null };
+// `lang` null: the browser's language.
+export const state = { pn: "", kind: null, stroke: null, units: null, dims: null, lang: null };
 
 const CHOICES = {
   stroke: ["0", "mid", "full"],
   units: ["in", "mm"],
   dims: ["on", "off"],
+  lang: LANGUAGES,
 };
 
 // What the address asks for; a value the page does not know is the default.
@@ -30,7 +34,7 @@ export function drawingParams() {
 }
 
 // The address of what is shown, as a path and query.
-export function addressOf(params = drawingParams()) {
+export function addressOf(params = { ...drawingParams(), lang: state.lang }) {
   const search = new URLSearchParams();
   for (const [name, value] of Object.entries(params)) {
     if (value) search.set(name, value);
