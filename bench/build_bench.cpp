@@ -79,7 +79,7 @@ void DrawMix(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(DrawMix)->Unit(benchmark::kMicrosecond)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(DrawMix)->Unit(benchmark::kMicrosecond)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 #ifdef PISTRA_WITH_RENDER
 // The same plus one picture format at the default size (1600x1000).

@@ -81,7 +81,7 @@ double tnut::DrawView(Context& ctx, char letter, double x, double y, bool) {
     DrawNut(ctx, drawKey, kNutEndView, x, y);
     const double f = nut.NutAcrossFlats;
     AddLeader(ctx.ItemList, -1, nut.NutText, x, y, nut.NutThreadDiameter, -f / 4 - 2 * g,
-              f / 2 + g);
+              f / 2 + g, true);
   } else {
     DrawNut(ctx, drawKey, kNutSideView, x, y);
     const double f = nut.NutAcrossFlats, t = nut.NutThickness;

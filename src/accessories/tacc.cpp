@@ -33,7 +33,7 @@ std::unique_ptr<tacc> MakeAccessory(std::string_view partNumber) {
 
 bool tacc::LoadRecord(Context& ctx) {
   const auto index = ctx.data.File(kAccessoryFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   if (!index->FindKeyLine(partNumber, file)) return false;
   const int dataLine = file.Line();
   recordLine = dataLine;
@@ -50,7 +50,7 @@ bool tnullpart::LoadRecord(Context&) {
 // A clevis key line carries the NUT.DAT key of its jam nut after the part number.
 bool trc::LoadRecord(Context& ctx) {
   const auto index = ctx.data.File(kAccessoryFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   jamNutKey = index->FindRecord(partNumber, file);
   if (jamNutKey.empty()) return false;
   const int dataLine = file.Line();
@@ -64,7 +64,7 @@ bool trc::LoadRecord(Context& ctx) {
 // A nut record is its NUT.DAT key and one number, the text size; nothing else is loaded.
 bool tnut::LoadRecord(Context& ctx) {
   const auto index = ctx.data.File(kAccessoryFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   drawKey = index->FindRecord(partNumber, file);
   if (drawKey.empty()) return false;
   const int dataLine = file.Line();

@@ -74,7 +74,7 @@ void ClevisSide(const trc& a, Context& ctx, double g, double x, double y) {
   AddHDim(list, 2, kNoSuffix, x + a.dim5, y + a.dim6 / 2, hole, y, y + 3 * a.dim6 / 4 + g);
   AddVDim(list, 1, kNoSuffix, x, y - a.dim6 / 2, x, y + a.dim6 / 2, x - g);
   AddLeader(list, 1, HoleNote(a.dim16), hole, y, a.dim16, g, -a.dim6 / 2 - g);
-  AddLeader(list, -1, ctx.CylInfo.NutText, x + a.dim5, y, 0, g, -a.dim6 / 2 - 2 * g);
+  AddLeader(list, -1, ctx.CylInfo.NutText, x + a.dim5, y, 0, g, -a.dim6 / 2 - 2 * g, true);
 }
 
 // ---- pivot mount ----

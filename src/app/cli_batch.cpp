@@ -308,8 +308,8 @@ class Batch {
   };
 
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
-        std::vector<const jobs::OutputFormat*> formats, Models models)
-      : request_(request), formats_(std::move(formats)), models_(models) {
+        const OutputFolder& out, std::vector<const jobs::OutputFormat*> formats, Models models)
+      : request_(request), out_(out), formats_(std::move(formats)), models_(models) {
     for (int i = 0; i < request.jobs; ++i) {
       drawers_.push_back(std::make_unique<jobs::Drawer>(catalog));
     }
@@ -446,7 +446,7 @@ class Batch {
     for (const Output& o : outputs) {
       try {
         // Whole before it is named, flushed with all the others at the end of the batch.
-        WriteOutputFile(o.path, o.bytes, OutputFlush::Later);
+        out_.Write(o.name, o.bytes, OutputFlush::Later);
       } catch (const std::exception& e) {
         row.status = "failed";
         row.errorText = e.what();
@@ -459,6 +459,7 @@ class Batch {
   }
 
   const BatchRequest& request_;
+  const OutputFolder& out_;
   std::vector<const jobs::OutputFormat*> formats_;
   Models models_;
   std::vector<std::unique_ptr<jobs::Drawer>> drawers_;
@@ -526,7 +527,8 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
 
   // One catalogue for the whole batch: every drawing of it comes from the same files.
   auto catalog = Catalog::Load(data);
-  Batch batch(catalog, request, formats, models);
+  const OutputFolder out(request.out);
+  Batch batch(catalog, request, out, formats, models);
   batch.UseSettings(jobs::DrawSettings(DataFolder(catalog), request.options));
 
   std::ifstream file;
@@ -569,7 +571,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   const std::size_t done = record.rows();
   progress.Update(done, true);
   // The manifest is the batch's commit record: it is written once every file is on the disk.
-  FlushOutputFolder(request.out);
+  out.Flush();
   record.Finish(manifest);
   if (gStop.load()) {
     err << "pistra-cli: batch stopped after " << done << " part numbers\n";

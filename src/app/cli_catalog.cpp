@@ -22,6 +22,7 @@
 #include "data/leaders.h"
 #include "data/readers.h"
 #include "partnum/offered.h"
+#include "sizing/sizing.h"
 #include "partnum/partnum.h"
 
 namespace pistra::cli {
@@ -144,7 +145,9 @@ class CatalogCheck {
       }
     }
     CheckAllAccessories();
+    const bool sizing = CheckSizingData();
     findings_.Print(out);
+    if (!sizing) out << "note: no " << sizing::kSizingFile << ": sizing gives the geometry's values only\n";
     out << checked_ << " part numbers checked, " << drawn_ << " cylinder drawings and "
         << accessories_ << " accessory drawings built: "
         << (findings_.empty() ? "nothing missing" : "the catalogue is incomplete") << '\n';
@@ -401,6 +404,56 @@ class CatalogCheck {
       default:
         return "draws nothing";
     }
+  }
+
+  // The optional sizing file: a record for every offered bore and mount, each one sensible
+  // for its kind of cylinder. False when the catalogue has none.
+  bool CheckSizingData() {
+    current_ = "the sizing data";
+    std::map<std::string, sizing::RatedData> records;
+    try {
+      if (!sizing::HasRatedData(ctx_.data)) return false;
+      for (auto& [key, r] : sizing::ReadAllRatedData(ctx_.data)) records.emplace(key, r);
+    } catch (const DataError& e) {
+      findings_.Problem(e.what());
+      return true;
+    }
+    for (std::size_t b = 1; b < kBoreItems.size(); ++b) {
+      for (std::size_t m = 1; m < kMountItems.size(); ++m) {
+        const std::string key =
+            std::string(kBoreItems[b].substr(0, 4)) + std::string(kMountItems[m].substr(0, 3));
+        if (!Offered(key.substr(0, 4), key.substr(4, 3))) continue;
+        const auto found = records.find(key);
+        if (found == records.end()) {
+          findings_.Missing(sizing::kSizingFile, "record for " + key, key);
+          continue;
+        }
+        const sizing::RatedData& r = found->second;
+        const std::string at = std::string(sizing::kSizingFile) + ", line " +
+                               std::to_string(r.line) + ": " + key + ": ";
+        const sizing::Action action = sizing::ActionOf(key);
+        const bool spring = action == sizing::Action::SpringReturn ||
+                            action == sizing::Action::NonRotatingSpringReturn ||
+                            action == sizing::Action::ReverseActing;
+        if (spring != (r.springEnd > 0)) {
+          findings_.Problem(at + (spring ? "a spring cylinder without spring forces"
+                                         : "spring forces for a cylinder without a spring"));
+        }
+        rlod record;
+        LoadCylinder(ctx_.data, record, key, 0, nullptr);
+        const sizing::Cylinder c = sizing::DescribeCylinder(key, record, 0, r, {});
+        if ((r.energyBumpers > 0) != c.bumpersOffered && action != sizing::Action::VolumeChamber) {
+          findings_.Problem(at + (c.bumpersOffered ? "no energy for the bumpers it is made with"
+                                                   : "an energy for bumpers it is not made with"));
+        }
+        if (action == sizing::Action::VolumeChamber) continue;
+        const sizing::Forces f = sizing::TheoreticalForces(c, r.pressureMin);
+        if (!(f.Extend().value_or(0) > 0) || !(f.Retract().value_or(0) > 0)) {
+          findings_.Problem(at + "its rated minimum pressure cannot move it both ways");
+        }
+      }
+    }
+    return true;
   }
 
   // The front port's spot face must lie on the head body, between its front face (or the

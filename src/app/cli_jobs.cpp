@@ -17,6 +17,8 @@
 #include "jobs/drawjob.h"
 #include "partnum/explain.h"
 #include "partnum/refusal.h"
+#include "sizing/answer.h"
+#include "sizing/lookup.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "jobs/pictures.h"
 #endif
@@ -167,6 +169,11 @@ int RunCheck(const std::filesystem::path& data, const std::string& partNumber, s
   if (explain && checked.drawMode == 'M') {
     for (const std::string& line : ExplainLines(Explain(partNumber, checked.optionList))) {
       out << line << '\n';
+    }
+    // The forces at the catalogue's rated maximum pressure, when it gives one.
+    const sizing::PartLookup part = sizing::LookUpCylinder(ctx, checked.optionList, partNumber);
+    if (part.cylinder) {
+      for (const std::string& line : sizing::RatedForceLines(*part.cylinder)) out << line << '\n';
     }
   }
   return kDone;

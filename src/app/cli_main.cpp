@@ -21,12 +21,14 @@
 #include "app/cli_batch.h"
 #include "app/cli_handover.h"
 #include "app/cli_jobs.h"
+#include "app/cli_sizing.h"
 #include "app/cli_usage.h"
 #include "data/errors.h"
 #include "data/shipped.h"
 #include "data/textfile.h"
 #include "jobs/about.h"
 #include "pistra_version.h"
+#include "sizing/quantity.h"
 #ifdef PISTRA_WITH_PICTURES
 #include "render/picture.h"
 #endif
@@ -70,10 +72,21 @@ constexpr CommandUsage kCommands[] = {
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
+    // Sizing and selection (app/cli_sizing.h).
+    {"sizing",
+     "pistra-cli [--data DIR] sizing PART --pressure 80psi [--cycles 30/min] [--tubing 2m,4mm]\n"
+     "                  [--mass 2kg --speed 0.5m/s] [--load-factor F] [--buckling-safety S]\n"
+     "                  [--units in|mm] [--json]\n"},
+    {"select",
+     "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount CODE|NAME]\n"
+     "                  [--action double|spring|nonrotating|reverse] [--direction push|pull]\n"
+     "                  [--options 03] [--load-factor F] [--mass 2kg --speed 0.5m/s]\n"
+     "                  [--cycles 30/min] [--tubing 2m,4mm] [--units in|mm] [--json]\n"},
 };
 
 constexpr const char* kExitCodes =
-    "exit codes: 0 done, 1 part number refused, 2 data or output file failed, 64 wrong usage\n";
+    "exit codes: 0 done, 1 part number refused (or no cylinder fits), 2 data or output file "
+    "failed, 64 wrong usage\n";
 
 // The usage of every command, or of `command` alone when it is one of them.
 std::string Usage(std::string_view command = {}) {
@@ -119,6 +132,7 @@ struct Arguments {
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
   bool offered = false, quiet = false;
+  SizingArguments sizing;
 };
 
 class UsageError : public std::runtime_error {
@@ -336,7 +350,8 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--background", a.background, "ground of pictures: white (default) or black")
       ->check(CLI::IsMember({"white", "black"}));
   draw->add_option("--paper", a.paper,
-                   "PDF sheet, landscape: a4, a3, letter, tabloid, or fit (the picture's shape); "
+                   "sheet of the PDF and the CAD DXF, landscape: a4, a3, letter, tabloid, or fit "
+                   "(the picture's shape); "
                    "default a4 in mm, letter in inches")
       ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   draw->add_option("--datasheet", a.datasheet,
@@ -377,6 +392,7 @@ void Describe(CLI::App& app, Arguments& a) {
 #ifdef PISTRA_WITH_CATALOG_CHECK
   app.add_subcommand("catalog-check", "check the catalogue for everything a drawing needs");
 #endif
+  DescribeSizing(app, a.sizing);
 }
 
 // Pictures need Qt's application object and font database. They are set up here, on the main
@@ -442,6 +458,13 @@ int Dispatch(const CLI::App& app, const Arguments& a, int argc, char** argv) {
 #ifdef PISTRA_WITH_CATALOG_CHECK
   if (app.got_subcommand("catalog-check")) return RunCatalogCheck(data, std::cout);
 #endif
+  if (GotSizing(app)) {
+    try {
+      return RunSizingCommand(app, data, a.sizing, std::cout, std::cerr);
+    } catch (const sizing::InputError& e) {
+      throw UsageError(e.what());
+    }
+  }
   throw UsageError("no command given");
 }
 

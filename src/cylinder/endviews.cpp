@@ -82,7 +82,7 @@ void rout::DimRearEnd(double xc, double yc) {
   if ((optionFlags & kSidePorts) == kSidePorts) return;
   const std::string port = NoteByNumber(7, leaderList);
   if (port.empty()) return;
-  AddLeader(out(), 1, port, xc, yc, PortSize(port) * cyl.UnitFactor, -gap / 8, -ch - gap);
+  AddLeader(out(), 1, port, xc, yc, PortSize(port) * cyl.UnitFactor, -gap / 8, -ch - gap, true);
 }
 
 }  // namespace pistra

@@ -47,6 +47,7 @@ void rout::DrawNote(int number, const std::string& text, double halfH) {
     std::string text;
     double x0 = 0, y0 = 0, dia = 0;
     bool rear = false;  // takes its row from the rear counter
+    bool catalogue = true;  // the catalogue's words; the program's own notes are in units
   };
   Note n;
   switch (number) {
@@ -68,7 +69,7 @@ void rout::DrawNote(int number, const std::string& text, double halfH) {
                          : cyl.PivotPin > 0 ? " Pivot Pin"
                                             : " Hole";
       n = {FormatDecimals(3, cyl.PivotHoleDiameter) + dia + kind, sv_.rearX, 0,
-           cyl.PivotHoleDiameter, true};
+           cyl.PivotHoleDiameter, true, false};
       break;
     }
     case 5:
@@ -77,7 +78,8 @@ void rout::DrawNote(int number, const std::string& text, double halfH) {
     case 6:
       n = {FormatDecimals(3, cyl.WrenchFlats) + " Wrench Flats" +
                (PN(7) == '3' ? " (Both ends)" : ""),
-           leftX + cyl.ThreadLength + (cyl.RodExtension - cyl.Extension1A) / 2, 0, cyl.WrenchFlats};
+           leftX + cyl.ThreadLength + (cyl.RodExtension - cyl.Extension1A) / 2, 0, cyl.WrenchFlats,
+           false, false};
       break;
     case 7:  // the rear port note stands in the rear end view; keep its row free here
       ++sv_.rowF;
@@ -94,7 +96,7 @@ void rout::DrawNote(int number, const std::string& text, double halfH) {
     case 12:
       n = {FormatDecimals(3, cyl.VentDiameter) + dia + " Vent Hole",
            BodyLength() + cyl.CouplingX + cyl.CouplingLength + 0.021 * u + cyl.VentOffset, 0,
-           cyl.VentDiameter};
+           cyl.VentDiameter, false, false};
       break;
     default:
       return;
@@ -102,7 +104,7 @@ void rout::DrawNote(int number, const std::string& text, double halfH) {
   const int row = n.rear ? sv_.rowR : sv_.rowF;
   const double dx = number == 4 ? cyl.DimRowGap / 2 : cyl.DimRowGap / 8;
   const double dy = -halfH - row * cyl.DimRowGap - n.y0;
-  AddLeader(out(), 1, n.text, n.x0, n.y0, n.dia, dx, dy);
+  AddLeader(out(), 1, n.text, n.x0, n.y0, n.dia, dx, dy, n.catalogue);
   ++sv_.rowF;
   if (n.rear) ++sv_.rowR;
 }

@@ -240,6 +240,11 @@ TextFile CatalogFile::Open() const {
   return TextFile(name_, contents_);
 }
 
+TextFile CatalogFile::Reader() const {
+  CheckOk();
+  return TextFile(name_, std::string_view(*contents_));
+}
+
 std::string_view CatalogFile::FindRecord(std::string_view key, TextFile& reader) const {
   CheckOk();
   IndexPrefixes();
@@ -291,7 +296,9 @@ std::optional<std::string_view> CatalogFile::FindCommaKey(std::string_view key, 
 const std::vector<std::string>& Catalog::FileNames() {
   static const std::vector<std::string> names = {
       "CYLINFO1.DAT", "LEADERS1.DAT", "erLEADER.DAT", "NUT.DAT",   "PACCESS.DAT",
-      "vacc.DAT",     "optcdes.dat",  "FINAL.QZW",    "order.dat", "SETTINGS.DAT"};
+      "vacc.DAT",     "optcdes.dat",  "FINAL.QZW",    "order.dat", "SETTINGS.DAT",
+      // Optional: the values sizing needs beyond the drawings (sizing/sizing.h).
+      "SIZING.DAT"};
   return names;
 }
 

@@ -67,6 +67,9 @@ class CatalogFile {
   // A reader at the start of the file, as opening it would give. Raises the file's
   // DataError when it is missing or unreadable.
   TextFile Open() const;
+  // The same reader without a hold on the file's text, for a caller that holds this file
+  // while it reads: threads sharing one catalogue then write no reference count of it.
+  TextFile Reader() const;
 
   // Two-line records (a key line, then its data line), the way FindRecord reads them:
   // the first key line that begins with `key` and has text after its first blank. Returns

@@ -116,7 +116,7 @@ void ScaleToDrawingUnits(rlod& r) {
 int LoadCylinder(const DataFolder& data, rlod& record, std::string_view partNumber, int optionBits,
                  CylinderListener* listener) {
   const auto index = data.File(kCylinderFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   std::string rest = MainRecord(*index, file, partNumber, optionBits);
   int code = 1;
   if (!rest.empty()) {
@@ -138,7 +138,7 @@ int LoadCylinder(const DataFolder& data, rlod& record, std::string_view partNumb
 int CheckCylinder(const DataFolder& data, rlod& record, std::string_view partNumber,
                   int optionBits) {
   const auto index = data.File(kCylinderFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   if (!MainRecord(*index, file, partNumber, optionBits).empty()) {
     ReadMainValues(file, record);
     return 0;

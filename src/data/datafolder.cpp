@@ -17,11 +17,11 @@ std::shared_ptr<const Catalog> DataFolder::Catalogue() const {
   return source_ ? source_->Current() : catalog_;
 }
 
-std::shared_ptr<const CatalogFile> DataFolder::File(const std::string& name) const {
-  if (source_) return source_->CurrentFile(name);
-  if (const auto* file = catalog_->Find(name)) return *file;
+DataFileRef DataFolder::File(const std::string& name) const {
+  if (source_) return DataFileRef::Held(source_->CurrentFile(name));
+  if (const auto* file = catalog_->Find(name)) return DataFileRef::Lent(*file);
   // A file the catalogue does not carry is read as it is now.
-  return CatalogFile::Read(folder_, name);
+  return DataFileRef::Held(CatalogFile::Read(folder_, name));
 }
 
 fs::path DataFolder::Resolve(const std::string& name) const {

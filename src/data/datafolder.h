@@ -17,6 +17,35 @@
 
 namespace pistra {
 
+// A data file as a DataFolder hands it out. A folder holding one fixed catalogue lends the
+// file that catalogue holds (valid while the folder lives) without copying its shared
+// pointer: parallel builds on one catalogue would otherwise all write the same reference
+// counts with every lookup. A folder that follows the disk hands out a file it holds itself.
+class DataFileRef {
+ public:
+  static DataFileRef Lent(const std::shared_ptr<const CatalogFile>& file) {
+    return DataFileRef(nullptr, &file);
+  }
+  static DataFileRef Held(std::shared_ptr<const CatalogFile> file) {
+    return DataFileRef(std::move(file), nullptr);
+  }
+  DataFileRef(const DataFileRef& other)
+      : held_(other.held_), lent_(other.held_ ? &held_ : other.lent_) {}
+  DataFileRef& operator=(const DataFileRef&) = delete;
+
+  const CatalogFile* operator->() const { return lent_->get(); }
+  const CatalogFile& operator*() const { return **lent_; }
+  // A hold of its own on the file, for a caller that keeps it beyond the folder.
+  operator std::shared_ptr<const CatalogFile>() const { return *lent_; }
+
+ private:
+  DataFileRef(std::shared_ptr<const CatalogFile> held, const std::shared_ptr<const CatalogFile>* lent)
+      : held_(std::move(held)), lent_(lent != nullptr ? lent : &held_) {}
+
+  std::shared_ptr<const CatalogFile> held_;
+  const std::shared_ptr<const CatalogFile>* lent_;
+};
+
 class DataFolder {
  public:
   // Follows `folder` through a source of its own; nothing is read before the first lookup.
@@ -36,7 +65,8 @@ class DataFolder {
   // is opened or searched; a folder, FIFO or device standing under the name is reported as
   // what it is, and a data folder that does not exist, is not a folder or has an empty name
   // is reported as such.
-  std::shared_ptr<const CatalogFile> File(const std::string& name) const;
+  DataFileRef File(const std::string& name) const;
+  // A reader that holds its file's text, valid on its own.
   TextFile Open(const std::string& name) const { return File(name)->Open(); }
   // Whether anything stands under the name (Open says when it is not a file).
   bool Exists(const std::string& name) const;

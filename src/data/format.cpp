@@ -157,4 +157,49 @@ std::string FormatWidth(double value, int width, int decimals) {
   return s;
 }
 
+namespace {
+
+// Hundredths of a millimetre as "W.HH", a minus sign before any length not zero.
+std::string HundredthsText(long long hundredths) {
+  const bool negative = hundredths < 0;
+  const unsigned long long h =
+      negative ? 0ULL - static_cast<unsigned long long>(hundredths)
+               : static_cast<unsigned long long>(hundredths);
+  std::string out = negative ? "-" : "";
+  out += std::to_string(h / 100);
+  out += '.';
+  out += static_cast<char>('0' + h / 10 % 10);
+  out += static_cast<char>('0' + h % 10);
+  return out;
+}
+
+}  // namespace
+
+std::string MillimetresText(double inches) {
+  // 2540 hundredths of a millimetre to the inch: the product is exact for the lengths of a
+  // catalogue, and llround rounds a half away from zero.
+  const double hundredths = inches * 2540;
+  if (!std::isfinite(hundredths) || std::fabs(hundredths) > 9e15) return FormatFixed(inches * 25.4, 2);
+  return HundredthsText(std::llround(hundredths));
+}
+
+std::optional<std::string> MillimetresFromDecimalInches(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find('.', point + 1) != std::string_view::npos ||
+      text.size() < 2 || text.size() > 16) {  // 15 digits and the point
+    return std::nullopt;
+  }
+  long long digits = 0, scale = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == point) continue;
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + (c - '0');
+    if (i > point) scale *= 10;
+  }
+  // digits / scale inches = digits * 2540 / scale hundredths; a half rounds up (away from 0).
+  // At most 15 digits: the product stays below 2^63.
+  return HundredthsText((digits * 2540 * 2 + scale) / (2 * scale));
+}
+
 }  // namespace pistra

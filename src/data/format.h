@@ -2,6 +2,7 @@
 // Number texts of the drawings, the DXF file and the settings file. All of them use a
 // point as decimal separator whatever the locale.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,15 @@ inline std::string FormatHashThreeZeros(double v) {
 inline std::string FormatZeroThree(double v) {
   return FormatPicture(v, true, 3, 3);
 }  // "0.000"
+
+// Millimetres as people read them beside inches, everywhere a length is shown in both
+// (explanations, title blocks, the server's answers, notes of millimetre drawings): two
+// decimals, rounded half away from zero from the exact value, never from a binary product
+// with 25.4. `inches` exact (sixteenths and other binary fractions are): 5.875 -> "149.23".
+std::string MillimetresText(double inches);
+// The same for a length written as a decimal text of inches, from its digits: ".175" ->
+// "4.45", "1.5" -> "38.10". Nothing for a text that is not digits with one point.
+std::optional<std::string> MillimetresFromDecimalInches(std::string_view text);
 
 // C-style "%*.*f" (width padded with blanks on the left).
 std::string FormatWidth(double value, int width, int decimals);

@@ -56,7 +56,7 @@ std::string LeaderNotes(const DataFolder& data, std::string_view key) {
 
 std::string ErrorText(const DataFolder& data, std::string_view key) {
   const auto index = data.File(kErrorFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   if (index->FindKeyLine(key, file)) {
     const int lineNo = file.Line();
     std::string line = file.ReadLine();
@@ -104,7 +104,7 @@ std::string ErrorMessage(const DataFolder& data, int errorNumber) {
 bool LoadNut(const DataFolder& data, rlod& record, std::string_view key) {
   if (key == record.NutKey) return true;
   const auto index = data.File(kNutFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   record.NutText = index->FindRecord(key, file);
   if (record.NutText.empty()) {
     ZeroValues({&record.NutAcrossFlats, &record.NutThickness, &record.NutBoreDiameter,

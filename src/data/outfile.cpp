@@ -108,22 +108,26 @@ long NameLimit(const fs::path& folder) {
   return limit > 0 ? limit : NAME_MAX;
 }
 
-// ".NAME.<8 hex>.tmp" beside the target, the NAME part cut so that the whole fits the
-// folder's limit on name length.
-fs::path TemporaryName(const Target& t, std::uint32_t random) {
+// ".NAME.<8 hex>.tmp" for a file NAME, the NAME part cut so that the whole fits the folder's
+// limit on name length.
+std::string TemporaryLeaf(std::string name, long nameLimit, std::uint32_t random) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string tail = ".";
   for (int shift = 28; shift >= 0; shift -= 4)
     tail += kHex[(random >> shift) & 0xF];
   tail += ".tmp";
-  std::string name = t.file.filename().string();
-  const long room = NameLimit(t.folder) - 1 - static_cast<long>(tail.size());
+  const long room = nameLimit - 1 - static_cast<long>(tail.size());
   if (room <= 0) {
     name.clear();
   } else if (static_cast<long>(name.size()) > room) {
     name.resize(static_cast<std::size_t>(room));
   }
-  return t.folder / ("." + name + tail);
+  return "." + name + tail;
+}
+
+// The temporary file beside the target.
+fs::path TemporaryName(const Target& t, std::uint32_t random) {
+  return t.folder / TemporaryLeaf(t.file.filename().string(), NameLimit(t.folder), random);
 }
 
 // Writes all of `bytes` at `offset`; 0 when done, else the errno of the failure.
@@ -385,6 +389,80 @@ void WriteOutputFile(const fs::path& path, std::string_view bytes, OutputFlush f
 void WriteOutputFile(const fs::path& path, const OutputPieces& produce, OutputFlush flush) {
   Content content(produce);
   Write(path, content, flush);
+}
+
+OutputFolder::OutputFolder(const fs::path& folder) : path_(folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) FailErrno(folder, errno);
+  errno = 0;
+  const long limit = ::fpathconf(fd_, _PC_NAME_MAX);
+  nameLimit_ = limit > 0 ? limit : NAME_MAX;
+  serial_.store(RandomPart());
+}
+
+OutputFolder::~OutputFolder() {
+  ::close(fd_);
+}
+
+void OutputFolder::Write(const std::string& name, std::string_view bytes,
+                         OutputFlush flush) const {
+  const fs::path path = path_ / name;
+  const auto general = [&] { WriteOutputFile(path, bytes, flush); };
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return general();
+  }
+  // A nameless file in the folder, named once it is whole: four calls for a new file (make,
+  // write, link, close) where a path walked for each would cost seven.
+  const int fd = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return general();  // no nameless files here, or no right to make them
+  Content content(bytes);
+  off_t size = 0;
+  int err = content.WriteTo(fd, size);
+  if (err == 0 && flush == OutputFlush::Each && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (err != 0) {
+    ::close(fd);
+    content.Fail(path, err);
+  }
+  err = Link(fd, name);
+  // A file of ours of an earlier run, a regular file with no other name: replaced by a
+  // rename in the folder, keeping its permissions, as a single write does it.
+  struct stat old {}, made {};
+  if (err == EEXIST && ::fstatat(fd_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1 &&
+      (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+      ::faccessat(fd_, name.c_str(), W_OK, AT_EACCESS) == 0 && ::fstat(fd, &made) == 0 &&
+      made.st_gid == old.st_gid && ::fchmod(fd, old.st_mode & 07777) == 0) {
+    // Names of one run told apart by a count, from other runs by where the count started.
+    const std::string tmp = TemporaryLeaf(name, nameLimit_, serial_.fetch_add(1));
+    err = Link(fd, tmp);
+    if (err == 0) {
+      err = ::renameat(fd_, tmp.c_str(), fd_, name.c_str()) == 0 ? 0 : errno;
+      if (err != 0) ::unlinkat(fd_, tmp.c_str(), 0);
+    }
+    if (err != 0) err = EEXIST;  // the way of a single write then says what is wrong
+  }
+  if (::close(fd) != 0 && err == 0) FailErrno(path, errno);
+  // A name that is taken by anything else is followed or refused as a single write does it.
+  if (err == EEXIST || err == ENOENT || err == EPERM || err == EACCES || err == EXDEV) {
+    return general();
+  }
+  if (err != 0) FailErrno(path, err);
+}
+
+int OutputFolder::Link(int fd, const std::string& name) const {
+  // Linking the descriptor itself needs a privilege; without it, its name under /proc.
+  if (linksDescriptors_.load(std::memory_order_relaxed)) {
+    const int err = ::linkat(fd, "", fd_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    // ENOENT with the folder still there: refused for want of the privilege; not again.
+    if (err != ENOENT || ::faccessat(fd_, ".", F_OK, 0) != 0) return err;
+    linksDescriptors_.store(false, std::memory_order_relaxed);
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+void OutputFolder::Flush() const {
+  if (::syncfs(fd_) != 0) FailErrno(path_, errno);
 }
 
 void FlushOutputFolder(const fs::path& folder) {

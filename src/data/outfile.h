@@ -9,7 +9,10 @@
 // - an existing file keeps its permission bits, its owner, its group and its other links.
 // Every failure raises OutputError naming the path as the caller gave it.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -55,6 +58,37 @@ void WriteOutputFile(const std::filesystem::path& path, const OutputPieces& prod
 // OutputFlush::Later is then on the disk. Raises OutputError naming the folder, with the
 // reason, when a write-back failed.
 void FlushOutputFolder(const std::filesystem::path& folder);
+
+// A folder that many files are written into, opened once: each new file is made, written
+// and named relative to it, without the folder's path being walked and checked again for
+// every file. A name that is already taken (a file of an earlier run, a link, anything else)
+// is written exactly as WriteOutputFile writes it, by the same rules.
+class OutputFolder {
+ public:
+  // Raises OutputError when `folder` cannot be opened as a folder.
+  explicit OutputFolder(const std::filesystem::path& folder);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // WriteOutputFile of `path() / name`; `name` is a bare file name. Safe from many threads.
+  void Write(const std::string& name, std::string_view bytes,
+             OutputFlush flush = OutputFlush::Each) const;
+  // FlushOutputFolder of this folder.
+  void Flush() const;
+
+ private:
+  // Names the nameless file `fd` in this folder; 0, else the errno of the failure.
+  int Link(int fd, const std::string& name) const;
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  long nameLimit_ = 255;
+  mutable std::atomic<std::uint32_t> serial_{0};  // the next temporary name's number
+  // Whether this process may link a descriptor itself (a privilege); learnt at the first file.
+  mutable std::atomic<bool> linksDescriptors_{true};
+};
 
 // A record that grows a line at a time while a long job runs: each line is handed to the
 // system as it is appended, so the program's death (a crash, a kill) loses nothing appended;

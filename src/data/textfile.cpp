@@ -23,8 +23,11 @@ bool IsBlank(char c) {
 
 TextFile::TextFile(std::string name, std::shared_ptr<const std::string> contents)
     : name_(std::move(name)), contents_(std::move(contents)) {
-  if (!contents_) contents_ = std::make_shared<const std::string>();
+  if (contents_) text_ = *contents_;
 }
+
+TextFile::TextFile(std::string name, std::string_view borrowed)
+    : name_(std::move(name)), text_(borrowed) {}
 
 void TextFile::Reset() {
   pos_ = 0;
@@ -36,18 +39,18 @@ std::string TextFile::ReadLine() {
 }
 
 std::string_view TextFile::ReadLineView() {
-  const std::string& t = text();
+  const std::string_view t = text_;
   std::size_t end = pos_;
   while (end < t.size() && !IsLineEnd(t[end]))
     ++end;
-  std::string_view line = std::string_view(t).substr(pos_, end - pos_);
+  std::string_view line = t.substr(pos_, end - pos_);
   pos_ = end;
   SkipLine();
   return line;
 }
 
 void TextFile::SkipLine() {
-  const std::string& t = text();
+  const std::string_view t = text_;
   while (pos_ < t.size() && !IsLineEnd(t[pos_]))
     ++pos_;
   if (pos_ >= t.size()) return;
@@ -57,7 +60,7 @@ void TextFile::SkipLine() {
 }
 
 std::string_view TextFile::NextToken() {
-  const std::string& t = text();
+  const std::string_view t = text_;
   while (pos_ < t.size() && IsBlank(t[pos_])) {
     if (IsLineEnd(t[pos_])) {
       SkipLine();

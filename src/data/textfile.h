@@ -14,12 +14,16 @@ class TextFile {
  public:
   // `name` is what errors call the file (its bare name, for example "CYLINFO1.DAT").
   TextFile(std::string name, std::shared_ptr<const std::string> contents);
+  // A reader of text it does not hold: the text must outlive the reader. For readers of a
+  // catalogue shared by many threads, which would otherwise all write the one reference count
+  // of its text with every file they open.
+  TextFile(std::string name, std::string_view borrowed);
 
   const std::string& name() const { return name_; }
 
   // Back to the start of the file, as reopening it would.
   void Reset();
-  bool Eof() const { return pos_ >= text().size(); }
+  bool Eof() const { return pos_ >= text_.size(); }
 
   // The rest of the current line (without its line end); moves to the next line.
   // At the end of the file it returns the empty text.
@@ -47,14 +51,16 @@ class TextFile {
     pos_ = offset;
     line_ = line;
   }
-  const std::shared_ptr<const std::string>& contents() const { return contents_; }
 
  private:
-  const std::string& text() const { return *contents_; }
   std::string_view NextToken();
 
   std::string name_;
-  std::shared_ptr<const std::string> contents_;
+  std::shared_ptr<const std::string> contents_;  // empty for a borrowed text
+  // Where the text lies, kept in the reader itself: the string object beside the shared
+  // reference count is then never read while tokens are taken, so readers on other cores
+  // that copy the count do not pull its cache line away from this one.
+  std::string_view text_;
   std::size_t pos_ = 0;
   int line_ = 1;
 };

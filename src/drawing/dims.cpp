@@ -98,7 +98,7 @@ void AddVDim(itemlist& list, int precision, const std::string& suffix, double x1
 }
 
 void AddLeader(itemlist& list, int side, const std::string& note, double x0, double y0, double dia,
-               double dx, double dy) {
+               double dx, double dy, bool catalogueNote) {
   const double th = list.textHeight;
   // The side is a signed byte; the note turns with the direction the leader leans to.
   const auto leanSide =
@@ -110,7 +110,8 @@ void AddLeader(itemlist& list, int side, const std::string& note, double x0, dou
   // The arrowhead touches the circle and points at its centre.
   AddArrow(list, x0 + std::cos(theta) * dia / 2, y0 + std::sin(theta) * dia / 2, kneeX, kneeY, th);
   AddLine(list, kDimensionPen, kneeX, kneeY, kneeX + leanSide * th, kneeY);
-  AddText(list, note, kDimensionPen, kneeX + 2 * leanSide * th, kneeY, leanSide > 0 ? 16 : 18, th);
+  AddText(list, note, kDimensionPen, kneeX + 2 * leanSide * th, kneeY, leanSide > 0 ? 16 : 18, th)
+      ->catalogueNote = catalogueNote;
 }
 
 void AddShaft(itemlist& list, int pen, double xs, double xe, double yc, double dia,

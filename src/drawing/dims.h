@@ -17,8 +17,9 @@ void AddHDim(itemlist& list, int precision, const std::string& suffix, double x1
              double x2, double y2, double yDim);
 void AddVDim(itemlist& list, int precision, const std::string& suffix, double x1, double y1,
              double x2, double y2, double xDim);
+// `catalogueNote`: the note is the catalogue's text, its lengths in inches (see NoteText).
 void AddLeader(itemlist& list, int side, const std::string& note, double x0, double y0,
-               double dia, double dx, double dy);
+               double dia, double dx, double dy, bool catalogueNote = false);
 void AddShaft(itemlist& list, int pen, double xs, double xe, double yc, double dia,
               double chamferLength, double chamferDepth);
 

@@ -10,7 +10,9 @@
 
 #include "data/format.h"
 #include "data/outfile.h"
+#include "drawing/cadfont.h"
 #include "drawing/geometry.h"
+#include "drawing/notetext.h"
 
 namespace pistra {
 
@@ -20,6 +22,10 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951;
 constexpr const char* kTitleLayer = "TITLE";
+// The title block's room for a text, over its width in the style's font.
+constexpr double kStandInRoom = 1.25;
+// The HIDDEN pattern's dash and gap before any build has set a text height.
+constexpr double kHiddenDashInches = 0.25;
 
 // Writes (group code, value) pairs, each on its own CR LF line. The text is built in one
 // string: a drawing's thousand groups cost no stream operations.
@@ -131,7 +137,7 @@ void WriteText(GroupWriter& w, const itemlist& list, const pdwgitem& e, const st
     w.Point(10, c.x, c.y);
     w.Point(11, e.x1, e.y1);
     w.Number(40, e.r);
-    w.Text(1, DxfText(e.text, format));
+    w.Text(1, DxfText(DocumentText(list, e), format));
     w.Number(72, static_cast<double>(c.h));
     w.Number(73, static_cast<double>(c.valign));
     return;
@@ -271,10 +277,13 @@ class Extents {
         Add(e.x1 + e.r, e.y1 + e.r);
         break;
       case kText: {
+        // The box a CAD program sets the text in: from its descenders to its capitals' top,
+        // as wide as the style's font makes it, placed by the alignment point.
         const CadPlacement c = PlaceCadText(list, e);
-        Add(c.x, c.y);
-        Add(c.x + c.width, c.y + e.r);
-        Add(e.x1, e.y1);
+        const double width = CadTextWidth(DxfText(DocumentText(list, e), DxfFormat::Cad), e.r);
+        const double left = e.x1 - static_cast<double>(std::clamp(c.h, 0L, 2L)) * width / 2;
+        Add(left, c.y - CadTextDescent(e.r));
+        Add(left + width, c.y + e.r);
         break;
       }
       case kArrowhead:
@@ -304,14 +313,56 @@ void HeaderVariable(GroupWriter& w, const char* name) {
   w.Text(9, name);
 }
 
+// Where the drawing lies on the sheet it is printed on, in drawing units: model space's
+// limits, the sheet at the drawing's scale around the extents, and paper space's, the sheet
+// itself, so a program that prints "the limits" or sets its paper from them prints on that
+// sheet. Without a sheet (paper "fit") the limits are the extents and the paper their size.
+struct SheetLimits {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  double paperWidth = 0, paperHeight = 0;
+};
+
+// A sheet's margin, in millimetres, that the drawing is kept clear of.
+constexpr double kSheetMarginMm = 10;
+
+SheetLimits LimitsOnSheet(const itemlist& list, const Extents& extents, Paper paper) {
+  SheetLimits l;
+  const double width = extents.MaxX() - extents.MinX();
+  const double height = extents.MaxY() - extents.MinY();
+  const SheetSize sheet = SheetOf(paper, list.units != 0 ? 1 : 0);
+  const double unitsPerMm = list.unitFactor / 25.4;
+  if (paper == Paper::Fit || sheet.width <= 0 || !(unitsPerMm > 0)) {
+    l = {extents.MinX(), extents.MinY(), extents.MaxX(), extents.MaxY(), width, height};
+    return l;
+  }
+  const double areaWidth = sheet.width - 2 * kSheetMarginMm;
+  const double areaHeight = sheet.height - 2 * kSheetMarginMm;
+  const double widthMm = width / unitsPerMm, heightMm = height / unitsPerMm;
+  double factor = 1;
+  if (const std::optional<DrawingScale> scale =
+          ChooseScale(widthMm, heightMm, areaWidth, areaHeight)) {
+    factor = scale->factor();
+  } else {
+    factor = std::min(areaWidth / widthMm, areaHeight / heightMm);
+  }
+  const double halfWidth = sheet.width / factor * unitsPerMm / 2;
+  const double halfHeight = sheet.height / factor * unitsPerMm / 2;
+  const double centreX = (extents.MinX() + extents.MaxX()) / 2;
+  const double centreY = (extents.MinY() + extents.MaxY()) / 2;
+  l = {centreX - halfWidth, centreY - halfHeight, centreX + halfWidth, centreY + halfHeight,
+       sheet.width * unitsPerMm, sheet.height * unitsPerMm};
+  return l;
+}
+
 void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgitem>& title,
-                 const std::string& comment) {
+                 const std::string& comment, Paper paper) {
   Extents extents;
   for (const pdwgitem& e : list) {
     if (Written(list, e)) extents.AddEntity(list, e);
   }
   for (const pdwgitem& e : title)
     extents.AddEntity(list, e);
+  const SheetLimits limits = LimitsOnSheet(list, extents, paper);
   const bool metric = list.units != 0;
   w.Text(0, "SECTION");
   w.Text(2, "HEADER");
@@ -330,15 +381,22 @@ void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgite
   w.Point(10, extents.MinX(), extents.MinY());
   HeaderVariable(w, "$EXTMAX");
   w.Point(10, extents.MaxX(), extents.MaxY());
-  // The limits are the extents too: a program that prints "the limits" prints the drawing.
   HeaderVariable(w, "$LIMMIN");
-  w.Number(10, extents.MinX());
-  w.Number(20, extents.MinY());
+  w.Number(10, limits.minX);
+  w.Number(20, limits.minY);
   HeaderVariable(w, "$LIMMAX");
-  w.Number(10, extents.MaxX());
-  w.Number(20, extents.MaxY());
+  w.Number(10, limits.maxX);
+  w.Number(20, limits.maxY);
+  HeaderVariable(w, "$PLIMMIN");
+  w.Number(10, 0);
+  w.Number(20, 0);
+  HeaderVariable(w, "$PLIMMAX");
+  w.Number(10, limits.paperWidth);
+  w.Number(20, limits.paperHeight);
+  // The HIDDEN pattern is written in drawing units: every reader dashes alike, whether it
+  // honours a linetype scale or not.
   HeaderVariable(w, "$LTSCALE");
-  w.Number(40, CadLinetypeScale(list));
+  w.Number(40, 1);
   HeaderVariable(w, "$TEXTSTYLE");
   w.Text(7, "STANDARD");
   w.Text(0, "ENDSEC");
@@ -349,10 +407,6 @@ void StartTable(GroupWriter& w, const char* name, std::size_t entries) {
   w.Text(2, name);
   w.Number(70, static_cast<double>(entries));
 }
-
-// The HIDDEN pattern at a linetype scale of 1: dash and gap of equal length, like the
-// screen's, a quarter of an inch each in the drawing's units.
-constexpr double kHiddenDashInches = 0.25;
 
 void WriteLinetype(GroupWriter& w, const char* name, const char* description,
                    const std::vector<double>& pattern) {
@@ -371,7 +425,7 @@ void WriteLinetype(GroupWriter& w, const char* name, const char* description,
 }
 
 void WriteLinetypes(GroupWriter& w, const itemlist& list) {
-  const double dash = kHiddenDashInches * list.unitFactor;
+  const double dash = CadHiddenDash(list);
   StartTable(w, "LTYPE", 2);
   WriteLinetype(w, "CONTINUOUS", "Solid line", {});
   WriteLinetype(w, "HIDDEN", "__ __ __ __ __ __ __", {dash, -dash});
@@ -404,11 +458,11 @@ void WriteTextStyle(GroupWriter& w, const itemlist& list) {
   w.Text(2, "STANDARD");
   w.Number(70, 0);
   w.Number(40, 0);  // no fixed height: every text carries its own
-  w.Number(41, 1);
+  w.Number(41, kCadWidthFactor);
   w.Number(50, 0);
   w.Number(71, 0);
   w.Number(42, list.textHeight > 0 ? list.textHeight : 0.2 * list.unitFactor);
-  w.Text(3, "arial.ttf");
+  w.Text(3, kCadFontFile);
   w.Text(0, "ENDTAB");
 }
 
@@ -460,11 +514,12 @@ const char* CadLayerLinetype(int basePen) {
 // The screen dashes its hidden lines with dashes and gaps of round(scale * th / 14) + 1
 // pixels: a seventh of the text height where texts stand 14 to 20 pixels high, as they do
 // with the drawing zoomed to fit the window.
-double CadLinetypeScale(const itemlist& list) {
-  const double dash = list.textHeight / 7;
-  const double scale = dash / (kHiddenDashInches * list.unitFactor);
-  if (!std::isfinite(scale) || scale <= 0) return 1;
-  return scale;
+double CadHiddenDash(const itemlist& list) {
+  // Rounded to the file's six decimals, so that the pattern's length is the sum of its
+  // dash and gap as written.
+  const double dash = std::round(list.textHeight / 7 * 1e6) / 1e6;
+  if (!std::isfinite(dash) || dash <= 0) return kHiddenDashInches * list.unitFactor;
+  return dash;
 }
 
 namespace {
@@ -478,8 +533,13 @@ std::vector<pdwgitem> TitleEntities(const itemlist& list, const TitleBlock& bloc
     if (Written(list, e)) drawing.AddEntity(list, e);
   }
   const double unit = list.textHeight > 0 ? list.textHeight : 0.125 * list.unitFactor;
-  const double charWidth = list.charWidth > 0 ? list.charWidth : 0.6;
-  const TitleLayout layout = LayOutTitleBlock(block, EstimatedWidth(charWidth), 1e9);
+  // Measured as the CAD program will set the texts, so that none crosses the frame there,
+  // with a quarter more room for a program that lacks the font and sets a wider stand-in of
+  // its own (LibreCAD's stroke font runs about a fifth wider).
+  const TextWidth cadWidth = [](const std::string& text, double height) {
+    return kStandInRoom * CadTextWidth(DxfText(text, DxfFormat::Cad), height);
+  };
+  const TitleLayout layout = LayOutTitleBlock(block, cadWidth, 1e9);
   const double left = drawing.MaxX() - layout.width * unit;
   const double bottom = drawing.MinY() - (layout.height + 2) * unit;
   std::vector<pdwgitem> items;
@@ -506,7 +566,7 @@ std::vector<pdwgitem> TitleEntities(const itemlist& list, const TitleBlock& bloc
 }
 
 void WriteGroups(const itemlist& list, std::string& out, DxfFormat format,
-                 const TitleBlock* title) {
+                 const TitleBlock* title, Paper paper) {
   GroupWriter w(out);
   const bool cad = format == DxfFormat::Cad;
   std::vector<pdwgitem> titleItems;
@@ -516,7 +576,7 @@ void WriteGroups(const itemlist& list, std::string& out, DxfFormat format,
       titleItems = TitleEntities(list, *title);
       comment = "Pistra drawing " + title->partNumber + ", catalogue revision " + title->revision;
     }
-    WriteHeader(w, list, titleItems, comment);
+    WriteHeader(w, list, titleItems, comment, paper);
     WriteTables(w, list, title != nullptr);
   }
   w.Text(0, "SECTION");
@@ -534,23 +594,24 @@ void WriteGroups(const itemlist& list, std::string& out, DxfFormat format,
 
 }  // namespace
 
-void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format,
-              const TitleBlock* title) {
-  out << DxfFile(list, format, title);
+void WriteDxf(const itemlist& list, std::ostream& out, DxfFormat format, const TitleBlock* title,
+              Paper paper) {
+  out << DxfFile(list, format, title, paper);
 }
 
-std::string DxfFile(const itemlist& list, DxfFormat format, const TitleBlock* title) {
+std::string DxfFile(const itemlist& list, DxfFormat format, const TitleBlock* title,
+                    Paper paper) {
   std::string text;
   text.reserve(16384);
-  WriteGroups(list, text, format, title);
+  WriteGroups(list, text, format, title, paper);
   return text;
 }
 
-void Export(const itemlist& list, const fs::path& file, DxfFormat format,
-            const TitleBlock* title) {
+void Export(const itemlist& list, const fs::path& file, DxfFormat format, const TitleBlock* title,
+            Paper paper) {
   // Refused targets are refused before the drawing is turned into text.
   CheckOutputTarget(file);
-  WriteOutputFile(file, DxfFile(list, format, title));
+  WriteOutputFile(file, DxfFile(list, format, title, paper));
 }
 
 }  // namespace pistra

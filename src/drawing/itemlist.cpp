@@ -147,8 +147,8 @@ void AddCircle(itemlist& list, int pen, double cx, double cy, double r) {
   list.Append(e);
 }
 
-void AddText(itemlist& list, const std::string& text, int pen, double x, double y, double alignment,
-             double height) {
+pdwgitem* AddText(itemlist& list, const std::string& text, int pen, double x, double y,
+                  double alignment, double height) {
   pdwgitem* e = NewEntity(kText, pen);
   e->x1 = x;
   e->y1 = y;
@@ -156,6 +156,7 @@ void AddText(itemlist& list, const std::string& text, int pen, double x, double 
   e->a1 = alignment;
   e->text = text;
   list.Append(e);
+  return e;
 }
 
 void AddArrow(itemlist& list, double tipX, double tipY, double tailX, double tailY, double size) {

@@ -39,6 +39,9 @@ struct pdwgitem {
   char kind = kLine;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, r = 0, a1 = 0, a2 = 0;
   std::int8_t pen = 0;
+  // A note in the catalogue's own words: any length in it is in inches, whatever the
+  // drawing's units (NoteText gives it in the drawing's units).
+  bool catalogueNote = false;
   pdwgitem* next = nullptr;  // owned by the list, never by the entity
   std::string text;
 };
@@ -129,8 +132,8 @@ void AddArc(itemlist& list, int pen, double cx, double cy, double r, double star
 void AddArc3(itemlist& list, int pen, double x1, double y1, double x2, double y2, double x3,
              double y3);
 void AddCircle(itemlist& list, int pen, double cx, double cy, double r);
-void AddText(itemlist& list, const std::string& text, int pen, double x, double y,
-             double alignment, double height);
+pdwgitem* AddText(itemlist& list, const std::string& text, int pen, double x, double y,
+                  double alignment, double height);
 // A dimension-pen Line from the tip to the tail, then a filled arrowhead `size` long at the tip.
 void AddArrow(itemlist& list, double tipX, double tipY, double tailX, double tailY, double size);
 // 0 inches (factor 1.0, decimals 0, 2, 3); anything else millimetres (25.4; 0, 0, 1).

@@ -162,7 +162,7 @@ void InsertShape(const DataFolder& data, itemlist& list, std::string_view name, 
   // The reader goes to the line after the shape's name line. Every line counts, record
   // lines included: the first equal line wins.
   const auto index = data.File(kShapeFile);
-  TextFile file = index->Open();
+  TextFile file = index->Reader();
   if (!index->FindLine(name, file)) {
     data.ReportMissing(kShapeFile, std::string(name));
     return;

@@ -133,10 +133,10 @@ std::vector<OutputFormat> CoreFormats() {
   for (DxfFormat f : {DxfFormat::Minimal, DxfFormat::Cad}) {
     formats.push_back({f == DxfFormat::Minimal ? "dxf" : "dxf-cad",
                        f == DxfFormat::Minimal ? "dxf" : "cad.dxf",
-                       [f](const Drawer& drawer, const PictureSize&) {
+                       [f](const Drawer& drawer, const PictureSize& size) {
                          if (f == DxfFormat::Minimal) return DxfFile(drawer.drawing(), f);
                          const TitleBlock title = drawer.Title();
-                         return DxfFile(drawer.drawing(), f, &title);
+                         return DxfFile(drawer.drawing(), f, &title, size.paper);
                        }});
   }
   return formats;

@@ -86,7 +86,7 @@ struct PictureSize {
   int width = 1600, height = 1000;
   // Documents are dark lines on white; black is the screen's own look.
   Background background = Background::White;
-  Paper paper = Paper::Auto;  // of a PDF page
+  Paper paper = Paper::Auto;  // of a PDF page and the sheet of a CAD DXF
 };
 struct OutputFormat {
   std::string name;       // as --formats names it: "dxf", "png", ...

@@ -26,6 +26,7 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
@@ -127,6 +128,11 @@ struct Layout {
   // The radius to which each end of a tube is rolled over where it is crimped onto a head,
   // cap or coupling; 0 where the side view draws no crimp ring.
   double crimpRoll = 0;
+  // The rod as it stands with the rod in, whatever the stroke drawn: its tip, its rear end (a
+  // through rod's rear tip, else where it ends inside the body, deep enough to stay there at
+  // full stroke), and how far the drawing has it out, which the assembly's placement of the
+  // rod adds. The rod is the same solid at every stroke.
+  double rodTip = 0, rodEnd = 0, rodShift = 0;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -326,16 +332,17 @@ std::vector<TopoDS_Face> HexShoulders(double x, double acrossCorners, double dia
   return corners;
 }
 
-// The rod, from its tip to the middle of the head, or on a through rod from tip to tip: the
-// threaded end of the rod-end thread's diameter, then the rod. A round rod is one turned
+// The rod, with the rod in, from its tip to a stroke behind the middle of the head, or on a
+// through rod from tip to tip: the threaded end of the rod-end thread's diameter, then the
+// rod. A round rod is one turned
 // profile; a hexagon rod is its prism with the round threaded ends.
 TopoDS_Shape Rod(const Layout& l) {
   const rlod& c = l.cyl;
   if (c.FrontEndCode == "VOL" || c.RodDiameter <= 0) return {};
   const bool through = l.style == '3';
-  const double tip = l.side.leftX;
+  const double tip = l.rodTip;
   const double shoulder = tip + c.ThreadLength;
-  const double end = through ? l.side.rightX : l.headRear / 2;
+  const double end = l.rodEnd;
   const double rearShoulder = through ? end - c.ThreadLength : end;
   if (l.acting == 'N') {
     const std::vector<TopoDS_Shape> lengths{
@@ -439,8 +446,8 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
   const rlod& c = l.cyl;
   const std::string note = NoteByNumber(3, l.leaders);
   if (rod.IsNull() || note.empty() || l.threadDiameter <= 0) return {};
-  const double tip = l.side.leftX, shoulder = tip + c.ThreadLength;
-  const double end = l.style == '3' ? l.side.rightX : tip;
+  const double tip = l.rodTip, shoulder = tip + c.ThreadLength;
+  const double end = l.style == '3' ? l.rodEnd : tip;
   const double rearShoulder = end - c.ThreadLength;
   const double eps = 1e-6 * l.u;
   std::vector<NamedFace> faces;
@@ -460,24 +467,41 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
   return faces;
 }
 
-// The rod's bore, as deep into the body as the rod reaches, a little wider than the rod.
+// The rod's bore, as deep into the body as the rod reaches with the rod in, a little wider
+// than the rod.
 TopoDS_Shape RodBore(const Layout& l) {
   const rlod& c = l.cyl;
   if (c.FrontEndCode == "VOL" || c.RodDiameter <= 0) return {};
   const double diameter = c.RodDiameter + kRodClearance * l.u;
-  const double before = std::min(0.0, l.side.leftX) - c.HeadHeight;
-  const double end = l.style == '3' ? l.side.rightX + c.HeadHeight : l.headRear / 2;
+  const double before = std::min(0.0, l.rodTip) - c.HeadHeight;
+  const double end = l.style == '3' ? l.rodEnd + c.HeadHeight : l.rodEnd;
   return RoundSection(before, end, diameter);
 }
 
-// The pivot pin the drawing shows across the tongue: its length from the record, as thick
-// as the side view draws it.
+// The pivot pin the drawing shows across the tongue: its length from the record, its
+// diameter the one its note labels, which is the hole's, each end chamfered as the side view
+// draws it end-on (the circle kPinInset inside the hole's radius).
 TopoDS_Shape PivotPin(const Layout& l) {
   const rlod& c = l.cyl;
   if (c.ClevisWidth <= 0 || c.PivotHoleDiameter <= 0 || c.PivotPin <= 0) return {};
-  const double diameter = c.PivotHoleDiameter - 2 * kPinInset * l.u;
-  return Bar(gp_Pnt(l.side.rearX, 0, 0), l.variant == 'G' ? 1 : 2, diameter, -c.PivotPin / 2,
-             c.PivotPin / 2);
+  const double half = c.PivotPin / 2, radius = c.PivotHoleDiameter / 2;
+  const double chamfer = std::min(kPinInset * l.u, std::min(radius, half) / 2);
+  const TopoDS_Shape turned = Revolved({{-half, 0},
+                                        {-half, radius - chamfer},
+                                        {-half + chamfer, radius},
+                                        {half - chamfer, radius},
+                                        {half, radius - chamfer},
+                                        {half, 0}});
+  // Turned about x, then stood across the tongue: toward the viewer, or up and down.
+  gp_Trsf across;
+  if (l.variant == 'G') {
+    across.SetRotation(gp::OZ(), M_PI / 2);
+  } else {
+    across.SetRotation(gp::OY(), -M_PI / 2);
+  }
+  gp_Trsf toPivot;
+  toPivot.SetTranslation(gp_Vec(l.side.rearX, 0, 0));
+  return BRepBuilderAPI_Transform(turned, toPivot * across, true).Shape();
 }
 
 // Head: a threaded nose and the round body, or a pilot and the square block; a volume
@@ -869,6 +893,12 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
+  l.rodShift = l.side.rodShift;
+  l.rodTip = l.side.leftX + l.rodShift;
+  // Behind the middle of the head by the full stroke, so that the rod ends there at full
+  // stroke; no farther than the tube's end at the cap, where the rear port begins.
+  l.rodEnd = l.style == '3' ? l.side.rightX + l.rodShift
+                            : std::min(l.headRear / 2 + r.stroke, l.capFront);
   return l;
 }
 
@@ -951,7 +981,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   double boreEnd = front, bore = 0;
   if (c.FrontEndCode != "VOL" && c.RodDiameter > 0) {
     bore = (c.RodDiameter + kRodClearance * l.u) / 2;
-    boreEnd = l.style == '3' ? rear : std::min(rear, l.headRear / 2);
+    boreEnd = l.style == '3' ? rear : std::min(rear, l.rodEnd);
   }
   const double port = RearPortDrill(l) / 2;
   const double portStart = port > 0 ? std::max(l.capFront, boreEnd) : rear;
@@ -1097,6 +1127,8 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   if (!rod.IsNull()) {
     product.parts.push_back(
         {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, ThreadFaces(l, rod)});
+    // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
+    product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});

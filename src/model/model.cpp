@@ -4,10 +4,13 @@
 
 #include <malloc.h>
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include "accessories/acclists.h"
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
 #include "cylinder/rout.h"
@@ -16,6 +19,8 @@
 #include "drawing/itemlist.h"
 #include "drawing/shapes.h"
 #include "model/solid.h"
+#include "partnum/explain.h"
+#include "partnum/partnum.h"
 
 namespace pistra {
 
@@ -36,6 +41,38 @@ BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
     throw OutputError(part, "solid model: nothing was drawn");
   }
   return BuildAccessoryParts(ctx, *ctx.Accessory);
+}
+
+// A cylinder in the words of its part number's explanation, one phrase for each of its lines:
+// "1 1/2\" Bore, D/A Nose Mount, Magnet, 2 in (50.8 mm) stroke"; an accessory in its entry's
+// words in the catalogue's list ("Pivot Bracket .188 with Pin"). Empty where neither says.
+std::string Words(const Context& ctx, const tcyl& request) {
+  const std::string& part = request.partNumber;
+  std::string words;
+  const auto add = [&words](const std::string& phrase) {
+    if (phrase.empty()) return;
+    words += (words.empty() ? "" : ", ") + phrase;
+  };
+  if (request.partKind != 'M') {
+    for (const std::string& entry : LoadAccessoryList(ctx.data, "ALL")) {
+      if (SelectedPartNumber(entry) != part || entry.size() <= part.size() + 1) continue;
+      return entry.substr(part.size() + 1);
+    }
+    return {};
+  }
+  for (const std::string& line : ExplainLines(Explain(part, LoadOptionCodes(ctx.data)))) {
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string label = line.substr(0, colon), value = line.substr(colon + 2);
+    const std::size_t dash = value.find(" - "), equals = value.find(" = ");
+    if (label == "bore" || label == "mount" || label == "option") {
+      add(dash == std::string::npos ? value : value.substr(dash + 3));
+    } else if (equals != std::string::npos) {
+      const std::string length = value.substr(equals + 3);
+      add(label == "stroke" ? length + " stroke" : label + " " + length);
+    }
+  }
+  return words;
 }
 
 // The maker is the first line of the catalogue's ordering information, as the ordering box
@@ -68,6 +105,24 @@ std::string Revision(const Context& ctx) {
 
 }  // namespace
 
+Material MaterialOf(Finish finish) {
+  switch (finish) {
+    // The heads, caps and envelope of the body: wrought aluminium alloy, 2.70 g/cm3 (6061).
+    // The model's body is solid where the cylinder is hollow, so its mass is that of its
+    // envelope in aluminium, more than the cylinder weighs.
+    case Finish::Anodised:
+      return {"aluminium alloy 6061, clear anodised", 2700};
+    // Rods, pins, brackets, clevises and nuts are carbon steel, 7.85 g/cm3, as plated.
+    case Finish::Chrome:
+      return {"carbon steel, hard chrome plated", 7850};
+    case Finish::Steel:
+      return {"carbon steel", 7850};
+    case Finish::Zinc:
+      return {"carbon steel, zinc plated", 7850};
+  }
+  return {"carbon steel", 7850};
+}
+
 void KeepModellingMemory() {
   constexpr int kKept = 8 << 20;
   mallopt(M_TOP_PAD, kKept);
@@ -79,14 +134,21 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
   s.unitFactor = ctx.ItemList.unitFactor;
   try {
     BuiltProduct built = BuildFor(ctx, request);
-    s.description = std::move(built.description);
+    s.description = Words(ctx, request);
+    if (s.description.empty()) s.description = std::move(built.description);
     s.parts = std::move(built.parts);
     TopoDS_Compound all;
     TopoDS_Builder builder;
     builder.MakeCompound(all);
     for (ModelPart& part : s.parts) {
       part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
-      builder.Add(all, part.shape);
+      GProp_GProps solid, surface;
+      BRepGProp::VolumeProperties(part.shape, solid);
+      BRepGProp::SurfaceProperties(part.shape, surface);
+      part.volume = solid.Mass();
+      part.centre = solid.CentreOfMass();
+      part.area = surface.Mass();
+      builder.Add(all, part.Placed());
     }
     s.shape = all;
   } catch (const Standard_Failure& failure) {

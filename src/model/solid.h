@@ -6,8 +6,10 @@
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Trsf.hxx>
 
 #include <array>
 #include <mutex>
@@ -26,6 +28,23 @@ class tacc;
 // What a part is made of, which gives its colour in the STEP and glTF files.
 enum class Finish { Anodised, Chrome, Steel, Zinc };
 
+// What a finish is made of, as a CAD program takes it to compute a part's mass: the material
+// in words and its density.
+struct Material {
+  const char* name;
+  double density;  // kilograms per cubic metre
+};
+Material MaterialOf(Finish finish);
+
+// A place a designer mates another part against, as a named coordinate frame of the part
+// (in its own frame): its origin on the mating face or axis, +Z out of the part along the
+// mating axis, +X square to it as each builder says.
+struct ConnectionFrame {
+  std::string name;  // "rod_end", "mount_face", "pivot_axis", "port_1", ...
+  gp_Pnt origin;
+  gp_Dir z, x;
+};
+
 // A face of a part that the STEP file names, as the rod's thread: "7/16-20 UNF thread".
 struct NamedFace {
   std::string name;
@@ -34,22 +53,39 @@ struct NamedFace {
 
 // One part of the assembly: one valid closed solid, named after the product with its role.
 struct ModelPart {
+  ModelPart() = default;
+  ModelPart(std::string role_, std::string description_, Finish finish_, TopoDS_Shape shape_,
+            std::vector<NamedFace> namedFaces_)
+      : role(std::move(role_)),
+        description(std::move(description_)),
+        finish(finish_),
+        shape(std::move(shape_)),
+        namedFaces(std::move(namedFaces_)) {}
+
   std::string role;         // "body", "rod", "pin", ...: the part is "<part number> <role>"
   std::string description;  // in words, for the STEP product and the glTF node
   Finish finish = Finish::Anodised;
-  TopoDS_Shape shape;
+  TopoDS_Shape shape;  // in the part's own frame
   std::vector<NamedFace> namedFaces;
+  // Where the assembly places the part's own frame: the rod drawn out by the stroke, the
+  // identity for the rest. The part's solid is the same wherever it is placed.
+  gp_Trsf placement;
+  TopoDS_Shape Placed() const { return shape.Moved(TopLoc_Location(placement)); }
+  std::vector<ConnectionFrame> frames;
+  // Its mass properties, in drawing units in its own frame, taken once it is confirmed.
+  double volume = 0, area = 0;
+  gp_Pnt centre;
 };
 
 struct PartModel::Solid {
   std::string partNumber;
-  std::string description;  // the product in words
+  std::string description;  // the product in words, as the part number's explanation words it
   std::string maker;        // who sells it, from the catalogue's ordering information
   std::string revision;     // which catalogue it comes from
   long long catalogueTime = 0;  // when that catalogue was last changed, seconds since 1970
   double unitFactor = 1.0;  // drawing units per inch
   std::vector<ModelPart> parts;
-  TopoDS_Shape shape;  // every part together, for looking at the whole
+  TopoDS_Shape shape;  // every part together and placed, for looking at the whole
   // The faces are meshed once, on the first STL or glTF file asked for.
   mutable std::once_flag meshed;
 };

@@ -27,7 +27,7 @@ ExplainedLength Length(std::string_view code) {
 
 std::string Words(const ExplainedLength& length) {
   return length.code + " = " + FormatPicture(length.inches, true, 0, 4) + " in (" +
-         FormatPicture(length.millimetres(), true, 0, 4) + " mm)";
+         MillimetresText(length.inches) + " mm)";
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Explained {
 Explained Explain(std::string_view partNumber, const OptionCodes& optionList);
 
 // The same for a person, one line each: "bore: 1500 - 1 1/2\" Bore", "stroke: 01A = 1 in
-// (25.4 mm)". Windows-1252 bytes, as every core text.
+// (25.40 mm)". Windows-1252 bytes, as every core text.
 std::vector<std::string> ExplainLines(const Explained& explained);
 
 }  // namespace pistra

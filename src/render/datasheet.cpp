@@ -140,7 +140,7 @@ std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper 
   block.scale = chosen ? chosen->text() : kNotToScale;
   title.layout = PlaceTitle(canvas, block, kTitleTextMm * kPixelsPerMm, columnWidth, margin).layout;
 
-  Render(list, view, canvas, RenderOptions{true, showDimensions, Palette::Default});
+  Render(list, view, canvas, RenderOptions{true, showDimensions, Palette::Default, true});
   DrawTitle(canvas, title, kBlack);
   Column column(canvas, columnLeft, margin, columnWidth, scale);
   WriteColumn(column, sheet);

@@ -118,7 +118,8 @@ PictureLayout LayOutPicture(const itemlist& list, Canvas& canvas, const PictureS
 }
 
 RenderOptions PictureOptions(bool showDimensions, const PictureStyle& style) {
-  return RenderOptions{false, showDimensions, OnWhite(style) ? Palette::Paper : Palette::Default};
+  return RenderOptions{false, showDimensions, OnWhite(style) ? Palette::Paper : Palette::Default,
+                       true};
 }
 
 // The colours a picture is drawn in: its ground, then each pen's ink as the style draws it
@@ -241,7 +242,8 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
   const int pageHeight = pdf.height();
   // A page is white unless black is asked for.
   const bool black = style.background == Background::Black;
-  const RenderOptions options{true, showDimensions, black ? Palette::Screen : Palette::Default};
+  const RenderOptions options{true, showDimensions, black ? Palette::Screen : Palette::Default,
+                              true};
   if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
   PainterCanvas canvas(painter, pageWidth, pageHeight, true);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "drawing/notetext.h"
 #include "render/render_clip.h"
 
 namespace pistra {
@@ -91,7 +92,11 @@ class Renderer {
         DrawCircle(p, size);
         break;
       case kText:
-        DrawText(e.text, p, size, e.a1);
+        if (options_.notesInUnits && e.catalogueNote) {
+          DrawText(DocumentText(list_, e), p, size, e.a1);
+        } else {
+          DrawText(e.text, p, size, e.a1);
+        }
         break;
       case kArrowhead:
         DrawArrowhead(p, At(e.x2, e.y2), At(e.a1, e.a2));

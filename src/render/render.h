@@ -26,6 +26,9 @@ struct RenderOptions {
   bool printing = false;       // black pens, font heights in target pixels
   bool showDimensions = true;  // when clear, entities of the dimension pen are left out
   Palette palette = Palette::Default;
+  // Documents (pictures, PDF, datasheet) give the catalogue's notes in the drawing's units;
+  // the screen and its printout show them as the catalogue writes them.
+  bool notesInUnits = false;
 };
 
 // Screen lines with any coordinate this far from the target's origin are not drawn.

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include "data/errors.h"
+#include "data/format.h"
 #include "jobs/about.h"
 #include "jobs/names.h"
 #include "partnum/offered.h"
@@ -25,6 +26,7 @@
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
+#include "server/sizing_routes.h"
 #include "render/picture.h"
 #include "webpage/webpage.h"
 
@@ -186,7 +188,7 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format"})
+      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
       : model               ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
           ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
@@ -370,7 +372,8 @@ thread_local InFlight tCurrent;
 std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
-                                        "/readyz",    "/metrics"};
+                                        "/readyz",    "/metrics",       "/api/sizing",
+                                        "/api/select"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -723,7 +726,9 @@ struct Server::Impl {
 
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
-    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres()).EndObject();
+    json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres());
+    // The length as people read it, rounded once, here, for every page that shows it.
+    json.Key("mmText").String(MillimetresText(length.inches)).EndObject();
   }
 
   static void WriteExplained(JsonWriter& json, const Explained& e) {
@@ -774,6 +779,13 @@ struct Server::Impl {
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
     http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
     http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, true));
+    for (const SizingRoute& route : SizingRoutes()) {  // sizing_routes.h
+      http.Get(route.path, Guard([this, &route](const auto& q, auto& r) {
+        const RouteAnswer a = route.answer(q.params, jobs.Current().catalog);
+        r.status = a.status;
+        r.set_content(a.body, a.contentType);
+      }, true));
+    }
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {

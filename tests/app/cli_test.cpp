@@ -85,7 +85,7 @@ TEST_F(Cli, CheckExplainsTheCylinder) {
   const Case cases[] = {
       {"1500D01-02A", 0,
        "cylinder\nbore: 1500 - 1 1/2\" Bore\nmount: D01 - D/A Nose Mount\n"
-       "stroke: 02A = 2 in (50.8 mm)\n"},
+       "stroke: 02A = 2 in (50.80 mm)\n"},
       {"M190008", 0, "accessory\n"},
       {"9999D01-02A", 1, ""},
   };

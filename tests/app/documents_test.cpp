@@ -163,12 +163,54 @@ TEST_F(Documents, DatasheetListsTheAccessoriesThatFit) {
   ASSERT_EQ(Cli("draw 1500D01-01A --datasheet d.pdf --units mm"), 0) << dir.Read("stderr");
   const std::string text = Tool("pdftotext", "d.pdf");
   for (const std::string& part : fitting) EXPECT_NE(text.find(part), std::string::npos) << part;
-  for (const char* expected : {"ACCESSORIES THAT FIT", "stroke: 01A = 1 in (25.4 mm)",
+  for (const char* expected : {"ACCESSORIES THAT FIT", "stroke: 01A = 1 in (25.40 mm)",
                                "Quote the full part number with every order.",
                                "DIMENSIONS IN MILLIMETRES"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   EXPECT_NE(Tool("pdfinfo", "d.pdf").find("842 x 595 pts (A4)"), std::string::npos);
+}
+
+// A hollow rod's through hole is a length of the catalogue's note: a millimetre drawing
+// gives it in millimetres in every document (the CAD DXF, the PDF, the datasheet) and keeps
+// the thread designation beside it; an inch drawing and the minimal DXF keep the note as the
+// catalogue writes it.
+TEST_F(Documents, MillimetreHollowRodNotesHaveNoInchLength) {
+  struct Case {
+    const char* part;
+    const char* inches;  // the note as the catalogue writes it
+    const char* mm;
+  };
+  const Case cases[] = {
+      {"1062DH3-02A", "1/4-28 UNF - .100 Thru Hole", "1/4-28 UNF - 2.54 Thru Hole"},
+      {"1250DH3-02A", "3/8-24 UNF - .150 Thru Hole", "3/8-24 UNF - 3.81 Thru Hole"},
+      {"1500DH3-02A", "7/16-20 UNF - .175 Thru Hole", "7/16-20 UNF - 4.45 Thru Hole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    const std::string part = c.part;
+    ASSERT_EQ(Cli("draw " + part + " --units mm --dxf-format cad --dxf c.dxf --pdf p.pdf "
+                  "--datasheet d.pdf"),
+              0)
+        << dir.Read("stderr");
+    ASSERT_EQ(Cli("draw " + part + " --units mm --dxf m.dxf"), 0);
+    ASSERT_EQ(Cli("draw " + part + " --dxf-format cad --dxf i.dxf"), 0);
+    // pdftotext may break a line anywhere; the note's words are compared without spaces.
+    const auto squeezed = [](std::string text) {
+      std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+      return text;
+    };
+    const std::string cad = dir.Read("c.dxf");
+    EXPECT_NE(cad.find(c.mm), std::string::npos);
+    EXPECT_EQ(cad.find(c.inches), std::string::npos);
+    for (const char* pdf : {"p.pdf", "d.pdf"}) {
+      const std::string text = squeezed(Tool("pdftotext", pdf));
+      EXPECT_NE(text.find(squeezed(c.mm)), std::string::npos) << pdf << "\n" << text;
+      EXPECT_EQ(text.find(squeezed(c.inches)), std::string::npos) << pdf;
+    }
+    EXPECT_NE(dir.Read("m.dxf").find(c.inches), std::string::npos);
+    EXPECT_NE(dir.Read("i.dxf").find(c.inches), std::string::npos);
+  }
 }
 
 }  // namespace

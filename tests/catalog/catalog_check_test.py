@@ -115,6 +115,9 @@ CASES = [
     ("rod extension past 3/4 thread", long_rod_extension("0750D01"),            "0750D01: the rod end stretches"),
     ("vent hole off the tube",      main_value("1062R01", 6, "-9"),             "1062R01: the vent hole"),
     ("port beyond the head body",   head_value("HFN", 7, "0.2"),                "1250D01: note 0 \"1/8 NPT\" points at a port at 0.2"),
+    ("sizing record removed",       drop_record("SIZING.DAT", "1062D05"),       "SIZING.DAT has no record for 1062D05"),
+    ("spring forces left out",      replace_text("SIZING.DAT", "20 250 3.5 8 ", "20 250 0 0 "),
+                                    "a spring cylinder without spring forces"),
     ("note without its feature",    replace_text("LEADERS1.DAT", "0875D01,0,", "0875D01,5,Rear Pilot,0,"),
                                     "0875D01: note 5 \"Rear Pilot\" points at a rear pilot the cap lacks"),
 ]

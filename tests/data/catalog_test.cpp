@@ -419,5 +419,26 @@ TEST(DataFolder, OneCatalogueIsReadOnlyOnceWhateverChangesOnDisk) {
   EXPECT_EQ(following.File("NUT.DAT")->FindRecord("J1", f), "changed");
 }
 
+// A file handed out by a folder that follows the disk, and a reader borrowing its text, stay
+// whole while the file on disk is replaced under them: the handle holds the file it read, so
+// a build reading the old file to its end never reads freed text (AddressSanitizer would say).
+TEST(DataFolder, AFileHandedOutOutlivesItsReplacementOnDisk) {
+  test::TempDir dir;
+  dir.WriteLines("NUT.DAT", {"J1 old", "1.5"});
+  DataFolder following(dir.path());
+  const auto held = following.File("NUT.DAT");
+  TextFile reader = held->Reader();
+  const auto copy = held;  // a copy holds the file too
+  dir.WriteLines("NUT.DAT", {"J1 replaced with a much longer record than before", "2.5"});
+  const auto now = following.File("NUT.DAT");
+  TextFile fresh = now->Reader();
+  EXPECT_EQ(now->FindRecord("J1", fresh), "replaced with a much longer record than before");
+  TextFile old = copy->Reader();
+  EXPECT_EQ(copy->FindRecord("J1", old), "old");
+  EXPECT_EQ(old.ReadNumber(), 1.5);
+  EXPECT_EQ(held->FindRecord("J1", reader), "old");
+  EXPECT_EQ(reader.ReadNumber(), 1.5);
+}
+
 }  // namespace
 }  // namespace pistra

@@ -166,3 +166,42 @@ TEST(Format, RoundsHalvesOfTheWrittenDecimalAwayFromZero) {
 
 }  // namespace
 }  // namespace pistra
+
+namespace pistra {
+namespace {
+
+// Millimetres shown to people: two decimals, a half rounded away from zero, from the exact
+// length, not from a binary product with 25.4 (5.875 * 25.4 is 149.22499... in binary).
+TEST(Format, MillimetresFromTheExactLength) {
+  struct Case {
+    double inches;
+    const char* mm;
+  };
+  for (const Case& c : {Case{5.875, "149.23"}, Case{-5.875, "-149.23"}, Case{1, "25.40"},
+                        Case{0, "0.00"}, Case{2.125, "53.98"}, Case{0.0625, "1.59"},
+                        Case{2.4375, "61.91"}, Case{0.09375, "2.38"}, Case{12, "304.80"}}) {
+    SCOPED_TRACE(c.inches);
+    EXPECT_EQ(MillimetresText(c.inches), c.mm);
+  }
+  struct Text {
+    const char* inches;
+    const char* mm;  // nullptr: no decimal length
+  };
+  for (const Text& t : {Text{".175", "4.45"}, Text{".100", "2.54"}, Text{".150", "3.81"},
+                        Text{"1.5", "38.10"}, Text{"0.0005", "0.01"}, Text{"5.875", "149.23"},
+                        Text{"10.", "254.00"}, Text{"1/4", nullptr}, Text{".", nullptr},
+                        Text{"1.2.3", nullptr}, Text{"-.5", nullptr}, Text{"UNF", nullptr},
+                        Text{"", nullptr}, Text{"1", nullptr}}) {
+    SCOPED_TRACE(t.inches);
+    const std::optional<std::string> mm = MillimetresFromDecimalInches(t.inches);
+    if (t.mm == nullptr) {
+      EXPECT_FALSE(mm.has_value()) << *mm;
+    } else {
+      ASSERT_TRUE(mm.has_value());
+      EXPECT_EQ(*mm, t.mm);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pistra

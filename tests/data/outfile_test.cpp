@@ -36,15 +36,33 @@ std::set<std::string> Listing(const fs::path& folder) {
   return names;
 }
 
-// "written", or "refused: REASON" for an OutputError naming `file`.
-std::string TryWrite(const fs::path& file, const std::string& bytes) {
+// The two doors to the one writer: a single file by its path, and a file of a folder that a
+// batch opened once. They keep the same rules, so every case below runs through both.
+enum class Writer { Single, Folder };
+constexpr Writer kWriters[] = {Writer::Single, Writer::Folder};
+const char* NameOf(Writer w) {
+  return w == Writer::Single ? "WriteOutputFile" : "OutputFolder";
+}
+
+// "written", or "refused: REASON" for an OutputError naming `file` (or, for a folder that
+// cannot be opened, its folder).
+std::string TryWrite(Writer writer, const fs::path& file, const std::string& bytes) {
   try {
-    WriteOutputFile(file, bytes);
+    if (writer == Writer::Single) {
+      WriteOutputFile(file, bytes);
+    } else {
+      const OutputFolder out(file.parent_path());
+      out.Write(file.filename().string(), bytes);
+    }
     return "written";
   } catch (const OutputError& e) {
-    if (e.path() != file.string()) return "refused naming " + e.path();
+    const bool folder = writer == Writer::Folder && e.path() == file.parent_path().string();
+    if (e.path() != file.string() && !folder) return "refused naming " + e.path();
     return "refused: " + e.reason();
   }
+}
+std::string TryWrite(const fs::path& file, const std::string& bytes) {
+  return TryWrite(Writer::Single, file, bytes);
 }
 
 struct stat StatOf(const fs::path& p) {
@@ -84,8 +102,9 @@ TEST(OutputFile, WritesExactlyWhatAPlainOverwriteByThisUserWould) {
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   int n = 0;
+  for (const Writer writer : kWriters)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(NameOf(writer)) + ": " + c.name);
     const fs::path folder = dir / ("case" + std::to_string(n++));
     fs::create_directory(folder);
     const fs::path file = folder / "drawing.dxf";
@@ -98,7 +117,8 @@ TEST(OutputFile, WritesExactlyWhatAPlainOverwriteByThisUserWould) {
     ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
     const auto before = Listing(folder);
 
-    const std::string outcome = test::AsUnprivileged([&] { return TryWrite(file, "new one"); });
+    const std::string outcome =
+        test::AsUnprivileged([&] { return TryWrite(writer, file, "new one"); });
     EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
     const bool written = std::string(c.outcome) == "written";
 
@@ -186,9 +206,10 @@ TEST(OutputFile, RefusesWhatIsNotARegularFile) {
         {dir / "full.dxf", "is a device, not a regular file", fs::file_type::character});
   }
   const auto before = Listing(dir.path());
+  for (const Writer writer : kWriters)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target.string());
-    EXPECT_EQ(TryWrite(c.target, "drawing"), std::string("refused: ") + c.reason);
+    SCOPED_TRACE(std::string(NameOf(writer)) + ": " + c.target.string());
+    EXPECT_EQ(TryWrite(writer, c.target, "drawing"), std::string("refused: ") + c.reason);
     EXPECT_THROW(CheckOutputTarget(c.target), OutputError);
     EXPECT_EQ(fs::status(c.target).type(), c.stays);
   }
@@ -213,10 +234,11 @@ TEST(OutputFile, WritesThroughSymbolicLinks) {
       {"chain.dxf", dir / "real" / "a.dxf"},
       {"dangling.dxf", dir / "real" / "new.dxf"},
   };
+  for (const Writer writer : kWriters)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
-    const std::string bytes = std::string("drawing through ") + c.link;
-    EXPECT_EQ(TryWrite(dir / c.link, bytes), "written");
+    SCOPED_TRACE(std::string(NameOf(writer)) + ": " + c.link);
+    const std::string bytes = std::string(NameOf(writer)) + " drawing through " + c.link;
+    EXPECT_EQ(TryWrite(writer, dir / c.link, bytes), "written");
     EXPECT_TRUE(fs::is_symlink(dir / c.link));
     EXPECT_EQ(test::TempDir::ReadFile(c.written), bytes);
   }
@@ -224,24 +246,33 @@ TEST(OutputFile, WritesThroughSymbolicLinks) {
 
   fs::create_symlink("loop-b.dxf", dir / "loop-a.dxf");
   fs::create_symlink("loop-a.dxf", dir / "loop-b.dxf");
-  EXPECT_EQ(TryWrite(dir / "loop-a.dxf", "x"), "refused: Too many levels of symbolic links");
-  EXPECT_TRUE(fs::is_symlink(dir / "loop-a.dxf"));
+  for (const Writer writer : kWriters) {
+    EXPECT_EQ(TryWrite(writer, dir / "loop-a.dxf", "x"),
+              "refused: Too many levels of symbolic links")
+        << NameOf(writer);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a.dxf"));
+  }
 }
 
 // Names up to the file system's limit are written; the temporary name is cut to fit.
 TEST(OutputFile, NamesUpToTheLimitAreWritten) {
   test::TempDir dir;
+  for (const Writer writer : kWriters)
   for (const std::size_t length : {std::size_t{1}, std::size_t{244}, std::size_t{NAME_MAX}}) {
-    SCOPED_TRACE(length);
+    SCOPED_TRACE(std::string(NameOf(writer)) + ": " + std::to_string(length));
     const std::string name(length, 'n');
     for (const char* contents : {"first", "second"}) {
-      EXPECT_EQ(TryWrite(dir / name, contents), "written");
+      EXPECT_EQ(TryWrite(writer, dir / name, contents), "written");
       EXPECT_EQ(test::TempDir::ReadFile(dir / name), contents);
     }
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{name});
     fs::remove(dir / name);
   }
-  EXPECT_EQ(TryWrite(dir / std::string(NAME_MAX + 1, 'n'), "x"), "refused: File name too long");
+  for (const Writer writer : kWriters) {
+    EXPECT_EQ(TryWrite(writer, dir / std::string(NAME_MAX + 1, 'n'), "x"),
+              "refused: File name too long")
+        << NameOf(writer);
+  }
 }
 
 TEST(OutputFile, CheckOfSeveralTargetsNamesTheFirstBadOne) {

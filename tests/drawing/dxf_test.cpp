@@ -488,12 +488,12 @@ TEST_F(DxfTest, CadTitleBlockOnItsOwnLayerInsideTheExtents) {
   EXPECT_LT(minY, -10);
   EXPECT_NEAR(maxX, 100, 1e-9);
   const auto header = Entries(read, "HEADER");
-  for (const char* name : {"$EXTMIN", "$LIMMIN"}) {
+  for (const char* name : {"$EXTMIN"}) {
     ASSERT_EQ(header.count(name), 1u) << name;
     EXPECT_LE(header.at(name).numbers[0], minX) << name;
     EXPECT_NEAR(header.at(name).numbers[1], minY, 1e-9) << name;
   }
-  for (const char* name : {"$EXTMAX", "$LIMMAX"}) {
+  for (const char* name : {"$EXTMAX"}) {
     ASSERT_EQ(header.count(name), 1u) << name;
     EXPECT_GE(header.at(name).numbers[0], maxX) << name;
     EXPECT_NEAR(header.at(name).numbers[1], maxY, 1e-9) << name;
@@ -555,7 +555,8 @@ TEST_F(DxfTest, CadFileReadsBackWithUnitsLayersAndLinetypes) {
     EXPECT_EQ(header.at("$INSUNITS").numbers, std::vector<double>{c.insunits});
     EXPECT_EQ(header.at("$MEASUREMENT").numbers, std::vector<double>{c.measurement});
     EXPECT_EQ(header.at("$TEXTSTYLE").text, "STANDARD");
-    // Dash and gap of the hidden lines, scaled, are a seventh of the text height.
+    // Dash and gap of the hidden lines are a seventh of the text height in drawing units,
+    // at a linetype scale of 1: a reader that ignores the scale dashes them alike.
     const auto ltypes = Entries(read, "LTYPE");
     ASSERT_EQ(ltypes.count("HIDDEN"), 1u);
     ASSERT_EQ(ltypes.count("CONTINUOUS"), 1u);
@@ -564,8 +565,8 @@ TEST_F(DxfTest, CadFileReadsBackWithUnitsLayersAndLinetypes) {
     EXPECT_GT(hidden[1], 0);
     EXPECT_EQ(hidden[2], -hidden[1]);
     EXPECT_EQ(hidden[0], hidden[1] - hidden[2]);
-    const double ltscale = header.at("$LTSCALE").numbers.at(0);
-    EXPECT_NEAR(hidden[1] * ltscale, one.textHeight / 7, 1e-6);
+    EXPECT_EQ(header.at("$LTSCALE").numbers, std::vector<double>{1});
+    EXPECT_NEAR(hidden[1], one.textHeight / 7, 1e-6);
     EXPECT_EQ(ltypes.at("CONTINUOUS").numbers, std::vector<double>{0});
 
     struct Layer {
@@ -688,8 +689,21 @@ TEST_F(DxfTest, CadExtentsEncloseWhatIsWritten) {
        },
        {0, 0},
        {1, 1}},
-      // A left-aligned text of four characters 0.05 wide and 0.1 high, hanging from its anchor.
-      {"text", [](itemlist& l) { AddText(l, "ABCD", 0, 1, 1, 0, 0.1); }, {1, 0.9}, {1.2, 1}},
+      // Texts as a CAD program sets them in Arial's metrics (Liberation Sans's, the same
+      // advances): 0.1 high to the capitals' top, descenders 434/1409 of that below the
+      // baseline, "ABCD" 5690/1409 and ".375" 3986/1409 of the height wide.
+      {"text hanging from its start",
+       [](itemlist& l) { AddText(l, "ABCD", 0, 1, 1, 0, 0.1); },
+       {1, 0.9 - 0.0434 / 1.409},
+       {1 + 0.569 / 1.409, 1}},
+      {"text centred, standing on its anchor",
+       [](itemlist& l) { AddText(l, ".375", 2, 0, 0, 33, 0.1); },
+       {-0.3986 / 1.409 / 2, -0.0434 / 1.409},
+       {0.3986 / 1.409 / 2, 0.1}},
+      {"text ending at its anchor, centred on it",
+       [](itemlist& l) { AddText(l, ".375", 2, 0, 0, 18, 0.1); },
+       {-0.3986 / 1.409, -0.05 - 0.0434 / 1.409},
+       {0, 0.05}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -706,14 +720,57 @@ TEST_F(DxfTest, CadExtentsEncloseWhatIsWritten) {
     for (int i = 0; i < 2; ++i) {
       EXPECT_NEAR(header.at("$EXTMIN").numbers[i], c.min[i], 1e-6) << i;
       EXPECT_NEAR(header.at("$EXTMAX").numbers[i], c.max[i], 1e-6) << i;
-      // The limits are the extents.
-      EXPECT_EQ(header.at("$LIMMIN").numbers, header.at("$EXTMIN").numbers);
-      EXPECT_EQ(header.at("$LIMMAX").numbers, header.at("$EXTMAX").numbers);
     }
   }
 }
 
-TEST_F(DxfTest, LinetypeScaleFollowsTheTextSize) {
+// The header names the sheet the file prints on: paper space's limits are the sheet, model
+// space's the sheet at the largest standard scale that fits the drawing, around it.
+TEST_F(DxfTest, CadLimitsAreTheSheetAtTheDrawingsScale) {
+  struct Case {
+    const char* name;
+    int units;
+    Paper paper;
+    double x0, y0, x1, y1;  // a line, the whole drawing
+    std::vector<double> plimmax, limmin, limmax;
+  };
+  const Case cases[] = {
+      // 4 x 2 in fits 259.4 x 195.9 mm of Letter (10 mm margins) at 2:1.
+      {"inches on Letter", 0, Paper::Auto, 0, 0, 4, 2, {11, 8.5}, {-0.75, -1.125}, {4.75, 3.125}},
+      // 12 x 2 in fits Tabloid's 411.8 mm at 1:1, not at 2:1.
+      {"inches on Tabloid", 0, Paper::Tabloid, 0, 0, 12, 2, {17, 11}, {-2.5, -4.5}, {14.5, 6.5}},
+      // 300 x 100 mm fits A4's 277 mm at 1:2.
+      {"millimetres on A4", 1, Paper::Auto, 0, 0, 300, 100, {297, 210}, {-147, -160}, {447, 260}},
+      // 100 x 50 mm at 2:1 on Letter's 259.4 x 195.9 mm.
+      {"millimetres on Letter", 1, Paper::Letter, 0, 0, 100, 50, {279.4, 215.9},
+       {-19.85, -28.975}, {119.85, 78.975}},
+      {"no sheet", 0, Paper::Fit, 1, 1, 3, 2, {2, 1}, {1, 1}, {3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    itemlist one;
+    SetUnits(one, c.units);
+    one.textHeight = 0.1 * one.unitFactor;
+    AddLine(one, 0, c.x0, c.y0, c.x1, c.y1);
+    Export(one, dir / "sheet.dxf", DxfFormat::Cad, nullptr, c.paper);
+    const auto header =
+        Entries(test::ReadBackDxf(dir / "sheet.dxf", test::DxfFrame::Cad), "HEADER");
+    const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+    };
+    ASSERT_EQ(header.count("$PLIMMIN"), 1u);
+    ASSERT_EQ(header.count("$PLIMMAX"), 1u);
+    near(header.at("$PLIMMIN").numbers, {0, 0});
+    near(header.at("$PLIMMAX").numbers, c.plimmax);
+    near(header.at("$LIMMIN").numbers, c.limmin);
+    near(header.at("$LIMMAX").numbers, c.limmax);
+  }
+}
+
+TEST_F(DxfTest, HiddenDashFollowsTheTextSize) {
   struct Case {
     int units;
     double textHeight;
@@ -723,12 +780,11 @@ TEST_F(DxfTest, LinetypeScaleFollowsTheTextSize) {
     itemlist one;
     SetUnits(one, c.units);
     one.textHeight = c.textHeight;
-    // The pattern's dash is a quarter inch in drawing units at scale 1.
-    EXPECT_NEAR(CadLinetypeScale(one) * 0.25 * one.unitFactor, c.textHeight / 7, 1e-12);
+    EXPECT_NEAR(CadHiddenDash(one), c.textHeight / 7, 1e-6);  // to the file's six decimals
   }
   itemlist none;
-  none.textHeight = 0;  // before any build: a plain scale, never 0
-  EXPECT_EQ(CadLinetypeScale(none), 1);
+  none.textHeight = 0;  // before any build: a quarter inch, never 0
+  EXPECT_EQ(CadHiddenDash(none), 0.25);
 }
 
 TEST_F(DxfTest, ExportReplacesAnExistingFileAndKeepsItsPermissions) {

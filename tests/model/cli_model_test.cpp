@@ -106,6 +106,23 @@ TEST(CliModel, StepIsTheSameBytesFromEveryProcess) {
   }
 }
 
+// A GLB is made in memory: the program needs no temporary folder for it, and leaves nothing
+// in one.
+TEST(CliModel, GlbNeedsNoScratchFolder) {
+  TempDir dir;
+  const auto glb = dir / "a.glb";
+  const Ran missing = test::Run("TMPDIR='" + (dir / "no such folder").string() + "' " + PISTRA_CLI +
+                          " --data " + PISTRA_CATALOG_DIR + " draw 1500D02-02A --glb " +
+                          glb.string() + " 2>&1");
+  ASSERT_EQ(missing.status, 0) << missing.out;
+  EXPECT_EQ(ReadAll(glb).rfind("glTF", 0), 0u);
+  std::filesystem::create_directory(dir / "tmp");
+  const Ran empty = test::Run("TMPDIR=" + (dir / "tmp").string() + " " + PISTRA_CLI + " --data " +
+                        PISTRA_CATALOG_DIR + " draw M129002 --glb " + glb.string() + " 2>&1");
+  ASSERT_EQ(empty.status, 0) << empty.out;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+}
+
 TEST(CliModel, RefusedTargetExitsTwoAndKeepsWhatWasThere) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");

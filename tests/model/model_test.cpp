@@ -128,11 +128,33 @@ void CheckFiles(const PartModel& model) {
     EXPECT_NE(std::find(meshes.begin(), meshes.end(), name), meshes.end()) << name << "\n"
                                                                            << gltf.out;
   }
-  std::set<Finish> finishes;
-  for (const ModelPart& part : parts)
-    finishes.insert(part.finish);
-  // One material per finish.
-  EXPECT_EQ(ReportLines(gltf.out, "material: ").size(), finishes.size()) << gltf.out;
+  // One material for each part, named after it and its finish, none a mirror.
+  const std::vector<std::string> materials = ReportLines(gltf.out, "material: ");
+  EXPECT_EQ(materials.size(), parts.size()) << gltf.out;
+  const std::vector<std::string> meshMaterials = ReportLines(gltf.out, "mesh material: ");
+  std::set<std::string> distinct;
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto used = std::find_if(meshMaterials.begin(), meshMaterials.end(),
+                                   [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
+    ASSERT_NE(used, meshMaterials.end()) << name << "\n" << gltf.out;
+    const std::string material = used->substr(name.size() + 3);
+    EXPECT_EQ(material.rfind(name + ", ", 0), 0u) << material;
+    distinct.insert(material);
+  }
+  EXPECT_EQ(distinct.size(), parts.size()) << gltf.out;
+  for (const std::string& material : materials) {
+    const double roughness = std::stod(material.substr(material.rfind(' ') + 1));
+    EXPECT_GE(roughness, 0.1) << material;
+    EXPECT_LE(roughness, 0.8) << material;
+    EXPECT_NE(material.find(" metallic 1.000 "), std::string::npos) << material;
+  }
+  // The Khronos validator finds nothing wrong, nor anything to warn about.
+  const Ran valid = Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" +
+                        glb.string() + "' 2>&1");
+  EXPECT_EQ(valid.status, 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "errors"), 0) << valid.out;
+  EXPECT_EQ(ReportValue(valid.out, "warnings"), 0) << valid.out;
   // The mesh's corners lie on the surface, within the mesh's deflection of the extremes.
   const Extents m = ModelExtents(model.solid().shape);
   const double metres = mmPerUnit / 1000;
@@ -294,7 +316,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     const ModelPart* rodPart = FindPart(model, "rod");
     ASSERT_NE(rodPart, nullptr);
     for (double x : flats) {
-      const SectionEdges s = SectionAt(rodPart->shape, x);
+      const SectionEdges s = SectionAt(rodPart->Placed(), x);
       EXPECT_EQ(s.lines, 2) << "flats at x " << x;
       ExpectRange(s.extents, 1, -cyl.WrenchFlats / 2, cyl.WrenchFlats / 2, tol, "flats y");
       ExpectRange(s.extents, 2, -cyl.RodDiameter / 2, cyl.RodDiameter / 2, tol, "flats z");
@@ -335,8 +357,12 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_GE(Crossings(body->shape, gp_Pnt(side.rearX + beside, 0, 0), across), 2);
     if (pin) {
       EXPECT_EQ(Crossings(pin->shape, gp_Pnt(side.rearX, 0, 0), across), 2);
-      const double drawn = cyl.PivotHoleDiameter / 2 - 0.015 * d.u();
-      EXPECT_NEAR(SolidVolume(pin->shape), M_PI * drawn * drawn * cyl.PivotPin, 1e-9 * d.u());
+      // As wide as the hole, less the chamfers at its ends.
+      const double radius = cyl.PivotHoleDiameter / 2, chamfer = 0.015 * d.u();
+      EXPECT_NEAR(SolidVolume(pin->shape),
+                  M_PI * radius * radius * cyl.PivotPin -
+                      2 * M_PI * chamfer * chamfer * (radius - chamfer / 3),
+                  1e-9 * d.u());
     }
   }
   // Ports: the rear port's axis is clear from the tube through the rear face, unless the
@@ -452,7 +478,7 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     EXPECT_EQ(Crossings(rod->shape, gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0);
   }
   if (rod) {
-    BRepAlgoAPI_Common overlap(body->shape, rod->shape);
+    BRepAlgoAPI_Common overlap(body->shape, rod->Placed());
     EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-9);
   }
   CheckFiles(model);

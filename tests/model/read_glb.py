@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Reads a binary glTF file as any viewer would: the 12-byte header, the JSON chunk and the
 binary chunk, each length checked against the file. Prints "node: NAME", "mesh: NAME" and
-"material: NAME R G B" lines, "triangles: N" (from the index accessors) and the scene's
-extents in metres as "min: X Y Z" and "max: X Y Z". Exits non-zero on a malformed file."""
+"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation,
+"binary: HASH" (the binary chunk's SHA-256), "triangles: N" (from the index accessors) and the
+scene's extents in metres as "min: X Y Z" and "max: X Y Z", each mesh where its nodes place
+it (nodes move only by translations here). Exits non-zero on a malformed file."""
 
+import hashlib
 import json
 import struct
 import sys
@@ -25,9 +28,20 @@ def main(path):
     assert doc["buffers"][0]["byteLength"] <= bin_length
     for node in doc.get("nodes", []):
         print(f"node: {node.get('name', '')}")
+        if "translation" in node:
+            x, y, z = node["translation"]
+            print(f"placed: {node.get('name', '')} {x:.9g} {y:.9g} {z:.9g}")
+    print(f"binary: {hashlib.sha256(data[offset + 8:offset + 8 + bin_length]).hexdigest()}")
     for material in doc.get("materials", []):
-        colour = material.get("pbrMetallicRoughness", {}).get("baseColorFactor", [1, 1, 1, 1])
-        print(f"material: {material.get('name', '')} {colour[0]:.3f} {colour[1]:.3f} {colour[2]:.3f}")
+        pbr = material.get("pbrMetallicRoughness", {})
+        colour = pbr.get("baseColorFactor", [1, 1, 1, 1])
+        metallic, roughness = pbr.get("metallicFactor", 1), pbr.get("roughnessFactor", 1)
+        print(f"material: {material.get('name', '')} {colour[0]:.3f} {colour[1]:.3f} {colour[2]:.3f}"
+              f" metallic {metallic:.3f} roughness {roughness:.3f}")
+    for index, mesh in enumerate(doc.get("meshes", [])):
+        for primitive in mesh["primitives"]:
+            material = doc["materials"][primitive["material"]] if "material" in primitive else {}
+            print(f"mesh material: {mesh.get('name', '')} = {material.get('name', '')}")
     triangles = 0
     lo = [float("inf")] * 3
     hi = [-float("inf")] * 3
@@ -35,10 +49,22 @@ def main(path):
         print(f"mesh: {mesh.get('name', '')}")
         for primitive in mesh["primitives"]:
             triangles += doc["accessors"][primitive["indices"]]["count"] // 3
-            position = doc["accessors"][primitive["attributes"]["POSITION"]]
-            for axis in range(3):
-                lo[axis] = min(lo[axis], position["min"][axis])
-                hi[axis] = max(hi[axis], position["max"][axis])
+
+    def visit(index, offset):
+        node = doc["nodes"][index]
+        assert "matrix" not in node and "rotation" not in node and "scale" not in node, node
+        offset = [o + t for o, t in zip(offset, node.get("translation", [0, 0, 0]))]
+        if "mesh" in node:
+            for primitive in doc["meshes"][node["mesh"]]["primitives"]:
+                position = doc["accessors"][primitive["attributes"]["POSITION"]]
+                for axis in range(3):
+                    lo[axis] = min(lo[axis], position["min"][axis] + offset[axis])
+                    hi[axis] = max(hi[axis], position["max"][axis] + offset[axis])
+        for child in node.get("children", []):
+            visit(child, offset)
+
+    for root in doc["scenes"][doc.get("scene", 0)]["nodes"]:
+        visit(root, [0, 0, 0])
     print(f"triangles: {triangles}")
     print(f"min: {lo[0]:.9g} {lo[1]:.9g} {lo[2]:.9g}")
     print(f"max: {hi[0]:.9g} {hi[1]:.9g} {hi[2]:.9g}")

@@ -297,14 +297,19 @@ TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
       {"1500D01-01A",
        "\"bore\":{\"code\":\"1500\",\"label\":\"1 1/2\\\" Bore\"},\"mount\":{\"code\":\"D01\","
        "\"label\":\"D/A Nose Mount\"},\"options\":[],\"stroke\":{\"code\":\"01A\",\"in\":1,"
-       "\"mm\":25.4}}"},
+       "\"mm\":25.4,\"mmText\":\"25.40\"}}"},
       {"1500D01-02I-04",
        "\"options\":[{\"bit\":1,\"code\":\"01\",\"label\":\"Bumpers\"},{\"bit\":4,\"code\":\"03\","
-       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5}}"},
-      {"1500D1-04A-02A", "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8}"},
+       "\"label\":\"Magnet\"}],\"stroke\":{\"code\":\"02I\",\"in\":2.5,\"mm\":63.5,"
+       "\"mmText\":\"63.50\"}}"},
+      {"1500D1-04A-02A",
+       "\"midPosition\":{\"code\":\"02A\",\"in\":2,\"mm\":50.8,\"mmText\":\"50.80\"}"},
       {"1500D01-01A-1201A00I",
-       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4},\"threadExtension\":{\"code\":"
-       "\"00I\",\"in\":0.5,\"mm\":12.7}}"},
+       "\"rodExtension\":{\"code\":\"01A\",\"in\":1,\"mm\":25.4,\"mmText\":\"25.40\"},"
+       "\"threadExtension\":{\"code\":\"00I\",\"in\":0.5,\"mm\":12.7,\"mmText\":\"12.70\"}}"},
+      // 5.875 in is 149.225 mm exactly: a half, rounded away from zero.
+      {"1500D01-05O", "\"stroke\":{\"code\":\"05O\",\"in\":5.875,\"mm\":149.225,"
+                      "\"mmText\":\"149.23\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pn);
@@ -608,7 +613,7 @@ TEST_F(ServerTest, ModelStepHeaderNamesItsCatalogue) {
   ASSERT_EQ(res->status, 200) << res->body;
   const std::string header = res->body.substr(0, res->body.find("ENDSEC;"));
   EXPECT_NE(header.find("FILE_NAME("), std::string::npos) << header;
-  EXPECT_NE(header.find("catalogue of " + revision), std::string::npos) << header;
+  EXPECT_NE(header.find("catalogue " + revision + "'"), std::string::npos) << header;
   EXPECT_EQ(res->get_header_value("ETag").rfind('"' + revision + '-', 0), 0u)
       << res->get_header_value("ETag");
 }

@@ -24,7 +24,8 @@ With --tables, lines of the same four fields come first, for what CAD programs t
 HEADER and TABLES sections:
     HEADER  NAME        NUMBERS (codes 10/20 or a number)   TEXT (a text value)
             for $ACADVER (as ezdxf reports the version), $DWGCODEPAGE, $INSUNITS,
-            $MEASUREMENT, $EXTMIN, $EXTMAX, $LIMMIN, $LIMMAX, $LTSCALE, $TEXTSTYLE, when
+            $MEASUREMENT, $EXTMIN, $EXTMAX, $LIMMIN, $LIMMAX, $PLIMMIN, $PLIMMAX, $LTSCALE,
+            $TEXTSTYLE, when
             present
     LTYPE   NAME        total dash-or-gap...                description
     LAYER   NAME        colour                              linetype
@@ -63,7 +64,7 @@ def numbers_of(e):
 
 
 HEADER_VARIABLES = ("$DWGCODEPAGE", "$INSUNITS", "$MEASUREMENT", "$EXTMIN", "$EXTMAX",
-                    "$LIMMIN", "$LIMMAX", "$LTSCALE", "$TEXTSTYLE")
+                    "$LIMMIN", "$LIMMAX", "$PLIMMIN", "$PLIMMAX", "$LTSCALE", "$TEXTSTYLE")
 
 
 def header_value(value):

@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import base64
+import decimal
 import unittest
 import urllib.error
 import urllib.parse
@@ -33,6 +34,13 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 ARGS = None
 WAIT = 30  # seconds for anything the page does (the sanitizer build is slow)
 
+
+
+def mm_text(sixteenths):
+    """Millimetres as the server and the page write them: two decimals, a half rounded away
+    from zero, from the exact length (94 sixteenths are 149.225 mm: "149.23")."""
+    exact = decimal.Decimal(int(sixteenths)) * decimal.Decimal("25.4") / 16
+    return str(exact.quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP))
 
 class Server:
     """pistra-server on a free port of 127.0.0.1, ended by stop()."""
@@ -482,7 +490,7 @@ class PageTest(unittest.TestCase):
         Select(self.element("#mount")).select_by_visible_text("D01 - Double Acting Nose Mount")
         self.wait_for_drawing_of("1500D01-01A")
         self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (mm)")
-        self.assertIn(f"{longest:02d}A = {longest:.3f} in ({longest * 25.4:.2f} mm)",
+        self.assertIn(f"{longest:02d}A = {longest:.3f} in ({mm_text(longest * 16)} mm)",
                       self.element("#stroke-max").text)
 
         def code_of(inches):
@@ -505,7 +513,7 @@ class PageTest(unittest.TestCase):
                     continue
                 code = code_of(inches)
                 sixteenths = (int(code[:2]) * 16 + ord(code[2]) - ord("A"))
-                both = f"{sixteenths / 16:.3f} in ({sixteenths / 16 * 25.4:.2f} mm)"
+                both = f"{sixteenths / 16:.3f} in ({mm_text(sixteenths)} mm)"
                 self.assertEqual(self.element("#built-pn").text, "1500D01-" + code)
                 self.assertIn(f"{code} = {both}", note)
                 self.assertIn("is length code" if exact else "not a length code", note)

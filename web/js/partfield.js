@@ -86,7 +86,7 @@ export class PartField {
     if (answer.kind === "cylinder") {
       rows.push([t("words.bore"), inWords(answer.bore.label)]);
       rows.push([t("words.mount"), inWords(answer.mount.label)]);
-      const length = (l) => `${l.in} in (${Number(l.mm.toFixed(2))} mm)`;
+      const length = (l) => `${l.in} in (${l.mmText ?? Number(l.mm.toFixed(2))} mm)`;
       rows.push([t("words.stroke"), length(answer.stroke)]);
       if (answer.midPosition) rows.push([t("words.mid"), length(answer.midPosition)]);
       if (answer.options.length) {

@@ -17,9 +17,14 @@ export function inches(sixteenths) {
 
 export const MM_PER_INCH = 25.4;
 
-// Sixteenths of an inch in millimetres with two decimals: "101.60".
+// Sixteenths of an inch in millimetres with two decimals, rounded half away from zero from
+// the exact value as the server rounds: 94 sixteenths are 149.225 mm, "149.23" (toFixed
+// would round the binary product down). A sixteenth is 635/4 hundredths of a millimetre.
 export function millimetres(sixteenths) {
-  return ((sixteenths / 16) * MM_PER_INCH).toFixed(2);
+  const hundredths = Math.sign(sixteenths) * Math.round(Math.abs(sixteenths) * 635 / 4);
+  const whole = Math.trunc(Math.abs(hundredths) / 100);
+  const rest = String(Math.abs(hundredths) % 100).padStart(2, "0");
+  return `${hundredths < 0 ? "-" : ""}${whole}.${rest}`;
 }
 
 // A length in both units: "4.000 in (101.60 mm)".
