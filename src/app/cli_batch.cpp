@@ -312,6 +312,7 @@ class Batch {
       : request_(request), out_(out), formats_(std::move(formats)), models_(models) {
     for (int i = 0; i < request.jobs; ++i) {
       drawers_.push_back(std::make_unique<jobs::Drawer>(catalog));
+      drawers_.back()->UseLanguage(request.options.language);
     }
   }
 

@@ -48,6 +48,7 @@ struct DrawRequest {
   PictureRequest pictures;
   std::filesystem::path datasheet;       // the one-page datasheet, a PDF on paper
   std::filesystem::path step, stl, glb;  // solid model files
+  std::string language = "en";           // of the title block's and datasheet's fixed words
 };
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.

@@ -5,6 +5,7 @@
 #include "data/cylinfo.h"
 #include "data/leaders.h"
 #include "data/revision.h"
+#include "drawing/titlewords.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
 
@@ -84,9 +85,9 @@ TitleBlock Drawer::Title() const {
   if (job.partKind == 'M') {
     const OptionCodes codes = options_ ? *options_ : LoadOptionCodes(ctx_.data);
     block.description = ExplainLines(Explain(job.partNumber, codes));
-    block.rodPosition = job.strokePos == 0   ? "ROD RETRACTED"
-                        : job.midStroke != 0 ? "ROD AT MID STROKE"
-                                             : "ROD AT FULL STROKE";
+    block.rodPosition = WordIn(language_, job.strokePos == 0   ? TitleWord::RodRetracted
+                                          : job.midStroke != 0 ? TitleWord::RodAtMidStroke
+                                                               : TitleWord::RodAtFullStroke);
   } else {
     for (const std::string& entry : LoadAccessoryList(ctx_.data, "ALL")) {
       if (SelectedPartNumber(entry) != job.partNumber) continue;
@@ -95,7 +96,9 @@ TitleBlock Drawer::Title() const {
       break;
     }
   }
-  block.units = ctx_.ItemList.units == 0 ? kInchesNote : kMillimetresNote;
+  block.units = WordIn(language_, ctx_.ItemList.units == 0 ? TitleWord::InchesNote
+                                                            : TitleWord::MillimetresNote);
+  block.language = language_;
   if (ctx_.data.Exists("order.dat")) {
     TextFile order = ctx_.data.Open("order.dat");
     if (!order.Eof()) block.maker = order.ReadLine();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cylinder/check.h"
@@ -33,6 +34,7 @@ struct DrawOptions {
   std::optional<bool> dxfDims;
   std::optional<double> manualTextSize;  // set: manual text of this size
   bool autoText = false;                 // true: automatic text whatever the settings say
+  std::string language = "en";           // of the documents' fixed words (Drawer::UseLanguage)
 };
 
 // SETTINGS.DAT of the data folder (the defaults without one) with `options` laid over it.
@@ -52,6 +54,9 @@ class Drawer {
 
   // The settings every following drawing is built with.
   void UseSettings(const Settings& settings);
+  // The language of the fixed words of the title block and datasheet that follow ("en",
+  // "de", "fr", "es"; see drawing/titlewords.h).
+  void UseLanguage(std::string language) { language_ = std::move(language); }
   const Settings& settings() const { return settings_; }
 
   // The dialog's check of a typed part number. The option list is read at the first check.
@@ -78,6 +83,7 @@ class Drawer {
   Context ctx_;
   Settings settings_;
   std::optional<OptionCodes> options_;
+  std::string language_ = "en";
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch

@@ -20,6 +20,7 @@
 #include "data/errors.h"
 #include "data/format.h"
 #include "jobs/about.h"
+#include "drawing/titlewords.h"
 #include "jobs/names.h"
 #include "partnum/offered.h"
 #include "server/connections.h"
@@ -188,12 +189,14 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
-      : model               ? Query(req, {"pn", "stroke", "units"})
+      format == Format::Dxf
+          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper", "lang"})
+      : model ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
-          ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
-      : format == Format::Datasheet ? Query(req, {"pn", "stroke", "units", "dims", "paper"})
-                                    : Query(req, {"pn", "stroke", "units", "dims", "size", "background"});
+          ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper", "lang"})
+      : format == Format::Datasheet
+          ? Query(req, {"pn", "stroke", "units", "dims", "paper", "lang"})
+          : Query(req, {"pn", "stroke", "units", "dims", "size", "background", "lang"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -216,6 +219,11 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
                           {"tabloid", Paper::Tabloid},
                           {"fit", Paper::Fit}},
                          "a4, a3, letter, tabloid or fit", Paper::Auto);
+  // The title block's and datasheet's fixed words; the catalogue's texts stay as written.
+  if (const auto lang = query.Get("lang")) {
+    if (!pistra::IsTitleLanguage(*lang)) throw BadParameter{"lang", "takes en, de, fr or es"};
+    p.lang = *lang;
+  }
   if (const auto dxfFormat = query.Get("format")) {
     const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
     if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
@@ -259,7 +267,8 @@ std::string EntityTag(const Snapshot& catalogue, const DrawingParams& p, const F
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
-                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
+                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat) +
+                          '\n' + p.lang;
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : key) {
     hash ^= static_cast<unsigned char>(c);
@@ -295,7 +304,8 @@ std::string DownloadName(const DrawingParams& p, const DrawingResult& made, cons
     parts.stroke = p.stroke == Stroke::Mid ? "mid" : p.stroke == Stroke::Full ? "full" : "";
   const bool model = std::string_view(f.route) == "/api/model.";
   parts.noDims = !model && p.dims == false;
-  if (f.format == Format::Pdf || f.format == Format::Datasheet) parts.paper = pistra::jobs::PaperFileName(p.paper);
+  if (f.format == Format::Pdf || f.format == Format::Datasheet || f.format == Format::Dxf)
+    parts.paper = pistra::jobs::PaperFileName(p.paper);
   parts.datasheet = f.format == Format::Datasheet;
   const bool cad = f.format == Format::Dxf && p.dxfFormat == DxfFormat::Cad;
   return pistra::jobs::FileName(p.partNumber, parts, cad ? "cad.dxf" : f.extension);
@@ -721,6 +731,10 @@ struct Server::Impl {
       json.String(paper);
     json.EndArray();
     json.Key("backgrounds").BeginArray().String("white").String("black").EndArray();
+    json.Key("languages").BeginArray();
+    for (const std::string_view lang : pistra::TitleLanguages())
+      json.String(std::string(lang));
+    json.EndArray();
     json.Key("zip").Bool(false).EndObject();
   }
 

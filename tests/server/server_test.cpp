@@ -263,6 +263,7 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
   const Case cases[] = {
       {"9999D01-01A",    1,  "9999 (characters 1 to 4) is not a bore code of this catalogue"},
       {"0313D05-01A",    2,  "mount D05 (characters 5 to 7) is not made in bore 0313"},
+      {"1500X01-01A",    2,  "X01 (characters 5 to 7) is not a mount code of this catalogue"},
       {"1500D01-0ZZ",    3,  "stroke 0ZZ (characters 9 to 11) is not a length code: character 10, 'Z', is not a digit"},
       {"1500D01-01A-99", 4,  "99 is not an option code of this catalogue"},
       {"1500D01-20A",    9,  "stroke 20A (20 in) is longer than 12A (12 in), the longest stroke of bore 1500 with mount D01"},
@@ -434,6 +435,48 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
   const auto bad = server.Get("/api/drawing.pdf?pn=1500D01-01A&paper=A5");
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400) << bad->body;
+}
+
+// lang= puts the title block's and datasheet's fixed words in another language; the
+// catalogue's own texts stay as written, and each language is a drawing of its own (ETag).
+TEST_F(ServerTest, DocumentsInTheLanguageAsked) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"/api/drawing.pdf?pn=1500D01-01A&lang=de",
+       {"MASSE IN ZOLL", "KOLBENSTANGE EINGEFAHREN", "KATALOGSTAND", "MASSSTAB",
+        "D/A Nose Mount"}},
+      {"/api/drawing.pdf?pn=1500D01-01A&units=mm&stroke=full&lang=es",
+       {"COTAS EN MIL\u00cdMETROS", "V\u00c1STAGO EXTENDIDO", "ESCALA"}},
+      {"/api/datasheet.pdf?pn=1500D01-01A&lang=fr",
+       {"COTES EN POUCES", "LA PI\u00c8CE EN CLAIR", "ACCESSOIRES COMPATIBLES", "COMMANDE"}},
+      {"/api/drawing.pdf?pn=1500D01-01A&lang=en", {"DIMENSIONS IN INCHES", "ROD RETRACTED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    const std::string text = Poppler("pdftotext", res->body);
+    // The words as pdftotext prints them, in UTF-8 (the source's accented capitals).
+    for (const std::string& word : c.words) {
+      EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+  }
+  const auto english = server.Get("/api/drawing.svg?pn=1500D01-01A");
+  const auto german = server.Get("/api/drawing.svg?pn=1500D01-01A&lang=de");
+  ASSERT_TRUE(english && german);
+  EXPECT_NE(english->get_header_value("ETag"), german->get_header_value("ETag"));
+  EXPECT_NE(german->body.find("MASSE IN ZOLL"), std::string::npos);
+  for (const char* bad : {"/api/drawing.pdf?pn=1500D01-01A&lang=xx",
+                          "/api/model.stl?pn=1500D01-01A&lang=de"}) {
+    const auto res = server.Get(bad);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << bad;
+  }
 }
 
 // A download's name says what it shows where that is not the default, in one order:

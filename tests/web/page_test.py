@@ -369,7 +369,8 @@ class PageTest(unittest.TestCase):
         self.type_part_number("1500D01 01A")
         self.wait_for(lambda d: "no blanks" in self.status(), "the blank refused")
         self.assertFalse(self.element("#pn-detail").is_displayed())
-        for pn in ("9999D01-01A", "1500D13-01A", "1500D01-99A", "1500D01-01A-7Z", "1500D01-01A-77"):
+        for pn in ("9999D01-01A", "1500D13-01A", "1500X01-01A", "1500D01-99A", "1500D01-01A-7Z",
+                   "1500D01-01A-77"):
             with self.subTest(pn=pn):
                 checked = cli("check", pn)
                 self.assertEqual(checked.returncode, 1, checked.stdout)
@@ -386,6 +387,10 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.element("#pn-status").get_attribute("data-kind"), "error")
                 self.wait_for(lambda d: self.element("#pn-detail").text == detail,
                               f"which characters of {pn} are wrong")
+                if pn == "1500X01-01A":
+                    # The catalogue's text speaks of the bore; the line under it says more.
+                    self.assertEqual(detail, "X01 (characters 5 to 7) is not a mount code of "
+                                             "this catalogue")
         self.assertIn("77 is not an option code", self.element("#pn-detail").text)
         # An accepted part number shows no such line.
         self.type_part_number("1500D01-01A")
@@ -926,6 +931,13 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.element("#zoom-in").get_attribute("aria-label"),
                                  words["drawing.zoomIn"])
                 self.assertEqual(self.element("#pn-explained dt").text, words["words.bore"])
+                # The drawing's title block says its fixed words in the page's language.
+                units_line = {"en": "DIMENSIONS IN INCHES", "de": "MASSE IN ZOLL",
+                              "fr": "COTES EN POUCES", "es": "COTAS EN PULGADAS"}[lang]
+                self.assertIn(units_line, self.drawing_text())
+                pdf = self.element("#dl-pdf").get_attribute("href")
+                self.assertEqual(dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(pdf).query))
+                                 .get("lang"), None if lang == "en" else lang)
                 if lang != "en":
                     self.assertNotEqual(words["build.heading"], english["build.heading"])
                 self.assertEqual(self.axe_violations(), [], f"axe in {lang}")

@@ -100,12 +100,12 @@ export class DrawingPanel {
     if (!state.pn) return;
     const serial = ++this.serial;
     const size = this.viewer.pictureSize();
+    if (!features.known) await known();
+    if (serial !== this.serial) return;
     const asked = drawingParams();
     // The title block's fixed words in the page's language, where the server has them.
     if (language() !== "en" && features.languages.includes(language())) asked.lang = language();
     const params = { ...asked, size: `${size.width}x${size.height}` };
-    if (!features.known) await known();
-    if (serial !== this.serial) return;
     // The screen shows the drawing on black, as the desktop does; downloads are on white.
     if (features.background) params.background = "black";
     this.ui.view.setAttribute("aria-busy", "true");
