@@ -984,6 +984,47 @@ class PageTest(unittest.TestCase):
             shutil.rmtree(profile, ignore_errors=True)
             shutil.rmtree(downloads, ignore_errors=True)
 
+    def test_share_address_and_its_qr_code_reproduce_the_view(self):
+        self.open("?pn=1500D01-02A")
+        self.wait_for_drawing_of("1500D01-02A")
+        view = "?pn=1500D1-04A-02A&stroke=mid&units=mm&dims=off&lang=fr"
+        self.open(view)
+        self.wait_for_drawing_of("1500D1-04A-02A")
+        self.assertFalse(self.element("#share-panel").is_displayed())
+        self.element("#share-button").click()
+        self.wait_for(lambda d: self.element("#share-status").text, "the share said")
+        address = self.element("#share-address").get_attribute("value")
+        self.assertEqual(urllib.parse.urlsplit(address)._replace(query="").geturl(),
+                         self.server.address + "/")
+        self.assertEqual(dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(address).query)),
+                         {"pn": "1500D1-04A-02A", "stroke": "mid", "units": "mm", "dims": "off",
+                          "lang": "fr"})
+        # The QR code holds the same address, as a phone's camera reads it.
+        with tempfile.TemporaryDirectory() as folder:
+            picture = os.path.join(folder, "qr.png")
+            self.element("#share-qr").screenshot(picture)
+            read = subprocess.run(["zbarimg", "--quiet", "--raw", picture], capture_output=True,
+                                  timeout=60)
+            self.assertEqual(read.returncode, 0, read.stderr)
+            self.assertEqual(read.stdout.decode().strip(), address)
+        self.assertEqual(self.axe_violations(), [])
+        # Opened afresh, the address shows the same part and view.
+        self.driver.get(address)
+        self.wait_for_drawing_of("1500D1-04A-02A")
+        self.assertEqual(self.element("#pn").get_attribute("value"), "1500D1-04A-02A")
+        self.assertTrue(self.element("#stroke-mid").is_selected())
+        self.assertTrue(self.element("input[name='units'][value='mm']").is_selected())
+        self.assertFalse(self.element("#dims").is_selected())
+        self.assertEqual(self.driver.execute_script("return document.documentElement.lang"), "fr")
+        self.assertIn("units=mm dims=off", self.driver.execute_script(
+            "return document.querySelector('#view svg desc').textContent"))
+        # The parts drawn lately, newest first, each a click from being drawn again.
+        recent = [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, "#recent-list a")]
+        self.assertEqual(recent[:2], ["1500D1-04A-02A", "1500D01-02A"])
+        self.driver.find_elements(By.CSS_SELECTOR, "#recent-list a")[1].click()
+        self.wait_for_drawing_of("1500D01-02A")
+        self.assertEqual(self.query().get("pn"), "1500D01-02A")
+
     # --- the address bar ---
 
     def test_address_bar_carries_the_state_back_and_forward(self):

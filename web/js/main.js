@@ -6,7 +6,8 @@
 //   drawing.js    the drawing and the 3-D view                downloads.js the downloads row
 //   accessories.js the accessories lists                      order.js     ordering text
 //   features.js   what the server can make                    connection.js a lost server
-//   masthead.js   the title, header and footer
+//   masthead.js   the title, header and footer                share.js     share, QR code, recent parts
+//   i18n.js       the page's words in the buyer's language (web/messages/LANG.json)
 
 import { api, Unreachable } from "./api.js";
 import { Accessories } from "./accessories.js";
@@ -20,11 +21,13 @@ import { relabel, showMaker, showPart, showProgram } from "./masthead.js";
 import { OrderText } from "./order.js";
 import { PartField } from "./partfield.js";
 import { Catalogue } from "./partnumber.js";
+import { Share } from "./share.js";
 import { fromAddress, remember, state } from "./state.js";
 
 const CHECK_DELAY_MS = 300;
 
 const field = new PartField();
+const share = new Share();
 const order = new OrderText();
 const downloads = new Downloads({ onSource: (source) => order.setPart(source?.pn ?? "") });
 const accessories = new Accessories({
@@ -51,9 +54,12 @@ const drawing = new DrawingPanel({
     remember(true);
     // Another stroke or dimensions keep the view; other units refit it.
     drawing.draw(name !== "units");
+    share.update();
   },
   onDrawn: () => {
     builder.showLengths();
+    share.remember();
+    share.update();
     if (state.kind === "cylinder") accessories.forCylinder(state.pn);
   },
 });
@@ -195,6 +201,7 @@ async function applyAddress() {
     field.setStatus(t("pn.idle"), "idle");
     field.hideExplained();
     drawing.updateControls();
+    share.update();
     return;
   }
   if (wanted.pn === state.pn && state.kind) {
@@ -216,6 +223,7 @@ async function switchLanguage() {
   }
   languages.value = lang;
   relabel();
+  share.update();
   downloads.fillPapers();
   if (catalogue) {
     builder.clearNote();
