@@ -1160,6 +1160,15 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.element("#print").is_enabled())
         pdf = base64.b64decode(self.driver.print_page())
         self.assertEqual(pdf_pages(pdf), 1)
+        # The page's own header and words stay off paper: the drawing's title block is the
+        # one title, printed once.
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(pdf)
+            f.flush()
+            printed = subprocess.run(["pdftotext", f.name, "-"], capture_output=True,
+                                     check=True, timeout=60).stdout.decode()
+        self.assertEqual(printed.count("DIMENSIONS IN MILLIMETRES"), 1, printed)
+        self.assertNotIn(self.messages("en")["pn.heading"], printed)
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
         try:
             seen = self.driver.execute_script("""
@@ -1168,16 +1177,46 @@ class PageTest(unittest.TestCase):
                 const svg = document.querySelector('#view svg');
                 const white = getComputedStyle(svg.querySelector('rect')).fill;
                 const line = svg.querySelector('[stroke="#ffffff"]');
-                return {form: shows('#pn-form, #builder, .downloads, .toolbar'),
-                        title: document.getElementById('print-title').innerText,
+                return {form: shows('#pn-form, #builder, .downloads, .toolbar, header, footer'),
                         paper: white, ink: line ? getComputedStyle(line).stroke : null};""")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
         self.assertFalse(seen["form"])
-        self.assertIn("1500D01-01A", seen["title"])
-        self.assertIn("millimetres", seen["title"])
         self.assertEqual(seen["paper"], "rgb(255, 255, 255)")
         self.assertEqual(seen["ink"], "rgb(0, 0, 0)")
+        # Print gives the server's sheet of the drawing, to scale, with its title block.
+        before = set(self.driver.window_handles)
+        self.element("#print").click()
+        self.wait_for(lambda d: len(set(d.window_handles) - before) == 1, "the sheet opened")
+        opened = (set(self.driver.window_handles) - before).pop()
+        main = self.driver.current_window_handle
+        self.driver.switch_to.window(opened)
+        try:
+            self.wait_for(lambda d: "/api/drawing.pdf" in d.current_url, "the PDF's address")
+            sheet = d_url = self.driver.current_url
+        finally:
+            self.driver.close()
+            self.driver.switch_to.window(main)
+        # The browser's own viewer of the PDF asks for a /favicon.ico the server does not have.
+        left = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"
+                and "/favicon.ico " not in e["message"]]
+        self.assertEqual(left, [])
+        url = urllib.parse.urlsplit(d_url)
+        params = dict(urllib.parse.parse_qsl(url.query))
+        self.assertEqual((params.get("pn"), params.get("units")), ("1500D01-01A", "mm"))
+        self.assertNotIn("size", params)
+        status, body = fetch(self.server.address, url.path + "?" + url.query)
+        self.assertEqual(status, 200)
+        self.assertEqual(pdf_pages(body), 1)
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(body)
+            f.flush()
+            text = subprocess.run(["pdftotext", f.name, "-"], capture_output=True, check=True,
+                                  timeout=60).stdout.decode()
+            info = subprocess.run(["pdfinfo", f.name], capture_output=True, check=True,
+                                  timeout=60).stdout.decode()
+        self.assertRegex(text, r"SCALE \d+:\d+", sheet)
+        self.assertIn("(A4)", info)
 
     def test_phone_scrolls_to_the_drawing_and_swipes_past_it(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

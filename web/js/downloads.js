@@ -82,6 +82,12 @@ export class Downloads {
       { id: "dl-zip", ext: "zip", needs: "zip", url: (s) => api.zipUrl(s.params) },
     ];
     this.paperOf = paper;
+    this.source = null;
+    // Print: the server's PDF of the drawing on its paper, to scale, with its title block,
+    // for the browser to print.
+    this.print.addEventListener("click", () => {
+      if (this.source) window.open(this.list.find((d) => d.id === "dl-pdf").url(this.source), "_blank");
+    });
     for (const d of this.list) {
       const link = $(d.id);
       link.addEventListener("click", (event) => {
@@ -127,6 +133,7 @@ export class Downloads {
       link.removeAttribute("aria-disabled");
     }
     this.paperChoice.hidden = features.papers.length === 0;
+    this.source = source;
     this.print.disabled = !source;
     this.onSource(source);
   }

@@ -1,6 +1,6 @@
 // The drawing panel: the server's drawing of what the state says and, beside it when the
 // server makes models, the 3-D view of the same part; the stroke, units and dimension
-// choices above them; the printed title. A drawing counts only while the part-number field
+// choices above them. A drawing counts only while the part-number field
 // holds what it shows: otherwise it is dimmed and nothing of it can be downloaded.
 
 import { api } from "./api.js";
@@ -9,7 +9,6 @@ import { features, known } from "./features.js";
 import { showPart } from "./masthead.js";
 import { language, t } from "./i18n.js";
 import { ModelView } from "./model.js";
-import { appendRows } from "./partfield.js";
 import { drawingParams, state, strokeShown } from "./state.js";
 import { Viewer } from "./viewer.js";
 
@@ -22,20 +21,17 @@ function modelParams(params) {
 
 export class DrawingPanel {
   // `fieldValue()`: the part number in the field. `downloads`: the downloads row.
-  // `explainedRows()`: the part number in words, for the printed title.
   // `onChoice(name, value)`: a stroke, units or dimension choice was made.
   // `onDrawn()`: a drawing (or its failure) is on screen.
-  constructor({ fieldValue, downloads, explainedRows, onChoice, onDrawn }) {
+  constructor({ fieldValue, downloads, onChoice, onDrawn }) {
     this.fieldValue = fieldValue;
     this.downloads = downloads;
-    this.explainedRows = explainedRows;
     this.onDrawn = onDrawn;
     this.ui = {
       panel: $("drawing-panel"),
       view: $("view"),
       views: $("views"),
       staleNote: $("stale-note"),
-      printTitle: $("print-title"),
       strokeChoice: $("stroke-choice"),
       strokeMid: $("stroke-mid"),
       dims: $("dims"),
@@ -73,8 +69,7 @@ export class DrawingPanel {
       event.preventDefault();
       this.model.fit();
     });
-    $("print").addEventListener("click", () => window.print());
-    // The whole drawing on paper, whatever part of it the screen shows.
+    // Printed from the browser: the whole drawing on its sheet, whatever part the screen shows.
     let screenBox = null;
     window.addEventListener("beforeprint", () => {
       screenBox = this.viewer.box;
@@ -121,7 +116,6 @@ export class DrawingPanel {
         params: asked,
         size: params.size,
       };
-      this.fillPrintTitle();
       this.showModel(keepView);
       showPart(state.pn);
     } catch (error) {
@@ -207,21 +201,5 @@ export class DrawingPanel {
     if (rect.top >= 0 && rect.top < window.innerHeight / 3) return;
     const still = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
     this.ui.panel.scrollIntoView({ behavior: still ? "auto" : "smooth", block: "start" });
-  }
-
-  // The printed page's title block: what the drawing is, in the words of the spelt-out lines.
-  fillPrintTitle() {
-    const shown = this.shown;
-    if (!shown) return;
-    this.ui.printTitle.querySelector(".print-pn").textContent = shown.pn;
-    const rows = this.ui.printTitle.querySelector(".print-rows");
-    rows.replaceChildren();
-    const list = [...this.explainedRows()];
-    if (shown.kind === "cylinder") {
-      const rod = { 0: "drawing.retracted", mid: "drawing.midStroke", full: "drawing.fullStroke" };
-      list.push([t("drawing.rod"), t(rod[strokeShown()])]);
-    }
-    list.push([t("drawing.units"), t(shown.units === "mm" ? "print.millimetres" : "print.inches")]);
-    appendRows(rows, list);
   }
 }

@@ -39,14 +39,12 @@ const accessories = new Accessories({
   onDescriptions: () => {
     if (lastAnswer?.kind === "accessory" && lastAnswer.partNumber === field.value()) {
       field.explain(lastAnswer, (pn) => accessories.describe(pn));
-      drawing.fillPrintTitle();
     }
   },
 });
 const drawing = new DrawingPanel({
   fieldValue: () => field.value(),
   downloads,
-  explainedRows: () => field.rows(),
   onChoice: (name, value) => {
     state[name] = value;
     // A note about a length typed in the other units no longer applies.

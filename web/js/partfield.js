@@ -107,14 +107,4 @@ export class PartField {
   hideExplained() {
     this.explained.hidden = true;
   }
-
-  // The spelt-out lines as term and value pairs, for the printed title.
-  rows() {
-    const nodes = [...this.explained.children];
-    const rows = [];
-    for (let i = 0; i + 1 < nodes.length; i += 2) rows.push([nodes[i].textContent, nodes[i + 1].textContent]);
-    return rows;
-  }
 }
-
-export { appendRows };
