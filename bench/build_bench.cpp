@@ -98,6 +98,23 @@ void DrawWithPicture(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(DrawWithPicture)->Unit(benchmark::kMillisecond)->DenseRange(0, 2);
+
+// SVG pictures on several threads, each with a drawer of its own (and so its own cache of
+// text extents), as a batch or the server draws them: pictures per second against threads.
+void SvgOnThreads(benchmark::State& state) {
+  static const std::vector<jobs::OutputFormat> formats = jobs::PictureFormats();
+  const jobs::OutputFormat* svg = jobs::FindFormat(formats, "svg");
+  jobs::Drawer drawer(Shipped());
+  drawer.UseSettings(Settings{});
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes += DrawDxf(drawer, "1500D01-01A", state);
+    bytes += svg->make(drawer, jobs::PictureSize{}).size();
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SvgOnThreads)->Unit(benchmark::kMillisecond)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 #endif
 
 }  // namespace

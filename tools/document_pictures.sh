@@ -19,8 +19,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 
-# The drawing on the inch catalogue's own paper (Letter); the datasheet of a cylinder that
-# several accessories fit, in millimetres (A4): one picture of each kind of sheet.
+# The drawing on the inch catalogue's automatic paper; the datasheet of a cylinder that
+# several accessories fit, in millimetres: one picture of each kind of sheet.
 "$cli" --data "$root/catalog" draw "$page_part" --pdf "$work/page.pdf" >/dev/null
 "$cli" --data "$root/catalog" draw "$sheet_part" --datasheet "$work/datasheet.pdf" --units mm \
   >/dev/null

@@ -56,6 +56,8 @@ def read_glb(path):
 
     def placed(node_index, scale, shift):
         node = doc["nodes"][node_index]
+        if "mesh" not in node and not node.get("children"):
+            return []  # an empty node: a connection frame, nothing to draw
         assert "rotation" not in node and "matrix" not in node, "turned nodes are not drawn"
         scale = scale * np.array(node.get("scale", [1.0, 1.0, 1.0]))
         shift = shift + np.array(node.get("translation", [0.0, 0.0, 0.0]))

@@ -20,6 +20,14 @@ std::filesystem::path FullProgram(const std::filesystem::path& programFolder) {
   return (programFolder / PISTRA_FULL_PROGRAM_FROM_PROGRAM).lexically_normal();
 }
 
+std::filesystem::path PicturesProgram(const std::filesystem::path& programFolder) {
+#ifdef PISTRA_PICTURES_PROGRAM_FROM_PROGRAM
+  return (programFolder / PISTRA_PICTURES_PROGRAM_FROM_PROGRAM).lexically_normal();
+#else
+  return FullProgram(programFolder);
+#endif
+}
+
 int HandOver(const std::filesystem::path& program, std::vector<std::string> args, bool dataGiven,
              const std::filesystem::path& data, std::ostream& err) {
   if (args.empty()) args.emplace_back("pistra-cli");
@@ -35,7 +43,9 @@ int HandOver(const std::filesystem::path& program, std::vector<std::string> args
   std::cerr.flush();
   ::execv(program.c_str(), argv.data());
   const std::error_code why(errno, std::generic_category());
-  err << "pistra-cli: pictures and solid models are made by " << program.string()
+  const bool pictures = program.filename() == "pistra-cli-pictures";
+  err << "pistra-cli: " << (pictures ? "pictures are" : "pictures and solid models are")
+      << " made by " << program.string()
       << ", which cannot be run: " << why.message() << '\n';
   return kFileFailed;
 }

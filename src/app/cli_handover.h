@@ -15,6 +15,8 @@ namespace pistra::cli {
 
 // Where the full program of a pistra-cli in `programFolder` lies.
 std::filesystem::path FullProgram(const std::filesystem::path& programFolder);
+// Where its pictures program lies: pictures and datasheets without the geometry kernel.
+std::filesystem::path PicturesProgram(const std::filesystem::path& programFolder);
 
 // Runs `program` in place of this process on `args` (args[0] is the name it is given), with
 // the data folder this program chose: the full program lies elsewhere and cannot find the

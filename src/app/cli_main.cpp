@@ -1,7 +1,8 @@
 // pistra-cli: the headless program. Checks part numbers, draws cylinders and accessories into
 // DXF files (and pictures, when built with the renderer) and lists accessories. The same
-// source makes pistra-cli-full, which also draws pictures and solid models and which
-// pistra-cli hands such command lines over to (app/cli_handover.h).
+// source makes pistra-cli-full, which also draws pictures and solid models, and
+// pistra-cli-pictures, which draws pictures without the geometry kernel; pistra-cli hands
+// such command lines over to them (app/cli_handover.h).
 
 #include <CLI/CLI.hpp>
 
@@ -75,8 +76,8 @@ constexpr CommandUsage kCommands[] = {
     // Sizing and selection (app/cli_sizing.h).
     {"sizing",
      "pistra-cli [--data DIR] sizing PART --pressure 80psi [--cycles 30/min] [--tubing 2m,4mm]\n"
-     "                  [--mass 2kg --speed 0.5m/s] [--load-factor F] [--buckling-safety S]\n"
-     "                  [--units in|mm] [--json]\n"},
+     "                  [--mass 2kg --speed 0.5m/s] [--load 45lbf] [--direction push|pull]\n"
+     "                  [--load-factor F] [--buckling-safety S] [--units in|mm] [--json]\n"},
     {"select",
      "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount CODE|NAME]\n"
      "                  [--action double|spring|nonrotating|reverse] [--direction push|pull]\n"
@@ -420,45 +421,54 @@ bool Paints(const std::vector<std::string>& formats) {
                      [](const std::string& f) { return f == "png" || f == "svg" || f == "pdf"; });
 }
 
-// What this program leaves to its full program: pictures and solid models, which need the
-// renderer or the geometry kernel. A command line that asks for one is handed over whole.
-bool NeedsFullProgram(const DrawRequest& r) {
+// What this program leaves to others: solid models, which need the geometry kernel, to the
+// full program; pictures alone, which need the renderer only, to the pictures program. A
+// command line that asks for one is handed over whole.
+enum class Handover { None, Pictures, Full };
+
+Handover HandoverOf(const DrawRequest& r) {
 #ifdef PISTRA_HANDS_OVER
-  return r.pictures.any() || !r.datasheet.empty() || !r.step.empty() || !r.stl.empty() ||
-         !r.glb.empty();
+  if (!r.step.empty() || !r.stl.empty() || !r.glb.empty()) return Handover::Full;
+  if (r.pictures.any() || !r.datasheet.empty()) return Handover::Pictures;
 #else
   (void)r;
-  return false;
 #endif
+  return Handover::None;
 }
 
-bool NeedsFullProgram(const std::vector<std::string>& formats) {
+Handover HandoverOf(const std::vector<std::string>& formats) {
 #ifdef PISTRA_HANDS_OVER
-  return std::any_of(formats.begin(), formats.end(), [](const std::string& f) {
-    return jobs::FindFormat(OutputFormats(), f) == nullptr;
-  });
+  const auto any = [&](auto wanted) { return std::any_of(formats.begin(), formats.end(), wanted); };
+  if (any([](const std::string& f) { return f == "step" || f == "stl" || f == "glb"; })) {
+    return Handover::Full;
+  }
+  if (any([](const std::string& f) { return jobs::FindFormat(OutputFormats(), f) == nullptr; })) {
+    return Handover::Pictures;
+  }
 #else
   (void)formats;
-  return false;
 #endif
+  return Handover::None;
 }
 
 int Dispatch(const CLI::App& app, const Arguments& a, int argc, char** argv) {
   const std::filesystem::path data = ChooseDataFolder(a.data);
-  const auto handOver = [&] {
-    return HandOver(FullProgram(ProgramFolder()), std::vector<std::string>(argv, argv + argc),
-                    a.data.has_value(), data, std::cerr);
+  const auto handOver = [&](Handover to) {
+    const std::filesystem::path program =
+        to == Handover::Full ? FullProgram(ProgramFolder()) : PicturesProgram(ProgramFolder());
+    return HandOver(program, std::vector<std::string>(argv, argv + argc), a.data.has_value(),
+                    data, std::cerr);
   };
   if (app.got_subcommand("check")) return RunCheck(data, a.part, std::cout, std::cerr, a.explain);
   if (app.got_subcommand("draw")) {
     const DrawRequest request = MakeDrawRequest(a);
-    if (NeedsFullProgram(request)) return handOver();
+    if (const Handover to = HandoverOf(request); to != Handover::None) return handOver(to);
     PreparePicturesIf(request.pictures.any());
     return RunDraw(data, request, std::cout, std::cerr);
   }
   if (app.got_subcommand("batch")) {
     const BatchRequest request = MakeBatchRequest(a);
-    if (NeedsFullProgram(request.formats)) return handOver();
+    if (const Handover to = HandoverOf(request.formats); to != Handover::None) return handOver(to);
     PreparePicturesIf(Paints(request.formats));
     return RunBatch(data, request, std::cin, std::cerr);
   }

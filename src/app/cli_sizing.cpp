@@ -24,16 +24,16 @@ constexpr Option kQuestion[] = {
     {"tubing", "tubing from valve to each port: LENGTH,INNER-DIAMETER (2m,4mm)"},
     {"mass", "moving mass of the load: kg or lb (2kg)"},
     {"speed", "speed at the end of the stroke: m/s, in/s or mm/s (0.5m/s)"},
+    {"load", "force the cylinder must give: lbf, N or kN (45lbf)"},
+    {"direction", "push (default) or pull"},
     {"load-factor", "highest load ratio allowed (default 0.5 moving, 0.7 static)"},
     {"buckling-safety", "Euler's load over the allowed push (default 3.5)"},
 };
 
 constexpr Option kRequirement[] = {
-    {"load", "force the cylinder must give: lbf, N or kN (45lbf)"},
     {"stroke", "stroke: in, mm or m (4in), rounded up to the next length code"},
     {"mount", "a mount code (D02) or the builder's name for it"},
     {"action", "double, spring, nonrotating or reverse"},
-    {"direction", "push (default) or pull"},
     {"options", "option code of the catalogue (03)"},
 };
 

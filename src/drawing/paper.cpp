@@ -39,10 +39,17 @@ std::string DrawingScale::text() const {
   return "SCALE " + std::to_string(paper) + ":" + std::to_string(drawing);
 }
 
+namespace {
+constexpr DrawingScale kScales[] = {{10, 1}, {5, 1}, {2, 1},  {1, 1},  {1, 2},
+                                    {1, 5},  {1, 10}, {1, 20}, {1, 50}, {1, 100}};
+}  // namespace
+
+std::span<const DrawingScale> StandardScales() {
+  return kScales;
+}
+
 std::optional<DrawingScale> ChooseScale(double width, double height, double areaWidth,
                                         double areaHeight) {
-  static constexpr DrawingScale kScales[] = {{10, 1}, {5, 1}, {2, 1},  {1, 1},  {1, 2},
-                                             {1, 5},  {1, 10}, {1, 20}, {1, 50}, {1, 100}};
   if (!(width >= 0) || !(height >= 0)) return std::nullopt;
   for (const DrawingScale& s : kScales) {
     if (width * s.factor() <= areaWidth && height * s.factor() <= areaHeight) return s;

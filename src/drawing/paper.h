@@ -3,6 +3,7 @@
 // drawing is placed at on them.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct DrawingScale {
   double factor() const { return static_cast<double>(paper) / drawing; }
   std::string text() const;  // "SCALE 1:2"
 };
+
+// The standard scales from the largest down: 10:1, 5:1, 2:1, 1:1, 1:2, 1:5, ... 1:100.
+std::span<const DrawingScale> StandardScales();
 
 // The largest standard scale (10:1, 5:1, 2:1, 1:1, 1:2, 1:5, 1:10, ... 1:100) at which a
 // drawing of width x height millimetres fits into an area of areaWidth x areaHeight

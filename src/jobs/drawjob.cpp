@@ -75,7 +75,23 @@ void Drawer::Build(const std::string& partNumber, const TypedCheck& checked, Str
   job.optionFlags = checked.optionFlags;
   SetStroke(job, stroke);
   ClearDrawing(ctx_.ItemList);
+  built_.reset();
   pistra::Build(ctx_, job);
+  built_ = Built{partNumber, stroke};
+}
+
+std::unique_ptr<Drawer> Drawer::WithTextHeight(double textHeight) const {
+  if (!built_) return nullptr;
+  auto drawer = std::make_unique<Drawer>(ctx_.data.Catalogue());
+  Settings settings = settings_;
+  settings.autoText = false;
+  settings.manualTextSize = textHeight;
+  drawer->UseSettings(settings);
+  // The check readies the context for the build (an accessory's record among other things).
+  const TypedCheck checked = drawer->Check(built_->partNumber);
+  if (checked.code != 0) return nullptr;
+  drawer->Build(built_->partNumber, checked, built_->stroke);
+  return drawer;
 }
 
 TitleBlock Drawer::Title() const {

@@ -21,6 +21,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra::jobs {
@@ -48,6 +49,7 @@ class Drawer {
   explicit Drawer(std::shared_ptr<const Catalog> catalog);
 
   Context& context() { return ctx_; }
+  const DataFolder& data() const { return ctx_.data; }
   // The request of the drawing built last.
   const tcyl& Request() const { return ctx_.request; }
   const itemlist& drawing() const { return ctx_.ItemList; }
@@ -68,6 +70,18 @@ class Drawer {
   // empties the drawing and builds. DataError when the catalogue lacks what it needs.
   void Build(const std::string& partNumber, const TypedCheck& checked, StrokeChoice stroke);
 
+  // A drawer of its own with the drawing built last built again, its texts `textHeight`
+  // drawing units high whatever the settings say (paper sizes texts for the sheet); null
+  // before any build.
+  std::unique_ptr<Drawer> WithTextHeight(double textHeight) const;
+
+  // The extents of texts this drawer's pictures have measured, kept from one picture to the
+  // next (each thread draws with a drawer of its own).
+  TextWidths& TextWidthCache() const { return textWidths_; }
+  // A slot for what this drawer's pictures reuse from one to the next (the PNG's buffers):
+  // the picture formats keep it, the drawer only holds it.
+  std::shared_ptr<void>& PictureScratch() const { return pictureScratch_; }
+
   // The title block of the drawing built last: its part number, the part in words (the
   // explanation of a cylinder, an accessory's description from vacc.DAT), its units, the
   // rod's position, the maker and name of the catalogue (the first two lines of order.dat)
@@ -84,6 +98,14 @@ class Drawer {
   Settings settings_;
   std::optional<OptionCodes> options_;
   std::string language_ = "en";
+  // What the drawing built last was built from.
+  struct Built {
+    std::string partNumber;
+    StrokeChoice stroke;
+  };
+  std::optional<Built> built_;
+  mutable TextWidths textWidths_;
+  mutable std::shared_ptr<void> pictureScratch_;
 };
 
 // A kind of file a finished drawing can be written as. The command line's draw and batch

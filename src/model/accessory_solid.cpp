@@ -4,6 +4,8 @@
 // like the cylinder it screws onto.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -360,6 +362,38 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   return Cut(prism, {bore}, a.partNumber);
 }
 
+// Where a designer mates against an accessory, in its own frame, each frame's origin on the
+// mating face or axis and its +Z out of the part along the mating axis: a nose mount's seat
+// for the cylinder's nose, at the front of its hole, and a bracket's base, the middle of its
+// foot's underside; a pivot bracket's and a clevis's pivot axis (+X along x); a clevis's
+// threaded bore, on its end face, +Z toward the rod; a nut's thread axis on its front face.
+std::vector<ConnectionFrame> AccessoryFrames(const tacc& a, const TopoDS_Shape& shape) {
+  if (shape.IsNull()) return {};
+  Bnd_Box box;
+  BRepBndLib::AddOptimal(shape, box, false, false);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  const double gap = box.GetGap();
+  y0 += gap, z0 += gap, z1 -= gap;
+  const gp_Dir x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  std::vector<ConnectionFrame> frames;
+  if (dynamic_cast<const tnm*>(&a)) {
+    frames.push_back({"mount_face", gp_Pnt(0, a.dim14, z1), z, x});
+  }
+  if (dynamic_cast<const tnm*>(&a) || dynamic_cast<const tpm*>(&a)) {
+    frames.push_back({"base_face", gp_Pnt(0, y0, -a.dim6 + a.dim8), gp_Dir(0, -1, 0), x});
+  }
+  if (dynamic_cast<const tpm*>(&a)) {
+    frames.push_back({"pivot_axis", gp_Pnt(a.dim5 / 2 - a.dim15, a.dim14, 0), z, x});
+  }
+  if (dynamic_cast<const trc*>(&a)) {
+    frames.push_back({"rod_end", gp_Pnt(0, 0, 0), gp_Dir(-1, 0, 0), y});
+    frames.push_back({"pivot_axis", gp_Pnt(a.dim5 - a.dim8, 0, 0), y, x});
+  }
+  if (dynamic_cast<const tnut*>(&a)) frames.push_back({"thread_axis", gp_Pnt(0, 0, z1), z, x});
+  return frames;
+}
+
 }  // namespace
 
 BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
@@ -385,6 +419,7 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
     product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, Nut(ctx, accessory), {}});
   }
   if (product.parts.empty()) product.parts.push_back({"part", "", Finish::Steel, {}, {}});
+  product.parts.front().frames = AccessoryFrames(accessory, product.parts.front().shape);
   return product;
 }
 

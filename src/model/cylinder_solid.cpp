@@ -1112,6 +1112,57 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
   return Cut(turned, Ports(l), part);
 }
 
+// Where a designer mates against the body, each frame's origin on the mating face or axis and
+// its +Z out of the body along the mating axis: the mounting face of the nose or the block
+// (toward the rod, +X up), at both ends of a through rod or a double nose; the pivot axis of
+// the tongue or the trunnion pins (+X along the axis toward the rear); each port's centre on
+// its spot face (or the block's side, or the cap's rear face), +Z along the port out of the
+// body (+X along the axis toward the rear, or up for the rear port), numbered as the notes
+// name them: head first, then the rear head or the cap, then the rear port.
+std::vector<ConnectionFrame> BodyFrames(const Layout& l) {
+  const rlod& c = l.cyl;
+  std::vector<ConnectionFrame> frames;
+  const gp_Dir front(-1, 0, 0), rear(1, 0, 0), up(0, 1, 0);
+  const double rearX = l.side.rearX;
+  const bool nose = c.NoseLength > 0 && c.NoseDiameter > 0 && c.FrontEndCode != "VOL";
+  if (nose) frames.push_back({"mount_face", gp_Pnt(c.HeadFace, 0, 0), front, up});
+  if (c.NoseLength < 0 && l.style != '6') {
+    frames.push_back({"mount_face", gp_Pnt(-c.NoseLength, 0, 0), front, up});
+  }
+  if (l.style == '3' && nose) {
+    frames.push_back({"mount_face_2", gp_Pnt(rearX - c.HeadFace, 0, 0), rear, up});
+  } else if (l.style == '4' && c.CapLength > 0 && c.CapPilotDiameter > 0) {
+    frames.push_back({"mount_face_2", gp_Pnt(rearX - c.CapLength, 0, 0), rear, up});
+  }
+  if (c.ClevisWidth > 0 && c.PivotHoleDiameter > 0) {
+    const gp_Dir along = l.variant == 'G' ? gp_Dir(0, 1, 0) : gp_Dir(0, 0, 1);
+    frames.push_back({"pivot_axis", gp_Pnt(rearX, 0, 0), along, rear});
+  }
+  if (l.style == '6' && c.NoseLength < 0) {
+    frames.push_back({"pivot_axis", gp_Pnt(c.HeadMountOffset - c.NoseLength, 0, 0), up, rear});
+  }
+  int port = 0;
+  for (const PortHole& h : PortHoles(l)) {
+    frames.push_back({"port_" + std::to_string(++port),
+                      h.At(h.x, 0, h.square ? h.radius : h.flat), h.Along(), rear});
+  }
+  if (RearPortDrill(l) > 0) {
+    frames.push_back({"port_" + std::to_string(++port), gp_Pnt(rearX, 0, 0), rear, up});
+  }
+  return frames;
+}
+
+// The rod's threaded end, with the rod in: the origin on its tip's face, +Z out along the
+// axis, +X up; a through rod's rear end as rod_end_2.
+std::vector<ConnectionFrame> RodFrames(const Layout& l) {
+  std::vector<ConnectionFrame> frames{
+      {"rod_end", gp_Pnt(l.rodTip, 0, 0), gp_Dir(-1, 0, 0), gp_Dir(0, 1, 0)}};
+  if (l.style == '3') {
+    frames.push_back({"rod_end_2", gp_Pnt(l.rodEnd, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 1, 0)});
+  }
+  return frames;
+}
+
 }  // namespace
 
 BuiltProduct BuildCylinderParts(const Context& ctx) {
@@ -1123,12 +1174,14 @@ BuiltProduct BuildCylinderParts(const Context& ctx) {
   if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
   product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
+  product.parts.back().frames = BodyFrames(l);
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back(
         {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, ThreadFaces(l, rod)});
     // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
     product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
+    product.parts.back().frames = RodFrames(l);
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});

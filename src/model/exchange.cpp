@@ -6,21 +6,21 @@
 #include <BRepMesh_Context.hxx>
 #include <BRepMesh_CustomDelaunayBaseMeshAlgo.hxx>
 #include <BRepMesh_CylinderRangeSplitter.hxx>
+#include <BRepMesh_DefaultRangeSplitter.hxx>
 #include <BRepMesh_DelabellaBaseMeshAlgo.hxx>
 #include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
-#include <BRepMesh_DefaultRangeSplitter.hxx>
 #include <BRepMesh_DelaunayDeflectionControlMeshAlgo.hxx>
 #include <BRepMesh_FaceDiscret.hxx>
 #include <BRepMesh_GeomTool.hxx>
-#include <BRepMesh_NodeInsertionMeshAlgo.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
-#include <IMeshTools_MeshAlgoFactory.hxx>
+#include <BRepMesh_NodeInsertionMeshAlgo.hxx>
+#include <BRep_Tool.hxx>
 #include <IMeshData_Edge.hxx>
 #include <IMeshData_Face.hxx>
 #include <IMeshData_PCurve.hxx>
 #include <IMeshData_Wire.hxx>
+#include <IMeshTools_MeshAlgoFactory.hxx>
 #include <IMeshTools_Parameters.hxx>
-#include <BRep_Tool.hxx>
 #include <Interface_HArray1OfHAsciiString.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
@@ -31,13 +31,33 @@
 #include <RWMesh_FaceIterator.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepBasic_DerivedUnit.hxx>
+#include <StepBasic_DerivedUnitElement.hxx>
+#include <StepBasic_MeasureValueMember.hxx>
+#include <StepBasic_MeasureWithUnit.hxx>
 #include <StepBasic_Product.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
+#include <StepBasic_SiUnitAndMassUnit.hxx>
+#include <StepBasic_Unit.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <StepGeom_Axis2Placement3d.hxx>
+#include <StepGeom_CartesianPoint.hxx>
+#include <StepGeom_Direction.hxx>
+#include <StepRepr_DescriptiveRepresentationItem.hxx>
+#include <StepRepr_MeasureRepresentationItem.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <StepRepr_ProductDefinitionShape.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_PropertyDefinitionRepresentation.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentationContext.hxx>
+#include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <StepShape_ShapeRepresentation.hxx>
 #include <StepVisual_MechanicalDesignGeometricPresentationRepresentation.hxx>
 #include <StepVisual_StyledItem.hxx>
-#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_ExtendedString.hxx>
 #include <TCollection_HAsciiString.hxx>
@@ -47,39 +67,20 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
-#include <gp_Quaternion.hxx>
-#include <gp_Torus.hxx>
 #include <XCAFApp_Application.hxx>
-#include <XCAFDoc_ColorTool.hxx>
-#include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_Area.hxx>
 #include <XCAFDoc_Centroid.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XCAFDoc_Volume.hxx>
-#include <StepBasic_DerivedUnit.hxx>
-#include <StepBasic_DerivedUnitElement.hxx>
-#include <StepBasic_MeasureValueMember.hxx>
-#include <StepBasic_MeasureWithUnit.hxx>
-#include <StepBasic_ProductDefinition.hxx>
-#include <StepBasic_ProductDefinitionFormation.hxx>
-#include <StepBasic_SiUnitAndMassUnit.hxx>
-#include <StepBasic_Unit.hxx>
-#include <StepGeom_Axis2Placement3d.hxx>
-#include <StepGeom_CartesianPoint.hxx>
-#include <StepGeom_Direction.hxx>
-#include <StepRepr_DescriptiveRepresentationItem.hxx>
-#include <StepRepr_MeasureRepresentationItem.hxx>
-#include <StepRepr_ProductDefinitionShape.hxx>
-#include <StepRepr_PropertyDefinition.hxx>
-#include <StepRepr_PropertyDefinitionRepresentation.hxx>
-#include <StepRepr_Representation.hxx>
-#include <StepRepr_RepresentationContext.hxx>
-#include <StepShape_ShapeDefinitionRepresentation.hxx>
-#include <StepShape_ShapeRepresentation.hxx>
+#include <gp_Quaternion.hxx>
+#include <gp_Torus.hxx>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -92,8 +93,8 @@
 
 #include "data/cp1252.h"
 #include "data/errors.h"
-#include "pistra_version.h"
 #include "model/solid.h"
+#include "pistra_version.h"
 
 namespace pistra {
 
@@ -107,10 +108,18 @@ constexpr double kMeshAngle = 0.35;
 
 // The kernel's STEP translator reads its unit and schema from process-wide settings, its
 // document application is one for the process, and its default messenger prints transfer
-// statistics on standard output; one writer at a time does its work under this lock.
+// statistics on standard output; one translation at a time is made under this lock. What
+// follows it (the records settled, the parts described, the text written) works on that
+// file's own records alone and runs beside other writers, once the first file of the process
+// has set up the writer's tables of record kinds, which are filled on first use.
 std::mutex& KernelLock() {
   static std::mutex lock;
   return lock;
+}
+
+std::atomic<bool>& StepTablesReady() {
+  static std::atomic<bool> ready{false};
+  return ready;
 }
 
 void SilenceKernelMessages() {
@@ -161,8 +170,7 @@ class Assembly {
     XCAFDoc_DocumentTool::SetLengthUnit(doc_, metresPerUnit);
     const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc_->Main());
     const Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(doc_->Main());
-    const Handle(XCAFDoc_MaterialTool) materials =
-        XCAFDoc_DocumentTool::MaterialTool(doc_->Main());
+    const Handle(XCAFDoc_MaterialTool) materials = XCAFDoc_DocumentTool::MaterialTool(doc_->Main());
     product_ = shapes->NewShape();
     TDataStd_Name::Set(product_, TCollection_ExtendedString(model.partNumber.c_str()));
     for (const ModelPart& part : model.parts) {
@@ -198,7 +206,7 @@ class Assembly {
   Assembly(const Assembly&) = delete;
   Assembly& operator=(const Assembly&) = delete;
 
-  const Handle(TDocStd_Document)& doc() const { return doc_; }
+  const Handle(TDocStd_Document) & doc() const { return doc_; }
 
  private:
   Handle(TDocStd_Document) doc_;
@@ -212,13 +220,14 @@ class Assembly {
 // within half the limit, since a facet's diagonal strays by about the sum of the two.
 class TorusGrid : public BRepMesh_DefaultRangeSplitter {
  public:
-  Handle(IMeshData::ListOfPnt2d) GenerateSurfaceNodes(
-      const IMeshTools_Parameters& /*fineness*/) const override {
+  Handle(IMeshData::ListOfPnt2d)
+      GenerateSurfaceNodes(const IMeshTools_Parameters& /*fineness*/) const override {
     const gp_Torus torus = GetSurface()->Torus();
     const double deflection = GetDFace()->GetDeflection() / 2;
     const auto steps = [deflection](double radius, double span) {
       constexpr double kRightAngle = 1.5707963267948966;
-      const double step = deflection < radius ? 2 * std::acos(1 - deflection / radius) : kRightAngle;
+      const double step =
+          deflection < radius ? 2 * std::acos(1 - deflection / radius) : kRightAngle;
       return std::max(1, static_cast<int>(std::ceil(span / std::min(step, kRightAngle))));
     };
     const auto [u0, u1] = GetRangeU();
@@ -298,13 +307,14 @@ class RingMesh
 // where a facet would stray (the default inserts every point of the outline one at a time).
 class PartMeshAlgorithms : public IMeshTools_MeshAlgoFactory {
  public:
-  Handle(IMeshTools_MeshAlgo) GetAlgo(GeomAbs_SurfaceType surface,
-                                      const IMeshTools_Parameters& fineness) const override {
+  Handle(IMeshTools_MeshAlgo)
+      GetAlgo(GeomAbs_SurfaceType surface, const IMeshTools_Parameters& fineness) const override {
     using Delabella = BRepMesh_CustomDelaunayBaseMeshAlgo<BRepMesh_DelabellaBaseMeshAlgo>;
     switch (surface) {
       case GeomAbs_Cylinder:
-        return Gridded(new BRepMesh_DelaunayDeflectionControlMeshAlgo<
-                       BRepMesh_CylinderRangeSplitter, Delabella>());
+        return Gridded(
+            new BRepMesh_DelaunayDeflectionControlMeshAlgo<BRepMesh_CylinderRangeSplitter,
+                                                           Delabella>());
       case GeomAbs_Torus:
         return new RingMesh();
       default:
@@ -364,7 +374,7 @@ void PutCount(std::string& out, std::uint32_t value) {
 // the presentations are laid out again in the order of the solids they colour, each with what
 // it refers to right after it, as the translator itself lays one out, so that the same model
 // gives the same bytes from any process.
-void SettlePresentationOrder(const Handle(StepData_StepModel)& model) {
+void SettlePresentationOrder(const Handle(StepData_StepModel) & model) {
   using Presentation = StepVisual_MechanicalDesignGeometricPresentationRepresentation;
   const Standard_Integer count = model->NbEntities();
   Standard_Integer first = 0;
@@ -430,7 +440,7 @@ Handle(StepGeom_Direction) Direction(const gp_Dir& d) {
 
 // The translator writes a material's density with a unit of grams cubed times centimetres
 // squared: each density's unit made grams per cubic centimetre, as its value is.
-void SettleDensityUnits(const Handle(StepData_StepModel)& step) {
+void SettleDensityUnits(const Handle(StepData_StepModel) & step) {
   for (Standard_Integer i = 1; i <= step->NbEntities(); ++i) {
     const Handle(StepRepr_MeasureRepresentationItem) item =
         Handle(StepRepr_MeasureRepresentationItem)::DownCast(step->Value(i));
@@ -451,18 +461,18 @@ void SettleDensityUnits(const Handle(StepData_StepModel)& step) {
 
 // Each part's product, as a CAD program lists its properties: its definition names the
 // catalogue's revision as its version; "user defined attributes" of it say its part number,
-// name, description, maker, catalogue revision, material and mass (kilograms); its connection
+// name, description, maker, catalogue revision, material and mass ("0.437 kg"); its connection
 // frames stand, named, among the items of its shape's representation, in its own frame (a
 // reader places them with the part). The records are added after the translator's, in the
 // order of the parts, so that the file stays the same from any process.
-void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Solid& model) {
+void DescribeParts(const Handle(StepData_StepModel) & step, const PartModel::Solid& model) {
   std::map<std::string, const ModelPart*> parts;
   for (const ModelPart& part : model.parts)
     parts[PartName(model, part)] = &part;
   // The product definition and the shape's representation of each part, by its name.
   std::map<std::string, Handle(StepBasic_ProductDefinition)> definitions;
   std::map<std::string, Handle(StepShape_ShapeRepresentation)> shapes;
-  const auto nameOf = [](const Handle(StepBasic_ProductDefinition)& definition) {
+  const auto nameOf = [](const Handle(StepBasic_ProductDefinition) & definition) {
     if (definition.IsNull() || definition->Formation().IsNull() ||
         definition->Formation()->OfProduct().IsNull() ||
         definition->Formation()->OfProduct()->Name().IsNull()) {
@@ -489,8 +499,6 @@ void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Soli
   const double metres = inches ? kMillimetresPerInch / 1000 : 0.001;
   Handle(StepRepr_RepresentationContext) context = new StepRepr_RepresentationContext();
   context->Init(Text("user defined attributes"), Text("attributes"));
-  Handle(StepBasic_SiUnitAndMassUnit) kilogram = new StepBasic_SiUnitAndMassUnit();
-  kilogram->Init(true, StepBasic_spKilo, StepBasic_sunGram);
   for (const ModelPart& part : model.parts) {
     const std::string name = PartName(model, part);
     if (!definitions.count(name)) continue;
@@ -512,13 +520,14 @@ void DescribeParts(const Handle(StepData_StepModel)& step, const PartModel::Soli
       item->Init(Text(key), Text(value));
       items.push_back(item);
     }
-    Handle(StepBasic_MeasureValueMember) kilograms = new StepBasic_MeasureValueMember();
-    kilograms->SetName("MASS_MEASURE");
-    kilograms->SetReal(mass);
-    StepBasic_Unit unit;
-    unit.SetValue(kilogram);
-    Handle(StepRepr_MeasureRepresentationItem) massItem = new StepRepr_MeasureRepresentationItem();
-    massItem->Init(Text("mass"), kilograms, unit);
+    // The mass as a text with its unit: a measure among these items would be taken for the
+    // material's density by readers that look for one beside a name.
+    char kilograms[40];
+    const auto [end, error] = std::to_chars(kilograms, kilograms + 32, mass);
+    std::string massText(kilograms, error == std::errc() ? end : kilograms);
+    Handle(StepRepr_DescriptiveRepresentationItem) massItem =
+        new StepRepr_DescriptiveRepresentationItem();
+    massItem->Init(Text("mass"), Text(massText + " kg"));
     items.push_back(massItem);
     Handle(StepRepr_HArray1OfRepresentationItem) list =
         new StepRepr_HArray1OfRepresentationItem(1, static_cast<Standard_Integer>(items.size()));
@@ -685,7 +694,8 @@ class GlbBuffer {
       for (int t = face.ElemLower(); t <= face.ElemUpper(); ++t) {
         const Poly_Triangle triangle = face.TriangleOriented(t);
         for (int k = 1; k <= 3; ++k)
-          corners.push_back(first + static_cast<std::uint32_t>(triangle.Value(k) - face.NodeLower()));
+          corners.push_back(first +
+                            static_cast<std::uint32_t>(triangle.Value(k) - face.NodeLower()));
       }
     }
     Primitive p;
@@ -722,8 +732,11 @@ class GlbBuffer {
       doc.Key("target").Integer(v.target).End('}');
     }
     doc.End(']');
-    doc.Key("buffers").Begin('[').Begin('{').Key("byteLength").Integer(
-        static_cast<long long>(bytes_.size()));
+    doc.Key("buffers")
+        .Begin('[')
+        .Begin('{')
+        .Key("byteLength")
+        .Integer(static_cast<long long>(bytes_.size()));
     doc.End('}').End(']');
   }
 
@@ -760,8 +773,8 @@ class GlbBuffer {
 
   int AddView(const void* data, std::size_t length, int stride, int target) {
     bytes_.append((4 - bytes_.size() % 4) % 4, '\0');  // every view on a 4-byte boundary
-    views_.push_back({static_cast<long long>(bytes_.size()), static_cast<long long>(length),
-                      stride, target});
+    views_.push_back(
+        {static_cast<long long>(bytes_.size()), static_cast<long long>(length), stride, target});
     bytes_.append(static_cast<const char*>(data), length);
     return static_cast<int>(views_.size()) - 1;
   }
@@ -809,33 +822,39 @@ class GlbBuffer {
 }  // namespace
 
 std::string StepBytes(const PartModel::Solid& model) {
+  Measure(model);
   const std::string& part = model.partNumber;
   const bool inches = !(model.unitFactor > 1);
   const double millimetres = inches ? kMillimetresPerInch : 1.0;
   SilenceKernelMessages();
-  std::lock_guard<std::mutex> hold(KernelLock());
-  const Assembly assembly(model);
-  // The writer's constructor registers these settings on first use; set them after it.
+  std::unique_lock<std::mutex> hold(KernelLock());
+  Handle(StepData_StepModel) stepModel;
+  // The writer's constructor registers these settings on first use; set them after it. The
+  // writer holds the file's records, which go with it.
   STEPCAFControl_Writer writer;
-  Interface_Static::SetCVal("write.step.schema", "AP214IS");
-  Interface_Static::SetCVal("write.step.unit", inches ? "INCH" : "MM");
-  // The names of faces (the rod's thread) go into the file with their faces.
-  Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
-  // Edges by their curves in space only, without their images in each face's parameters: a
-  // reader finds those again exactly on our planes, cylinders and tori, and the file is less
-  // than half the size and takes 40 % less work to write.
-  Interface_Static::SetIVal("write.surfacecurve.mode", 0);
-  writer.SetColorMode(true);
-  writer.SetNameMode(true);
-  writer.SetLayerMode(false);
-  writer.SetPropsMode(true);
-  writer.SetMaterialMode(true);
-  Handle(StepData_StepModel) stepModel = writer.ChangeWriter().Model(true);
-  stepModel->SetWriteLengthUnit(millimetres);
-  if (!writer.Transfer(assembly.doc(), STEPControl_AsIs)) {
-    throw OutputError(part, "solid model: the STEP translator refused it");
-  }
-  stepModel = writer.ChangeWriter().Model();
+  {
+    const Assembly assembly(model);
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    Interface_Static::SetCVal("write.step.unit", inches ? "INCH" : "MM");
+    // The names of faces (the rod's thread) go into the file with their faces.
+    Interface_Static::SetIVal("write.stepcaf.subshapes.name", 1);
+    // Edges by their curves in space only, without their images in each face's parameters: a
+    // reader finds those again exactly on our planes, cylinders and tori, and the file is less
+    // than half the size and takes 40 % less work to write.
+    Interface_Static::SetIVal("write.surfacecurve.mode", 0);
+    writer.SetColorMode(true);
+    writer.SetNameMode(true);
+    writer.SetLayerMode(false);
+    writer.SetPropsMode(true);
+    writer.SetMaterialMode(true);
+    stepModel = writer.ChangeWriter().Model(true);
+    stepModel->SetWriteLengthUnit(millimetres);
+    if (!writer.Transfer(assembly.doc(), STEPControl_AsIs)) {
+      throw OutputError(part, "solid model: the STEP translator refused it");
+    }
+    stepModel = writer.ChangeWriter().Model();
+  }  // the document closed under the lock, as it was opened
+  if (StepTablesReady().load()) hold.unlock();
   // Each product carries its name as its id too, and says in words what it is; the
   // translator's own numbering would differ from one process to the next.
   std::map<std::string, std::string> descriptions{{part, model.description}};
@@ -887,13 +906,14 @@ std::string StepBytes(const PartModel::Solid& model) {
   text.SendModel(Handle(StepData_Protocol)::DownCast(stepModel->Protocol()));
   std::ostringstream bytes;
   if (!text.Print(bytes)) throw OutputError(part, "solid model: the STEP file was not written");
+  StepTablesReady().store(true);
   return bytes.str();
 }
 
 std::string StlBytes(const PartModel::Solid& model, bool inches) {
   Mesh(model);
-  const double scale = inches ? 1.0 / model.unitFactor
-                              : (model.unitFactor > 1 ? 1.0 : kMillimetresPerInch);
+  const double scale =
+      inches ? 1.0 / model.unitFactor : (model.unitFactor > 1 ? 1.0 : kMillimetresPerInch);
   std::string facets;
   std::uint32_t count = 0;
   for (const ModelPart& part : model.parts) {
@@ -908,8 +928,7 @@ std::string StlBytes(const PartModel::Solid& model, bool inches) {
         int n1 = 0, n2 = 0, n3 = 0;
         mesh->Triangle(t).Get(n1, n2, n3);
         if (reversed) std::swap(n2, n3);
-        std::array<gp_Pnt, 3> p{mesh->Node(n1).Transformed(move),
-                                mesh->Node(n2).Transformed(move),
+        std::array<gp_Pnt, 3> p{mesh->Node(n1).Transformed(move), mesh->Node(n2).Transformed(move),
                                 mesh->Node(n3).Transformed(move)};
         for (gp_Pnt& corner : p)
           corner.SetXYZ(corner.XYZ() * scale);
@@ -937,6 +956,7 @@ std::string StlBytes(const PartModel::Solid& model, bool inches) {
 
 std::string GlbBytes(const PartModel::Solid& model) {
   Mesh(model);
+  Measure(model);
   const double metres = model.unitFactor > 1 ? 0.001 : kMillimetresPerInch / 1000;
   GlbBuffer buffer;
   std::vector<GlbBuffer::Primitive> primitives;

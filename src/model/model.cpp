@@ -44,7 +44,7 @@ BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
 }
 
 // A cylinder in the words of its part number's explanation, one phrase for each of its lines:
-// "1 1/2\" Bore, D/A Nose Mount, Magnet, 2 in (50.8 mm) stroke"; an accessory in its entry's
+// "1 1/2\" Bore, D/A Nose Mount, Magnet, 2 in (50.80 mm) stroke"; an accessory in its entry's
 // words in the catalogue's list ("Pivot Bracket .188 with Pin"). Empty where neither says.
 std::string Words(const Context& ctx, const tcyl& request) {
   const std::string& part = request.partNumber;
@@ -142,12 +142,6 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
     builder.MakeCompound(all);
     for (ModelPart& part : s.parts) {
       part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
-      GProp_GProps solid, surface;
-      BRepGProp::VolumeProperties(part.shape, solid);
-      BRepGProp::SurfaceProperties(part.shape, surface);
-      part.volume = solid.Mass();
-      part.centre = solid.CentreOfMass();
-      part.area = surface.Mass();
       builder.Add(all, part.Placed());
     }
     s.shape = all;
@@ -158,6 +152,19 @@ PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make
   s.maker = Maker(ctx);
   s.revision = Revision(ctx);
   s.catalogueTime = CatalogueTime(ctx);
+}
+
+void Measure(const PartModel::Solid& model) {
+  std::call_once(model.measured, [&] {
+    for (const ModelPart& part : model.parts) {
+      GProp_GProps solid, surface;
+      BRepGProp::VolumeProperties(part.shape, solid);
+      BRepGProp::SurfaceProperties(part.shape, surface);
+      part.volume = solid.Mass();
+      part.centre = solid.CentreOfMass();
+      part.area = surface.Mass();
+    }
+  });
 }
 
 PartModel::~PartModel() = default;

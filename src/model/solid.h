@@ -4,9 +4,9 @@
 // viewer.
 
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
-#include <TopLoc_Location.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
@@ -72,22 +72,24 @@ struct ModelPart {
   gp_Trsf placement;
   TopoDS_Shape Placed() const { return shape.Moved(TopLoc_Location(placement)); }
   std::vector<ConnectionFrame> frames;
-  // Its mass properties, in drawing units in its own frame, taken once it is confirmed.
-  double volume = 0, area = 0;
-  gp_Pnt centre;
+  // Its mass properties, in drawing units in its own frame, taken by Measure when a file that
+  // carries them is first asked for.
+  mutable double volume = 0, area = 0;
+  mutable gp_Pnt centre;
 };
 
 struct PartModel::Solid {
   std::string partNumber;
-  std::string description;  // the product in words, as the part number's explanation words it
-  std::string maker;        // who sells it, from the catalogue's ordering information
-  std::string revision;     // which catalogue it comes from
+  std::string description;      // the product in words, as the part number's explanation words it
+  std::string maker;            // who sells it, from the catalogue's ordering information
+  std::string revision;         // which catalogue it comes from
   long long catalogueTime = 0;  // when that catalogue was last changed, seconds since 1970
-  double unitFactor = 1.0;  // drawing units per inch
+  double unitFactor = 1.0;      // drawing units per inch
   std::vector<ModelPart> parts;
   TopoDS_Shape shape;  // every part together and placed, for looking at the whole
   // The faces are meshed once, on the first STL or glTF file asked for.
   mutable std::once_flag meshed;
+  mutable std::once_flag measured;
 };
 
 // The product as builders make it: its parts and what it is in words.
@@ -155,6 +157,9 @@ TopoDS_Shape SewnSolid(BRepBuilderAPI_Sewing& sewing);
 // raises OutputError naming the part otherwise.
 TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part);
 double SolidVolume(const TopoDS_Shape& shape);
+
+// Takes each part's volume, area and centre of gravity, once for the model.
+void Measure(const PartModel::Solid& model);
 
 // The exchange files of a finished model.
 std::string StepBytes(const PartModel::Solid& model);

@@ -43,6 +43,8 @@ struct TextExtent {
   int width = 0, height = 0;
 };
 
+class TextWidths;
+
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -69,6 +71,12 @@ class Canvas {
   virtual TextExtent MeasureText(const std::string& text) = 0;
   // Draws the text in the pen colour with its top-left corner at (left, top).
   virtual void Text(int left, int top, const std::string& text) = 0;
+  // Texts measured from now on are looked up in `widths` first (the drawing context's cache
+  // of text extents, drawing/textwidths.h), or measured every time without one.
+  void UseTextWidths(TextWidths* widths) { widths_ = widths; }
+
+ protected:
+  TextWidths* widths_ = nullptr;
 };
 
 }  // namespace pistra

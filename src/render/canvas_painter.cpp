@@ -1,11 +1,14 @@
 #include "render/canvas_painter.h"
 
+#include "drawing/textwidths.h"
+
 #include <QFontMetrics>
 #include <QPen>
 #include <QPoint>
 #include <QPolygon>
 #include <QVector>
 #include <array>
+#include <cstdio>
 #include <mutex>
 
 namespace pistra {
@@ -110,8 +113,22 @@ void PainterCanvas::SetFont(int size, bool inPixels) {
 }
 
 TextExtent PainterCanvas::MeasureText(const std::string& text) {
-  const QFontMetrics metrics(font_, painter_.device());
-  return TextExtent{metrics.horizontalAdvance(FromCp1252(text)), metrics.height()};
+  const auto measure = [&] {
+    const QFontMetrics metrics(font_, painter_.device());
+    return MeasuredText{metrics.horizontalAdvance(FromCp1252(text)), metrics.height(),
+                        metrics.ascent()};
+  };
+  if (widths_ == nullptr) {
+    const MeasuredText m = measure();
+    return TextExtent{m.width, m.height};
+  }
+  // The drawing font at this size on a surface of this resolution.
+  const QPaintDevice* device = painter_.device();
+  char font[48];
+  std::snprintf(font, sizeof font, "painter %d %d %d", font_.pixelSize(), font_.pointSize(),
+                device != nullptr ? device->logicalDpiX() : 0);
+  const MeasuredText m = widths_->Get(font, text, measure);
+  return TextExtent{m.width, m.height};
 }
 
 void PainterCanvas::Text(int left, int top, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "data/cp1252.h"
 #include "render/canvas_painter.h"
@@ -205,20 +206,34 @@ void SvgCanvas::SetFont(int size, bool inPixels) {
   }
 }
 
+MeasuredText SvgCanvas::Measured(const std::string& text) {
+  const auto measure = [&] {
+    const QFontMetrics metrics(font_, &metricsDevice_);
+    return MeasuredText{metrics.horizontalAdvance(FromCp1252(text)), metrics.height(),
+                        metrics.ascent()};
+  };
+  if (widths_ == nullptr) return measure();
+  // The font's size in pixels at 96 dpi names it: the family is always the drawing font.
+  char font[32];
+  std::snprintf(font, sizeof font, "svg %d", font_.pixelSize() > 0 ? font_.pixelSize()
+                                                                    : -font_.pointSize());
+  return widths_->Get(font, text, measure);
+}
+
 TextExtent SvgCanvas::MeasureText(const std::string& text) {
-  const QFontMetrics metrics(font_, &metricsDevice_);
-  return TextExtent{metrics.horizontalAdvance(FromCp1252(text)), metrics.height()};
+  const MeasuredText m = Measured(text);
+  return TextExtent{m.width, m.height};
 }
 
 void SvgCanvas::Text(int left, int top, const std::string& text) {
   ClosePath();
-  const QFontMetrics metrics(font_, &metricsDevice_);
+  const MeasuredText metrics = Measured(text);
   out_ += "<text fill=\"";
   AppendColour(out_, pen_);
   out_ += "\" stroke=\"none\" xml:space=\"preserve\" x=\"";
   AppendInt(out_, left);
   out_ += "\" y=\"";
-  AppendInt(out_, top + metrics.ascent());
+  AppendInt(out_, top + metrics.ascent);
   out_ += "\" font-size=\"";
   AppendSvgNumber(out_, fontPixels_);
   out_ += "\">";

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <string>
 
+#include "drawing/textwidths.h"
 #include "render/canvas.h"
 
 namespace pistra {
@@ -39,6 +40,7 @@ class SvgCanvas : public Canvas {
 
  private:
   void ClosePath();
+  MeasuredText Measured(const std::string& text);
 
   std::string& out_;
   int width_, height_;

@@ -138,7 +138,13 @@ std::vector<Rgb> PngInks(const PictureStyle& style) {
 
 QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
                const PictureStyle& style) {
-  QImage image(width, height, QImage::Format_RGB32);
+  PngBuffers local;
+  PngBuffers& buffers = style.pngBuffers != nullptr ? *style.pngBuffers : local;
+  QImage& image = buffers.image;
+  if (image.width() != width || image.height() != height ||
+      image.format() != QImage::Format_RGB32) {
+    image = QImage(width, height, QImage::Format_RGB32);
+  }
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);
   image.setDotsPerMeterY(dotsPerMetre);
@@ -147,11 +153,12 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
   {
     QPainter painter(&image);
     PainterCanvas canvas(painter, width, height, false);
+    canvas.UseTextWidths(style.widths);
     const PictureLayout layout = LayOutPicture(list, canvas, style);
     Render(list, layout.view, canvas, PictureOptions(showDimensions, style));
     if (layout.title) DrawTitle(canvas, *layout.title, Ink(style));
   }
-  const std::string png = EncodePng(image, PngInks(style));
+  const std::string png = EncodePng(image, PngInks(style), buffers);
   return QByteArray(png.data(), static_cast<qsizetype>(png.size()));
 }
 
@@ -178,6 +185,7 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
   // The layout is measured with the canvas's fonts before the canvas writes anything.
   std::string body;
   SvgCanvas canvas(body, width, height);
+  canvas.UseTextWidths(style.widths);
   const PictureLayout layout = LayOutPicture(list, canvas, style);
   // The view in the description lets a page that shows the picture read the drawing's
   // coordinates under the pointer: x = (px - xoff) / scale, y = (height - py - yoff) / scale.
@@ -204,15 +212,134 @@ QByteArray Svg(const itemlist& list, int width, int height, bool showDimensions,
   return QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
-// On a sheet: 8 mm of margin, texts of the title block 2.5 mm high.
+// On a sheet: 8 mm of margin, the title block's texts with capitals kPrintedCapMm high.
 constexpr double kSheetMarginMm = 8;
 // The extents count texts by their anchors alone: a twentieth more room for their lengths.
 constexpr double kSheetTextAllowance = 0.95;
-constexpr double kSheetTextMm = 2.5;
+// A text's capitals reach this share of its font size in the drawing font (Arial's, or its
+// stand-in's: 1409/2048 in Liberation Sans), measured once per call from the font itself.
+double CapShare() {
+  QFont font = DrawingFont();
+  font.setPixelSize(2048);
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const double cap = QFontMetricsF(font, &probe).capHeight();
+  return cap > 0 ? cap / 2048 : 0.716;
+}
+
+// The text height, in drawing units, whose capitals print kPrintedCapMm high (and a little
+// more, for the font sizes' rounding to whole pixels) at `mmPerUnit` millimetres of paper
+// to a drawing unit.
+double LegibleTextHeight(double mmPerUnit, double capShare) {
+  return kPrintedCapMm * 1.02 / (capShare * mmPerUnit);
+}
+
+// Where a drawing goes on a sheet beside or above the title block: the largest standard
+// scale that fits one of the two areas, and that area; none when no scale fits.
+struct SheetFit {
+  std::optional<DrawingScale> scale;
+  const TargetArea* area = nullptr;
+};
+
+SheetFit FitOnSheet(const itemlist& list, const TargetArea (&areas)[2], double pixelsPerMm) {
+  SheetFit fit;
+  DrawingWindow box;
+  const double mmPerUnit = 25.4 / (list.unitFactor > 0 ? list.unitFactor : 1);
+  if (!DrawingExtents(list, box)) return fit;
+  const double w = std::abs(box.xb - box.xa) * mmPerUnit / kSheetTextAllowance;
+  const double h = std::abs(box.yb - box.ya) * mmPerUnit / kSheetTextAllowance;
+  for (const TargetArea& area : areas) {
+    const auto scale = ChooseScale(w, h, area.width / pixelsPerMm, area.height / pixelsPerMm);
+    if (scale && (!fit.scale || scale->factor() > fit.scale->factor())) {
+      fit.scale = scale;
+      fit.area = &area;
+    }
+  }
+  return fit;
+}
+
+// How much larger than the drawing's own proportion its texts may be made for paper: more,
+// and notes and dimension rows, spaced by text heights, crowd the views they describe.
+constexpr double kMaxTextGrowth = 2.0;
+
+// A drawing placed on a sheet beside or above its title block.
+struct SheetPlan {
+  const itemlist* drawing = nullptr;     // the drawing as given or as built again
+  std::optional<DrawingScale> scale;     // none: fitted, NOT TO SCALE
+  View view;
+};
+
+// The sheet's layout: the largest standard scale at which the drawing, its texts legible
+// (built again with texts large enough, up to kMaxTextGrowth times its own), fits clear of
+// the title block. Without a way to build it again the drawing is placed as it is. When no
+// standard scale fits, the drawing is fitted and its texts made legible at the fit's scale.
+SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const PlacedTitle& title,
+                    double margin, int pageWidth, int pageHeight, double capShare) {
+  const double pixelsPerMm = kPdfDpi / 25.4;
+  const double mmPerUnit = 25.4 / (list.unitFactor > 0 ? list.unitFactor : 1);
+  const TargetArea areas[] = {AreaLeftOf(title, pageHeight, margin),
+                              AreaAbove(title, pageWidth, margin)};
+  SheetPlan plan;
+  plan.drawing = &list;
+  SheetFit fit;
+  if (style.rebuild) {
+    const double own = list.textHeight > 0 ? list.textHeight : 0.1 * list.unitFactor;
+    for (const DrawingScale& s : StandardScales()) {
+      const double legible = LegibleTextHeight(s.factor() * mmPerUnit, capShare);
+      if (legible > kMaxTextGrowth * own) break;  // smaller scales need larger texts still
+      const itemlist* built = legible > own ? style.rebuild(legible) : &list;
+      if (built == nullptr) break;
+      const SheetFit tried = FitOnSheet(*built, areas, pixelsPerMm);
+      if (tried.scale && tried.scale->factor() >= s.factor()) {
+        plan.drawing = built;
+        fit = tried;
+        break;
+      }
+    }
+  } else {
+    fit = FitOnSheet(list, areas, pixelsPerMm);
+  }
+  if (fit.scale) {
+    plan.scale = fit.scale;
+    plan.view = PlaceInArea(*plan.drawing, *fit.area, pageHeight,
+                            fit.scale->factor() * mmPerUnit * pixelsPerMm);
+    return plan;
+  }
+  const auto fitted = [&](const itemlist& l) {
+    return Larger(FitInArea(l, areas[0], pageHeight), FitInArea(l, areas[1], pageHeight));
+  };
+  plan.drawing = &list;
+  plan.view = fitted(list);
+  // Larger texts make the drawing larger and the fit smaller: settled in a few rounds.
+  double height = list.textHeight;
+  for (int round = 0; style.rebuild && round < 6; ++round) {
+    const double printedMmPerUnit = plan.view.scale / pixelsPerMm;
+    if (plan.drawing->textHeight * printedMmPerUnit * capShare >= kPrintedCapMm) break;
+    height = std::max(height * 1.02, LegibleTextHeight(printedMmPerUnit, capShare));
+    const itemlist* built = style.rebuild(height);
+    if (built == nullptr) break;
+    plan.drawing = built;
+    plan.view = fitted(*built);
+  }
+  return plan;
+}
+
+// The title block as a sheet shows it: its texts' capitals kPrintedCapMm high, the scale's
+// row laid out with the longest text it may take (so the areas do not depend on the scale).
+PlacedTitle SheetTitle(Canvas& canvas, TitleBlock block, int pageWidth, double capShare,
+                       double margin) {
+  const double unit = kPrintedCapMm * 1.02 / capShare * (kPdfDpi / 25.4);
+  if (block.scale.empty()) block.scale = "SCALE 100:100";
+  return PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
+}
+
+// The next larger sheet of the automatic choice: Tabloid after Letter, A3 after A4.
+Paper LargerSheet(int units) { return units == 0 ? Paper::Tabloid : Paper::A3; }
 
 // Laid out like a printed page. On a sheet of paper the drawing stands at the largest
-// standard scale that fits beside or above the title block; on a page the shape of the
-// picture (Paper::Fit) the picture's window onto the drawing is fitted onto the page.
+// standard scale that fits beside or above the title block with legible texts (on the
+// automatic paper, the larger sheet is taken when the usual one has no such scale); on a page
+// the shape of the picture (Paper::Fit) the picture's window onto the drawing is fitted onto
+// the page.
 QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
                const PictureStyle& style) {
   QByteArray bytes;
@@ -229,8 +356,28 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
   pdf.setCreator(QStringLiteral("Pistra"));
   pdf.setResolution(kPdfDpi);
   const bool sheet = style.paper != Paper::Fit;
+  const double pixelsPerMm = kPdfDpi / 25.4;
+  const double capShare = CapShare();
+  const double sheetMargin = kSheetMarginMm * pixelsPerMm;
+  Paper paper = style.paper;
+  if (sheet && style.title != nullptr && style.rebuild && paper == Paper::Auto) {
+    // Measured on an image at the page's resolution before the page is chosen.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    const int dotsPerMetre = static_cast<int>(kPdfDpi / 0.0254 + 0.5);
+    probe.setDotsPerMeterX(dotsPerMetre);
+    probe.setDotsPerMeterY(dotsPerMetre);
+    QPainter measuring(&probe);
+    const QSizeF usual = PageSizeOf(Paper::Auto, list.units).size(QPageSize::Millimeter);
+    const int w = static_cast<int>(std::lround(usual.height() * pixelsPerMm));
+    const int h = static_cast<int>(std::lround(usual.width() * pixelsPerMm));
+    PainterCanvas probeCanvas(measuring, w, h, true);
+    const PlacedTitle placed = SheetTitle(probeCanvas, *style.title, w, capShare, sheetMargin);
+    if (!PlanSheet(list, style, placed, sheetMargin, w, h, capShare).scale) {
+      paper = LargerSheet(list.units);
+    }
+  }
   if (sheet) {
-    pdf.setPageLayout(QPageLayout(PageSizeOf(style.paper, list.units), QPageLayout::Landscape,
+    pdf.setPageLayout(QPageLayout(PageSizeOf(paper, list.units), QPageLayout::Landscape,
                                   QMarginsF(0, 0, 0, 0)));
   } else {
     const QSizeF points(width * 72.0 / kScreenDpi, height * 72.0 / kScreenDpi);
@@ -246,54 +393,47 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
                               true};
   if (black) painter.fillRect(0, 0, pageWidth, pageHeight, Qt::black);
   PainterCanvas canvas(painter, pageWidth, pageHeight, true);
+  canvas.UseTextWidths(style.widths);
 
   View page;
   std::optional<PlacedTitle> placed;
+  const itemlist* drawing = &list;
   if (style.title != nullptr) {
-    const double pixelsPerMm = kPdfDpi / 25.4;
-    const double unit = sheet ? kSheetTextMm * pixelsPerMm : std::max(6.0, std::min(pageWidth, pageHeight) / 70.0);
-    const double margin = sheet ? kSheetMarginMm * pixelsPerMm : unit;
     TitleBlock block = *style.title;
-    // The scale's row is laid out with the longest text it may take, so the areas do not
-    // depend on the scale chosen in them.
-    block.scale = "SCALE 100:100";
-    placed = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
-    const TargetArea areas[] = {AreaLeftOf(*placed, pageHeight, margin),
-                                AreaAbove(*placed, pageWidth, margin)};
-    std::optional<DrawingScale> best;
-    const TargetArea* bestArea = nullptr;
-    DrawingWindow box;
-    const double mmPerUnit = 25.4 / (list.unitFactor > 0 ? list.unitFactor : 1);
-    if (sheet && DrawingExtents(list, box)) {
-      const double w = std::abs(box.xb - box.xa) * mmPerUnit / kSheetTextAllowance;
-      const double h = std::abs(box.yb - box.ya) * mmPerUnit / kSheetTextAllowance;
-      for (const TargetArea& area : areas) {
-        const auto scale = ChooseScale(w, h, area.width / pixelsPerMm, area.height / pixelsPerMm);
-        if (scale && (!best || scale->factor() > best->factor())) {
-          best = scale;
-          bestArea = &area;
-        }
-      }
-    }
-    if (best) {
-      page = PlaceInArea(list, *bestArea, pageHeight, best->factor() * mmPerUnit * pixelsPerMm);
-      block.scale = best->text();
+    block.scale.clear();
+    const double unit = sheet ? 0 : std::max(6.0, std::min(pageWidth, pageHeight) / 70.0);
+    const double margin = sheet ? sheetMargin : unit;
+    if (sheet) {
+      placed = SheetTitle(canvas, block, pageWidth, capShare, margin);
+      const SheetPlan plan = PlanSheet(list, style, *placed, margin, pageWidth, pageHeight, capShare);
+      drawing = plan.drawing;
+      page = plan.view;
+      block.scale = plan.scale ? plan.scale->text() : kNotToScale;
+      placed->layout = SheetTitle(canvas, block, pageWidth, capShare, margin).layout;
     } else {
+      block.scale = "SCALE 100:100";
+      placed = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
+      const TargetArea areas[] = {AreaLeftOf(*placed, pageHeight, margin),
+                                  AreaAbove(*placed, pageWidth, margin)};
       page = Larger(FitInArea(list, areas[0], pageHeight), FitInArea(list, areas[1], pageHeight));
       block.scale = kNotToScale;
+      placed->layout = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin).layout;
     }
-    placed->layout = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin).layout;
   } else {
     const View screen = ExtentsView(list, width, height);
     page = FitWindow(screen, VisibleWindow(screen, width, height), pageWidth, pageHeight, 1.0);
   }
-  Render(list, page, canvas, options);
+  Render(*drawing, page, canvas, options);
   if (placed) DrawTitle(canvas, *placed, black ? kWhite : kBlack);
   painter.end();
   return bytes;
 }
 
 }  // namespace
+
+double LegibleFontMm() {
+  return kPrintedCapMm * 1.02 / CapShare();
+}
 
 bool PictureSizeAllowed(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;

@@ -5,14 +5,18 @@
 // printed page (black pens on white, blue dashes, green arrow fill).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "drawing/itemlist.h"
 #include "drawing/paper.h"
+#include "drawing/textwidths.h"
 #include "drawing/titleblock.h"
 
 namespace pistra {
+
+struct PngBuffers;
 
 enum class PictureFormat { Png, Svg, Pdf };
 
@@ -45,7 +49,24 @@ struct PictureStyle {
   // PDF only: on a sheet the drawing stands at the largest standard scale that fits, and the
   // title block says which ("NOT TO SCALE" when none does, and on a Fit page).
   Paper paper = Paper::Fit;
+  // PDF on a sheet, and the datasheet: the same drawing built again with its texts `height`
+  // drawing units high (dimension rows and notes spaced to match), kept alive by the caller
+  // until the picture is made. Given, texts print with capitals at least kPrintedCapMm high
+  // at the scale chosen; unset, the drawing is placed as it is.
+  std::function<const itemlist*(double height)> rebuild;
+  // Given: texts are measured once per font and string in this cache, the drawing
+  // context's own (title block and dimension texts alike).
+  TextWidths* widths = nullptr;
+  // Given: a PNG paints into and encodes from these buffers, kept by the caller's thread.
+  PngBuffers* pngBuffers = nullptr;
 };
+
+// The smallest capital height of a printed text (ISO 3098's nominal height h).
+inline constexpr double kPrintedCapMm = 2.5;
+
+// The font size, in millimetres, whose capitals print kPrintedCapMm high in the drawing font
+// (a little more, for the sizes' rounding to whole pixels).
+double LegibleFontMm();
 
 // The same picture dressed as `style` says. On white the screen's white and green pens are
 // drawn black and dark green; on black a PDF keeps the screen's colours.

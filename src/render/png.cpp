@@ -184,6 +184,11 @@ std::uint32_t PixelAt(const std::uint32_t* row, int x) { return row[x] & 0xFFFFF
 }  // namespace
 
 std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks) {
+  PngBuffers buffers;
+  return EncodePng(source, inks, buffers);
+}
+
+std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks, PngBuffers& buffers) {
   const QImage image = source.format() == QImage::Format_RGB32
                            ? source
                            : source.convertToFormat(QImage::Format_RGB32);
@@ -221,7 +226,7 @@ std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks) {
   Layout layout{width,  height, PNG_COLOR_TYPE_PALETTE, palette.size() <= 16 ? 4 : 8,
                 image.dotsPerMeterX(), image.dotsPerMeterY()};
   std::array<png_color, 256> colours{};
-  std::vector<png_byte> pixels;
+  std::vector<png_byte>& pixels = buffers.pixels;  // every byte of it is written below
   std::size_t rowBytes = 0;
   if (!palette.empty()) {
     for (std::size_t i = 0; i < palette.size(); ++i) {

@@ -22,4 +22,15 @@ namespace pistra {
 // colour. The image's resolution is kept. Returns an empty string when the encoder fails.
 std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks);
 
+// What a thread's PNG pictures reuse from one picture to the next instead of allocating and
+// faulting in megabytes for each: the painted image and the encoder's rows of indices. Owned
+// by the drawing context (one per thread), never shared between threads.
+struct PngBuffers {
+  QImage image;
+  std::vector<unsigned char> pixels;
+};
+
+// EncodePng with the encoder's rows in `buffers`.
+std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks, PngBuffers& buffers);
+
 }  // namespace pistra

@@ -1,21 +1,25 @@
 #include "server/connections.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio.hpp>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,399 +27,542 @@
 
 namespace pistra::server {
 
+namespace asio = boost::asio;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The library refuses a request line longer than this (414) on its own; a head that has not
-// ended within kMaxHead bytes is refused here (431), as is a first line that has not ended
-// within the library's limit (414): neither would ever be read whole.
-constexpr std::size_t kMaxRequestLine = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
-constexpr std::size_t kMaxHead = 16 * 1024;
+// A head that has not ended within kMaxHead bytes is refused as it arrives (431), as is a
+// first line that has not ended within kMaxRequestLine (414): neither would ever be read
+// whole. A head that has ended is read by ReadHead, which keeps the same limits.
+static_assert(kMaxRequestLine <= CPPHTTPLIB_REQUEST_URI_MAX_LENGTH);
+static_assert(kMaxHeaderLine <= CPPHTTPLIB_HEADER_MAX_LENGTH);
+
+// Bytes of a body read away from a request whose route takes none; a longer one is refused
+// (413) and its connection closed.
+constexpr std::size_t kMaxBody = 64 * 1024;
 
 thread_local bool tCloseAfter = false;
+thread_local bool tMayBuild = true;
+thread_local bool tDeferred = false;
 
-struct Connection {
-  explicit Connection(socket_t s) : fd(s) {}
-  socket_t fd;
-  std::string buffer;    // bytes received and not yet read by the library, from `pos` on
-  std::size_t pos = 0;
-  Clock::time_point deadline;
-  bool idle = false;     // between requests, with nothing of the next one received
-  std::size_t served = 0;
-
-  std::string_view Pending() const { return std::string_view(buffer).substr(pos); }
-  void Compact() {
-    buffer.erase(0, pos);
-    pos = 0;
-  }
-  bool HeadIn() const { return Pending().find("\r\n\r\n") != std::string_view::npos; }
-};
-
-// Waits until `fd` is ready for `events` or `until` has passed.
-bool WaitFor(socket_t fd, short events, Clock::time_point until) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() < 0) return false;
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (n < 0 && errno != EINTR) return false;
-  }
-}
-
-void Address(const sockaddr_storage& address, std::string& ip, int& port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-  }
-  ip = text;
-}
-
-// One request's view of its connection for the library: first the bytes already received,
-// then the socket, everything to arrive by `readBy`. Bytes read past the request stay in the
-// connection's buffer for the next one.
-class ConnectionStream : public httplib::Stream {
+// One request for the library: its head, read whole by the loop, and the answer written into
+// memory. Nothing here waits for the network.
+class MemoryStream : public httplib::Stream {
  public:
-  ConnectionStream(Connection& c, Clock::time_point readBy, std::chrono::milliseconds write)
-      : c_(c), readBy_(readBy), write_(write) {}
+  MemoryStream(const std::string& request, std::string& answer, const std::string& remote,
+               int remotePort, int fd)
+      : in_(request), out_(answer), remote_(remote), remotePort_(remotePort), fd_(fd) {}
 
-  bool is_readable() const override {
-    if (c_.pos < c_.buffer.size()) return true;
-    return const_cast<ConnectionStream*>(this)->Flush() && WaitFor(c_.fd, POLLIN, readBy_);
-  }
-  bool is_writable() const override {
-    return WaitFor(c_.fd, POLLOUT, Clock::now() + write_);
-  }
-
+  bool is_readable() const override { return pos_ < in_.size(); }
+  bool is_writable() const override { return true; }
   ssize_t read(char* ptr, size_t size) override {
-    if (c_.pos == c_.buffer.size()) {
-      c_.buffer.clear();
-      c_.pos = 0;
-      if (!Flush() || !WaitFor(c_.fd, POLLIN, readBy_)) return -1;
-      char chunk[16384];
-      const ssize_t n = ::recv(c_.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n <= 0) return n == 0 ? 0 : -1;
-      c_.buffer.assign(chunk, static_cast<std::size_t>(n));
-    }
-    const std::size_t count = std::min(size, c_.buffer.size() - c_.pos);
-    std::memcpy(ptr, c_.buffer.data() + c_.pos, count);
-    c_.pos += count;
+    const std::size_t count = std::min(size, in_.size() - pos_);
+    std::memcpy(ptr, in_.data() + pos_, count);
+    pos_ += count;
     return static_cast<ssize_t>(count);
   }
-
-  // The library writes an answer's head and its body apart. Held here and sent together, a
-  // replica that dies between the two cannot leave the front holding a head it has already
-  // passed on to its client with no body to follow: either nothing of the answer left this
-  // process, and the front asks another replica, or the whole of a small answer did.
   ssize_t write(const char* ptr, size_t size) override {
     out_.append(ptr, size);
     return static_cast<ssize_t>(size);
   }
-
-  // Sends what the library has written; false when the client stopped taking it.
-  bool Flush() {
-    std::size_t sent = 0;
-    while (sent < out_.size()) {
-      if (!is_writable()) return false;
-      const ssize_t n =
-          ::send(c_.fd, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    out_.clear();
-    return true;
-  }
-
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(c_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      Address(address, ip, port);
-    }
+    ip = remote_;
+    port = remotePort_;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(c_.fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      Address(address, ip, port);
-    }
+    ip = "";
+    port = 0;
   }
-  socket_t socket() const override { return c_.fd; }
+  socket_t socket() const override { return fd_; }
 
  private:
-  Connection& c_;
-  const Clock::time_point readBy_;
-  const std::chrono::milliseconds write_;
-  std::string out_;
+  const std::string& in_;
+  std::size_t pos_ = 0;
+  std::string& out_;
+  const std::string& remote_;
+  const int remotePort_;
+  const int fd_;
 };
+
+// The library gives every answer without a body "Content-Length: 0". A 304 has no body, and
+// its Content-Length would state the length of the body a 200 would have carried (RFC 9110,
+// 8.6): a 0 there is false, and a cache could take it as the stored answer's new length.
+void DropEmptyLengthOf304(std::string& answer) {
+  if (!answer.starts_with("HTTP/1.1 304 ")) return;
+  const std::size_t end = answer.find("\r\n\r\n");
+  const std::size_t at = answer.find("\r\nContent-Length: 0\r\n");
+  if (at != std::string::npos && at < end) answer.erase(at, std::strlen("\r\nContent-Length: 0"));
+}
+
+// The cores this process may run on (taskset, a container's cpuset), not all the machine has.
+std::size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
-// The library's task queue for one run of the listener: it hands each accepted socket here
-// (see HttpServer::process_and_close_socket) and asks it to shut down when listening ends.
+class Connection;
+
+// One event loop and the connections it owns; every field but `oldestWaiting` is touched on
+// the loop's own thread only.
+struct Loop {
+  asio::io_context context{1};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::thread thread;
+  std::array<char, 65536> scratch{};  // what a connection has just sent, read on this loop
+  // Connections not being answered (idle, or with part of a request), longest waiting first.
+  std::list<Connection*> waiting;
+  // When the first of `waiting` began to wait (steady clock, nanoseconds); max when none.
+  std::atomic<long long> oldestWaiting{std::numeric_limits<long long>::max()};
+
+  void NoteOldest();
+};
+
+// The task queue the library's listener hands each accepted socket to (see
+// HttpServer::process_and_close_socket), and the event loops that serve them.
 class Connections : public httplib::TaskQueue {
  public:
-  explicit Connections(HttpServer& server) : server_(server), limits_(server.limits_) {
-    if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-    poller_ = std::thread([this] { Poll(); });
-    const std::size_t workers = std::max<std::size_t>(1, limits_.maxConnections);
-    for (std::size_t i = 0; i < workers; ++i)
-      workers_.emplace_back([this] { Work(); });
-  }
-  ~Connections() override {
-    {
-      const std::lock_guard lock(server_.mutex_);
-      if (server_.connections_ == this) server_.connections_ = nullptr;
-    }
-    shutdown();
-    for (const int fd : wake_) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
+  explicit Connections(HttpServer& server);
+  ~Connections() override { shutdown(); }
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
 
   // The job only hands its socket to Add: run it on the listener's thread.
   void enqueue(std::function<void()> job) override { job(); }
+  void shutdown() override;
 
-  void shutdown() override {
-    BeginStop();
-    if (poller_.joinable()) poller_.join();
-    for (std::thread& t : workers_) {
-      if (t.joinable()) t.join();
+  void BeginStop();
+  void Add(socket_t fd);
+
+  HttpServer& server;
+  const ConnectionLimits limits;
+  std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> open{0};
+
+ private:
+  bool EvictOldestWaiting();
+
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::atomic<std::size_t> next_{0};
+  std::once_flag joined_;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Connections& owner, Loop& loop, asio::ip::tcp::socket socket, bool overflow)
+      : owner_(owner),
+        loop_(loop),
+        socket_(std::move(socket)),
+        timer_(loop.context),
+        overflow_(overflow) {
+    boost::system::error_code ec;
+    const auto peer = socket_.remote_endpoint(ec);
+    if (!ec) {
+      remote_ = peer.address().to_string();
+      remotePort_ = peer.port();
     }
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    socket_.non_blocking(true, ec);
   }
 
-  // No request is started from now on; the poller closes what waits, and what is queued for
-  // a worker is closed here.
-  void BeginStop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-      for (auto& c : ready_)
-        CloseLocked(*c, false);
-      ready_.clear();
-    }
-    Wake();
-    work_.notify_all();
-    room_.notify_all();
+  void Start() {
+    owner_.server.metrics_.ConnectionOpened();
+    Wait();
+    Deadline(owner_.limits.readTimeout);
+    Read();
   }
 
-  // A socket just accepted. When every place is taken, the oldest connection that waits for
-  // a request gives up its place; when none waits, the listener waits (and new clients with
-  // it, in the kernel's queue) until a request has been answered.
-  void Add(socket_t fd) {
-    std::unique_lock lock(mutex_);
-    if (open_ >= limits_.maxConnections && !stopping_) {
-      wantRoom_ = true;
-      Wake();
-      room_.wait(lock, [this] { return stopping_ || open_ < limits_.maxConnections; });
-      wantRoom_ = false;
-    }
-    if (stopping_) {
-      ::close(fd);
-      return;
-    }
-    ++open_;
-    server_.metrics_.ConnectionOpened();
-    auto c = std::make_unique<Connection>(fd);
-    c->deadline = Clock::now() + limits_.readTimeout;
-    waiting_.push_back(std::move(c));
-    Wake();
+  // Closes it unless its answer is being made or sent: on a stop, or to make room.
+  void CloseIfWaiting() {
+    if (!busy_ && !writing_) Close(false);
   }
 
  private:
-  using List = std::list<std::unique_ptr<Connection>>;
-
-  void Wake() const {
-    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+  void Wait() {
+    if (waiting_) return;
+    loop_.waiting.push_back(this);
+    at_ = std::prev(loop_.waiting.end());
+    since_ = Clock::now();
+    waiting_ = true;
+    loop_.NoteOldest();
+  }
+  void StopWaiting() {
+    if (!waiting_) return;
+    loop_.waiting.erase(at_);
+    waiting_ = false;
+    loop_.NoteOldest();
   }
 
-  // Closes `c` and frees its place. After an answer, the bytes the client still sends are
-  // read away for a moment, so that the kernel does not reset the connection before the
-  // client has read that answer.
-  void CloseLocked(Connection& c, bool answered) {
+ public:
+  Clock::time_point since() const { return since_; }
+
+ private:
+  void Deadline(std::chrono::milliseconds after) {
+    timer_.expires_after(after);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (ec || self->closed_) return;
+      // Too slow to send its request, idle too long, or not taking its answer.
+      if (!self->busy_) self->Close(false);
+    });
+  }
+
+  // Waits until the client sends, then reads what it sent into the loop's one buffer: a
+  // connection waiting for its next request holds no buffer of its own.
+  void Read() {
+    if (reading_ || closed_ || busy_) return;
+    reading_ = true;
+    socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                       [self = shared_from_this()](const boost::system::error_code& ec) {
+                         self->reading_ = false;
+                         if (self->closed_) return;
+                         std::size_t n = 0;
+                         boost::system::error_code error = ec;
+                         if (!error)
+                           n = self->socket_.read_some(asio::buffer(self->loop_.scratch), error);
+                         if (error == asio::error::would_block || error == asio::error::try_again) {
+                           self->Read();
+                           return;
+                         }
+                         if (error) {
+                           // The client has gone; an answer still on its way is not worth
+                           // finishing.
+                           if (!self->busy_) self->Close(false);
+                           return;
+                         }
+                         if (self->in_.empty() && self->idle_) {
+                           // The next request has begun: its head must be in within the read
+                           // timeout.
+                           self->idle_ = false;
+                           self->Deadline(self->owner_.limits.readTimeout);
+                         }
+                         self->in_.append(self->loop_.scratch.data(), n);
+                         if (self->owner_.stopping) {
+                           self->Close(false);
+                           return;
+                         }
+                         self->Process();
+                       });
+  }
+
+  // Answers the requests whose heads are in, in the order they came, until one goes to the
+  // builders or more bytes are needed.
+  void Process() {
+    while (!busy_ && !closed_ && !closeAfterWrite_) {
+      const std::optional<std::size_t> end = HeadEnd(in_);
+      if (!end) {
+        const bool lineEnded =
+            std::string_view(in_).substr(0, kMaxRequestLine + 2).find("\r\n") != std::string::npos;
+        if (in_.size() > kMaxHead || (!lineEnded && in_.size() > kMaxRequestLine + 2)) {
+          Early(lineEnded ? EarlyAnswer{431, "request head too large", "", true}
+                          : EarlyAnswer{414, "request line too long", "", true},
+                nullptr);
+          break;
+        }
+        break;
+      }
+      auto [head, refusal] = ReadHead(in_);
+      if (!head) {
+        Early(EarlyAnswer{refusal.status, refusal.text, "", true}, nullptr);
+        break;
+      }
+      std::optional<EarlyAnswer> early = owner_.server.screen_(*head);
+      const bool body = head->chunked || head->bodyLength > 0;
+      if (!early && head->chunked) {
+        early = EarlyAnswer{400, "a request body in chunks is not read here", "", true};
+      } else if (body && !head->chunked && head->bodyLength > kMaxBody) {
+        early = EarlyAnswer{413, "a request body of more than 64 KB", "", true};
+      }
+      if (early && (early->close || head->chunked)) {
+        early->close = true;
+        Early(*early, &*head);
+        break;
+      }
+      const std::size_t length = head->length + head->bodyLength;
+      if (in_.size() < length) break;  // the body is read away as it comes
+      const bool last = owner_.stopping || overflow_ || served_ + 1 >= owner_.limits.keepAliveMax;
+      if (early) {
+        early->close = early->close || last;
+        in_.erase(0, length);
+        Early(*early, &*head);
+        continue;
+      }
+      head->Remove("Content-Length");
+      std::string request = head->Text();
+      in_.erase(0, length);
+      StopWaiting();
+      ++served_;
+      std::string answer;
+      if (head->heavy) {
+        // Ready made, it is sent from here; else it is built on a builder.
+        tMayBuild = false;
+        tDeferred = false;
+        const bool close = Answer(request, last, answer);
+        tMayBuild = true;
+        if (tDeferred) {
+          tDeferred = false;
+          Build(std::move(request), last, *head);
+          break;
+        }
+        out_ += answer;
+        if (close) closeAfterWrite_ = true;
+        continue;
+      }
+      const bool close = Answer(request, last, answer);
+      out_ += answer;
+      if (close) closeAfterWrite_ = true;
+    }
+    Write();
+    if (!writing_ && !busy_ && !closed_ && !closeAfterWrite_) Read();
+  }
+
+  // The library's answer to one request, in memory; true when the connection is to close.
+  bool Answer(const std::string& request, bool last, std::string& answer) const {
+    MemoryStream stream(request, answer, remote_, remotePort_, socket_fd());
+    tCloseAfter = false;
+    bool clientCloses = false;
+    const bool answered = owner_.server.Answer(stream, last, clientCloses);
+    DropEmptyLengthOf304(answer);
+    return !answered || last || clientCloses || tCloseAfter;
+  }
+  int socket_fd() const { return const_cast<asio::ip::tcp::socket&>(socket_).native_handle(); }
+
+  void Build(std::string request, bool last, const RequestHead& head) {
+    busy_ = true;
+    timer_.cancel();
+    auto self = shared_from_this();
+    auto work = asio::make_work_guard(loop_.context);
+    auto job = [self, work, request = std::move(request), last]() mutable {
+      auto answer = std::make_shared<std::string>();
+      const bool close = self->Answer(request, last, *answer);
+      asio::post(self->loop_.context, [self, answer, close] { self->Built(*answer, close); });
+    };
+    if (!owner_.server.dispatch_(std::move(job))) {
+      busy_ = false;
+      Early(EarlyAnswer{503, "every drawing builder is busy: try again in a second", "", last, 1},
+            &head);
+    }
+  }
+
+  void Built(std::string& answer, bool close) {
+    busy_ = false;
+    if (closed_) return;
+    out_ += answer;
+    if (close || owner_.stopping) closeAfterWrite_ = true;
+    Process();
+  }
+
+  // After an answer has gone: waiting for the next request (idle, for the keep-alive time) or
+  // for the rest of one already begun (the read timeout).
+  void Rest() {
+    Wait();
+    idle_ = in_.empty();
+    Deadline(idle_ ? owner_.limits.keepAlive : owner_.limits.readTimeout);
+    Process();
+  }
+
+  void Early(const EarlyAnswer& answer, const RequestHead* head) {
+    out_ += owner_.server.refuse_(answer, head, remote_);
+    if (answer.close) closeAfterWrite_ = true;
+  }
+
+  void Write() {
+    if (writing_ || closed_) return;
+    if (out_.empty()) {
+      if (closeAfterWrite_) Close(true);
+      return;
+    }
+    writing_ = true;
+    sending_.swap(out_);
+    out_.clear();
+    StopWaiting();
+    Deadline(owner_.limits.writeTimeout);
+    asio::async_write(
+        socket_, asio::buffer(sending_),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+          self->writing_ = false;
+          self->sending_.clear();
+          if (self->closed_) return;
+          if (ec) {
+            self->Close(false);
+            return;
+          }
+          if (!self->out_.empty()) {
+            self->Write();
+            return;
+          }
+          if (self->closeAfterWrite_ || (self->owner_.stopping && !self->busy_)) {
+            self->Close(true);
+            return;
+          }
+          if (!self->busy_) self->Rest();
+        });
+  }
+
+  // Closes the connection and frees its place. After an answer, the bytes the client still
+  // sends are read away for a moment, so that the kernel does not reset the connection before
+  // the client has read that answer.
+  void Close(bool answered) {
+    if (closed_) return;
+    closed_ = true;
+    StopWaiting();
+    timer_.cancel();
+    const int fd = socket_.native_handle();
     if (answered) {
-      ::shutdown(c.fd, SHUT_WR);
+      ::shutdown(fd, SHUT_WR);
       char sink[4096];
-      for (int i = 0; i < 16 && ::recv(c.fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+      for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
       }
     } else {
-      ::shutdown(c.fd, SHUT_RDWR);
+      ::shutdown(fd, SHUT_RDWR);
     }
-    ::close(c.fd);
-    c.fd = -1;
-    --open_;
-    server_.metrics_.ConnectionClosed();
-    room_.notify_all();
+    boost::system::error_code ec;
+    socket_.close(ec);
+    --owner_.open;
+    owner_.server.metrics_.ConnectionClosed();
   }
 
-  // The one thread that waits on every connection without a whole request head.
-  void Poll() {
-    std::vector<pollfd> fds;
-    std::vector<List::iterator> polled;
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      const auto now = Clock::now();
-      while (wantRoom_ && open_ >= limits_.maxConnections && !waiting_.empty()) {
-        CloseLocked(*waiting_.front(), false);
-        waiting_.pop_front();
-      }
-      for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if ((*it)->deadline > now) {
-          ++it;
-          continue;
-        }
-        CloseLocked(**it, false);  // too slow to send its request, or idle too long
-        it = waiting_.erase(it);
-      }
-      fds.assign(1, pollfd{wake_[0], POLLIN, 0});
-      polled.clear();
-      auto next = now + std::chrono::seconds(1);
-      for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        fds.push_back(pollfd{(*it)->fd, POLLIN, 0});
-        polled.push_back(it);
-        next = std::min(next, (*it)->deadline);
-      }
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
-      lock.unlock();
-      (void)::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait.count()) + 1));
-      lock.lock();
-      char drained[64];
-      while (::read(wake_[0], drained, sizeof drained) > 0) {
-      }
-      if (stopping_) break;
-      // Only this thread takes connections out of `waiting_`: the iterators are still good.
-      for (std::size_t i = 1; i < fds.size(); ++i) {
-        if (fds[i].revents == 0) continue;
-        const List::iterator it = polled[i - 1];
-        switch (Receive(**it)) {
-          case Received::More:
-            break;
-          case Received::Head:
-            ready_.push_back(std::move(*it));
-            waiting_.erase(it);
-            work_.notify_one();
-            break;
-          case Received::Closed:
-            CloseLocked(**it, false);
-            waiting_.erase(it);
-            break;
-          case Received::TooLong:
-            Refuse(**it);
-            waiting_.erase(it);
-            break;
-        }
-      }
-    }
-    for (auto& c : waiting_)
-      CloseLocked(*c, false);
-    waiting_.clear();
-  }
-
-  enum class Received { More, Head, Closed, TooLong };
-
-  Received Receive(Connection& c) const {
-    char chunk[16384];
-    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0) return Received::Closed;
-    if (n < 0) {
-      return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Received::More
-                                                                        : Received::Closed;
-    }
-    if (c.idle) {
-      // The next request has begun: its head must be in within the read timeout.
-      c.idle = false;
-      c.deadline = Clock::now() + limits_.readTimeout;
-    }
-    c.buffer.append(chunk, static_cast<std::size_t>(n));
-    if (c.HeadIn()) return Received::Head;
-    const std::string_view pending = c.Pending();
-    const bool lineEnded = pending.substr(0, kMaxRequestLine + 2).find("\r\n") != pending.npos;
-    if (pending.size() > kMaxHead || (!lineEnded && pending.size() > kMaxRequestLine + 2)) {
-      return Received::TooLong;
-    }
-    return Received::More;
-  }
-
-  // A head that outgrew its limits is answered here: it would never reach the library whole.
-  void Refuse(Connection& c) {
-    const bool lineEnded =
-        c.Pending().substr(0, kMaxRequestLine + 2).find("\r\n") != std::string_view::npos;
-    std::string remote;
-    int port = 0;
-    ConnectionStream(c, Clock::now(), limits_.writeTimeout).get_remote_ip_and_port(remote, port);
-    const std::string answer = server_.refuse_(lineEnded ? 431 : 414, remote);
-    (void)::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    CloseLocked(c, true);
-  }
-
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
-      if (stopping_) return;
-      std::unique_ptr<Connection> c = std::move(ready_.front());
-      ready_.pop_front();
-      lock.unlock();
-      const bool keep = Serve(*c);
-      lock.lock();
-      if (keep && !stopping_) {
-        waiting_.push_back(std::move(c));
-        Wake();
-      } else {
-        CloseLocked(*c, true);
-      }
-    }
-  }
-
-  // Answers the requests whose heads are in, in the order they came; true when the
-  // connection waits for the next one.
-  bool Serve(Connection& c) {
-    for (;;) {
-      ConnectionStream stream(c, Clock::now() + limits_.readTimeout, limits_.writeTimeout);
-      const bool last = stopping_ || c.served + 1 >= limits_.keepAliveMax;
-      tCloseAfter = false;
-      bool clientCloses = false;
-      const bool answered = server_.Answer(stream, last, clientCloses);
-      const bool written = stream.Flush() && answered;
-      ++c.served;
-      if (!written || last || clientCloses || tCloseAfter || stopping_) return false;
-      c.Compact();
-      if (!c.HeadIn()) {
-        c.idle = c.buffer.empty();
-        c.deadline = Clock::now() + (c.idle ? limits_.keepAlive : limits_.readTimeout);
-        return true;
-      }
-    }
-  }
-
-  HttpServer& server_;
-  const ConnectionLimits limits_;
-  int wake_[2] = {-1, -1};
-  std::mutex mutex_;
-  std::condition_variable work_, room_;
-  List waiting_;  // without a whole request head, oldest first
-  List ready_;    // with a whole head, for the next free worker
-  std::size_t open_ = 0;
-  bool wantRoom_ = false;
-  std::atomic<bool> stopping_{false};
-  std::thread poller_;
-  std::vector<std::thread> workers_;
+  Connections& owner_;
+  Loop& loop_;
+  asio::ip::tcp::socket socket_;
+  asio::steady_timer timer_;
+  const bool overflow_;  // let in beyond the bound: closed after one answer
+  std::string remote_;
+  int remotePort_ = 0;
+  std::string in_;       // received, not yet answered
+  std::string out_;      // answers to send
+  std::string sending_;  // answers being sent
+  std::size_t served_ = 0;
+  bool reading_ = false, writing_ = false, busy_ = false, closed_ = false;
+  bool closeAfterWrite_ = false;
+  bool idle_ = false;  // between requests, with nothing of the next received
+  bool waiting_ = false;
+  std::list<Connection*>::iterator at_;
+  Clock::time_point since_{};
 };
 
-HttpServer::HttpServer(ConnectionLimits limits, Metrics& metrics, Refuser refuse)
-    : limits_(limits), metrics_(metrics), refuse_(std::move(refuse)) {
+void Loop::NoteOldest() {
+  oldestWaiting = waiting.empty() ? std::numeric_limits<long long>::max()
+                                  : waiting.front()->since().time_since_epoch().count();
+}
+
+Connections::Connections(HttpServer& s) : server(s), limits(s.limits_) {
+  const std::size_t count = limits.loops > 0 ? limits.loops : UsableCores();
+  for (std::size_t i = 0; i < count; ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->work.emplace(asio::make_work_guard(loop->context));
+    Loop* l = loop.get();
+    loops_.push_back(std::move(loop));
+    try {
+      l->thread = std::thread([l] { l->context.run(); });
+    } catch (...) {
+      // No thread, no serving: the loops started so far end before the error is told.
+      for (const auto& started : loops_) {
+        started->work.reset();
+        if (started->thread.joinable()) started->thread.join();
+      }
+      throw;
+    }
+  }
+}
+
+void Connections::BeginStop() {
+  if (stopping.exchange(true)) return;
+  for (const auto& loop : loops_) {
+    Loop* l = loop.get();
+    asio::post(l->context, [l] {
+      const std::vector<Connection*> waiting(l->waiting.begin(), l->waiting.end());
+      for (Connection* c : waiting)
+        c->CloseIfWaiting();
+    });
+  }
+}
+
+void Connections::shutdown() {
+  BeginStop();
+  std::call_once(joined_, [this] {
+    for (const auto& loop : loops_)
+      asio::post(loop->context, [l = loop.get()] { l->work.reset(); });
+    for (const auto& loop : loops_) {
+      if (loop->thread.joinable()) loop->thread.join();
+    }
+  });
+}
+
+// Makes room for one more: the connection that has waited longest for a request gives up
+// its place. False when every connection is being answered.
+bool Connections::EvictOldestWaiting() {
+  Loop* oldest = nullptr;
+  for (const auto& loop : loops_) {
+    if (loop->oldestWaiting == std::numeric_limits<long long>::max()) continue;
+    if (oldest == nullptr || loop->oldestWaiting < oldest->oldestWaiting) oldest = loop.get();
+  }
+  if (oldest == nullptr) return false;
+  std::promise<bool> evicted;
+  std::future<bool> done = evicted.get_future();
+  asio::post(oldest->context, [oldest, &evicted] {
+    bool any = false;
+    if (!oldest->waiting.empty()) {
+      oldest->waiting.front()->CloseIfWaiting();
+      any = true;
+    }
+    evicted.set_value(any);
+  });
+  return done.get();
+}
+
+void Connections::Add(socket_t fd) {
+  if (stopping) {
+    ::close(fd);
+    return;
+  }
+  bool overflow = false;
+  if (open >= limits.maxConnections) overflow = !EvictOldestWaiting();
+  ++open;
+  Loop& loop = *loops_[next_++ % loops_.size()];
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const auto protocol = address.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4();
+  asio::post(loop.context, [this, &loop, fd, protocol, overflow] {
+    asio::ip::tcp::socket socket(loop.context);
+    boost::system::error_code ec;
+    socket.assign(protocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      --open;
+      return;
+    }
+    auto c = std::make_shared<Connection>(*this, loop, std::move(socket), overflow);
+    if (stopping) {
+      server.metrics_.ConnectionOpened();
+      c->CloseIfWaiting();
+      return;
+    }
+    c->Start();
+  });
+}
+
+HttpServer::HttpServer(ConnectionLimits limits, Metrics& metrics, Refuser refuse, Screen screen,
+                       Dispatch dispatch)
+    : limits_(limits),
+      metrics_(metrics),
+      refuse_(std::move(refuse)),
+      screen_(std::move(screen)),
+      dispatch_(std::move(dispatch)) {
   new_task_queue = [this]() -> httplib::TaskQueue* {
-    auto* connections = new Connections(*this);
+    Connections* connections = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      connections = std::exchange(prepared_, nullptr);
+    }
+    if (connections == nullptr) connections = new Connections(*this);
     const std::lock_guard lock(mutex_);
     connections_ = connections;
     if (stopping_) connections->BeginStop();
@@ -423,10 +570,36 @@ HttpServer::HttpServer(ConnectionLimits limits, Metrics& metrics, Refuser refuse
   };
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+  delete prepared_;
+}
+
+std::string HttpServer::Prepare() {
+  try {
+    auto* connections = new Connections(*this);
+    const std::lock_guard lock(mutex_);
+    delete prepared_;
+    prepared_ = connections;
+    return {};
+  } catch (const std::system_error& error) {
+    return std::string("cannot start its event loops: ") + error.what();
+  }
+}
 
 void HttpServer::CloseAfterThisAnswer() {
   tCloseAfter = true;
+}
+
+bool HttpServer::MayBuild() {
+  return tMayBuild;
+}
+
+void HttpServer::DeferToBuilders() {
+  tDeferred = true;
+}
+
+bool HttpServer::Deferred() {
+  return tDeferred;
 }
 
 void HttpServer::Shutdown() {

@@ -2,16 +2,19 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <future>
 #include <initializer_list>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,12 +26,19 @@
 #include "drawing/titlewords.h"
 #include "jobs/names.h"
 #include "partnum/offered.h"
+#include "render/picture.h"
+#include "server/access_log.h"
+#include "server/answer_cache.h"
 #include "server/connections.h"
+#include "server/encoding.h"
+#include "server/http_head.h"
 #include "server/jobs.h"
 #include "server/json.h"
 #include "server/metrics.h"
 #include "server/sizing_routes.h"
+#include "server/dimension_routes.h"
 #include "render/picture.h"
+#include "server/static_files.h"
 #include "webpage/webpage.h"
 
 namespace pistra::server {
@@ -39,10 +49,9 @@ using Clock = std::chrono::steady_clock;
 
 // --- Limits ---------------------------------------------------------------------------------
 
-constexpr std::size_t kMaxQuery = 2048;      // bytes of a query string
-constexpr std::size_t kMaxPartNumber = 64;   // bytes of a part number
-constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of a body, read only to be discarded
-constexpr int kMinSide = 16;                 // picture sides, as pistra-cli takes them
+constexpr std::size_t kMaxQuery = 2048;     // bytes of a query string
+constexpr std::size_t kMaxPartNumber = 64;  // bytes of a part number
+constexpr int kMinSide = 16;                // picture sides, as pistra-cli takes them
 constexpr int kMaxSide = kMaxPictureSide;
 constexpr long long kMaxPngPixels = 4096LL * 4096;  // a PNG is a whole image in memory
 
@@ -61,6 +70,61 @@ struct BadParameter {
 };
 
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The client's Accept-Encoding, moved out of the library's sight (see Screen).
+constexpr const char* kAcceptedEncodings = "Pistra-Accept-Encoding";
+
+// The drawings, models and datasheets are files a client may fetch in parts (206); the
+// other routes' answers are small and whole.
+bool ServesRanges(std::string_view path) {
+  return path.starts_with("/api/drawing.") || path.starts_with("/api/model.") ||
+         path.starts_with("/api/datasheet.");
+}
+
+// The routes whose answers are built on the builders (a route registered with usesCore):
+// their requests leave the event loops whole.
+bool HeavyRoute(std::string_view path) {
+  return ServesRanges(path) || path.starts_with("/api/sizing") || path.starts_with("/api/select");
+}
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
+  }
+}
+
+// The coding a request gets for an answer of `contentType`.
+Coding Negotiated(const httplib::Request& req, std::string_view contentType) {
+  return Compressible(contentType) ? Choose(req.get_header_value(kAcceptedEncodings))
+                                   : Coding::Identity;
+}
+
+void SetHeader(httplib::Response& res, const std::string& name, const std::string& value) {
+  res.headers.erase(name);
+  res.headers.emplace(name, value);
+}
+
+// Adds `name` to the answer's Vary (a CORS answer already varies by Origin).
+void AddVary(httplib::Response& res, const std::string& name) {
+  const std::string vary = res.get_header_value("Vary");
+  if (vary.find(name) != std::string::npos) return;
+  SetHeader(res, "Vary", vary.empty() ? name : vary + ", " + name);
+}
 
 void AnswerJson(httplib::Response& res, int status, const JsonWriter& json) {
   res.status = status;
@@ -100,6 +164,19 @@ class Query {
         const std::size_t end = std::min(text.find('&', at), text.size());
         const std::string_view pair = text.substr(at, end - at);
         const std::size_t equals = pair.find('=');
+        const std::string name(pair.substr(0, equals));
+        if (equals == 0) throw BadParameter{"", "a parameter has no name"};
+        // The library would pass a '%' that starts no escape through as itself.
+        for (std::size_t p = pair.find('%'); p != std::string_view::npos;
+             p = pair.find('%', p + 1)) {
+          const auto hex = [&](std::size_t i) {
+            return i < pair.size() && std::isxdigit(static_cast<unsigned char>(pair[i]));
+          };
+          if (!hex(p + 1) || !hex(p + 2)) {
+            throw BadParameter{Printable(name),
+                               "holds a '%' that is not followed by two hex digits"};
+          }
+        }
         if (equals != std::string_view::npos &&
             pair.find('=', equals + 1) != std::string_view::npos) {
           throw BadParameter{Printable(std::string(pair.substr(0, equals))),
@@ -258,10 +335,10 @@ std::string Hex(std::uint64_t value) {
   return buffer;
 }
 
-// A drawing depends on nothing but the catalogue and the parameters.
-// The tag names the catalogue's revision, so a cached file says which catalogue it came from.
-std::string EntityTag(const Snapshot& catalogue, const DrawingParams& p, const FormatInfo& f) {
-  const std::string key = catalogue.version + '\n' + f.route + f.extension + '\n' +
+// A drawing depends on nothing but the catalogue and the parameters: all of them, read and
+// normalised, in one text.
+std::string DrawingKey(const Snapshot& catalogue, const DrawingParams& p, const FormatInfo& f) {
+  return catalogue.version + '\n' + f.route + f.extension + '\n' +
                           p.partNumber + '\n' + std::to_string(static_cast<int>(p.background)) +
                           std::to_string(static_cast<int>(p.paper)) + '\n' +
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
@@ -269,6 +346,10 @@ std::string EntityTag(const Snapshot& catalogue, const DrawingParams& p, const F
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
                           'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat) +
                           '\n' + p.lang;
+}
+
+// The tag names the catalogue's revision, so a cached file says which catalogue it came from.
+std::string EntityTag(const Snapshot& catalogue, const std::string& key) {
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : key) {
     hash ^= static_cast<unsigned char>(c);
@@ -316,9 +397,14 @@ std::string DownloadName(const DrawingParams& p, const DrawingResult& made, cons
 // The threads that call the core. A connection's thread hands its route's work here and waits
 // for it: at most this many drawings are built at once, and pictures are painted on these
 // threads only, so the painter's caches (one set per thread) stay as few as the builders.
+// More work than the builders can start soon is refused at once (503 with Retry-After) rather
+// than queued without end: a front sends it to another replica, a client tries again, and the
+// cheap routes and the probes are never held up behind it.
+struct Busy {};
+
 class Builders {
  public:
-  explicit Builders(std::size_t count) {
+  Builders(std::size_t count, std::size_t maxWaiting) : maxWaiting_(maxWaiting) {
     for (std::size_t i = 0; i < count; ++i)
       threads_.emplace_back([this] { Work(); });
   }
@@ -334,12 +420,30 @@ class Builders {
   Builders(const Builders&) = delete;
   Builders& operator=(const Builders&) = delete;
 
-  // Runs `work` on a builder and returns when it is done; its exception comes back here.
+  // Queues `work` for a builder without waiting for it; false when the queue is full.
+  bool Submit(std::function<void()> work) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (queue_.size() >= maxWaiting_ + idle_) return false;
+      queue_.emplace_back(std::move(work));
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  // Runs `work` on a builder and returns when it is done; its exception comes back here. On a
+  // builder already (a heavy request is answered there whole), it runs at once.
   void Run(const std::function<void()>& work) {
+    if (tOnBuilder) {
+      work();
+      return;
+    }
     std::packaged_task<void()> task(work);
     std::future<void> done = task.get_future();
     {
       const std::lock_guard lock(mutex_);
+      // A builder waiting for work takes the task at once: only the rest wait.
+      if (queue_.size() >= maxWaiting_ + idle_) throw Busy{};
       queue_.push_back(std::move(task));
     }
     ready_.notify_one();
@@ -348,11 +452,14 @@ class Builders {
 
  private:
   void Work() {
+    tOnBuilder = true;
     for (;;) {
       std::packaged_task<void()> task;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
         if (queue_.empty()) return;
         task = std::move(queue_.front());
         queue_.pop_front();
@@ -361,8 +468,12 @@ class Builders {
     }
   }
 
+  static inline thread_local bool tOnBuilder = false;
+
   std::mutex mutex_;
   std::condition_variable ready_;
+  const std::size_t maxWaiting_;
+  std::size_t idle_ = 0;  // builders waiting for a task
   std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -383,7 +494,7 @@ std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
                                         "/readyz",    "/metrics",       "/api/sizing",
-                                        "/api/select"};
+                                        "/api/select", "/api/dimensions"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -408,18 +519,6 @@ std::string LoggedPath(const std::string& path) {
   return out;
 }
 
-std::string UtcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
-  return buffer;
-}
 
 std::string LibraryRefusal(int status) {
   switch (status) {
@@ -444,9 +543,17 @@ struct Server::Impl {
   explicit Impl(ServerOptions o)
       : options(std::move(o)),
         jobs(options.data, options.catalogueRefresh),
-        builders(static_cast<std::size_t>(std::max(1, options.threads))),
-        http(Limits(options), metrics,
-             [this](int status, const std::string& remote) { return Refuse(status, remote); }) {}
+        builders(static_cast<std::size_t>(std::max(1, options.threads)),
+                 options.maxWaiting >= 0 ? static_cast<std::size_t>(options.maxWaiting)
+                                         : 8 * static_cast<std::size_t>(std::max(1, options.threads))),
+        cache(options.cacheBytes),
+        http(
+            Limits(options), metrics,
+            [this](const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
+              return Refuse(early, head, remote);
+            },
+            [this](RequestHead& head) { return Screen(head); },
+            [this](std::function<void()> work) { return builders.Submit(std::move(work)); }) {}
 
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -454,11 +561,14 @@ struct Server::Impl {
   Jobs jobs;
   Metrics metrics;
   Builders builders;  // drawings and checks built at once
+  StaticFiles pageFiles;
+  AnswerCache cache;
   HttpServer http;
   httplib::Headers policyHeaders;  // on every answer
-  std::mutex logMutex;
+  AccessLog accessLog{options.log};
   socket_t listenSocket = INVALID_SOCKET;  // the last socket the library made to listen on
   int bindError = 0;                       // errno of a failed Bind
+  std::string startError;                  // why the event loops did not start
 
   static ConnectionLimits Limits(const ServerOptions& o) {
     ConnectionLimits limits;
@@ -475,11 +585,17 @@ struct Server::Impl {
     if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
-  // The one policy around every route: the core's work runs on the builders, a bad parameter
+  // The one policy around every route (a route with `usesCore` must also be a HeavyRoute, so
+  // that its request is already on a builder and no event loop waits for one): the core's work
+  // runs on the builders, a bad parameter
   // answers 400, a data file that fails answers 500 with its message and the server goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
+      if (usesCore && !HttpServer::MayBuild()) {
+        HttpServer::DeferToBuilders();
+        return;
+      }
       try {
         if (usesCore) {
           builders.Run([&] {
@@ -493,8 +609,11 @@ struct Server::Impl {
         } else {
           handler(req, res);
         }
+      } catch (const Busy&) {
+        res.set_header("Retry-After", "1");
+        AnswerError(res, 503, "every drawing builder is busy: try again in a second");
       } catch (const BadParameter& bad) {
-        AnswerError(res, 400, bad.name + " " + bad.text, bad.name);
+        AnswerError(res, 400, bad.name.empty() ? bad.text : bad.name + " " + bad.text, bad.name);
       } catch (const DataError& error) {
         JsonWriter json;
         json.BeginObject().Key("error").BeginObject();
@@ -508,7 +627,22 @@ struct Server::Impl {
       }
       if (res.get_header_value("Cache-Control").empty())
         res.set_header("Cache-Control", "no-cache");
+      Encode(req, res);
     };
+  }
+
+  // Compresses a body the client accepts compressed. Every answer whose body could come
+  // coded says so in Vary, so that a cache between keeps the codings apart.
+  static void Encode(const httplib::Request& req, httplib::Response& res) {
+    const std::string type = res.get_header_value("Content-Type");
+    if (!Compressible(type)) return;
+    AddVary(res, "Accept-Encoding");
+    // A route that sets no status gets 200 (206 for a range, which is then of the coded body).
+    if ((res.status != 200 && res.status != -1) || res.has_header("Content-Encoding")) return;
+    const Coding coding = Negotiated(req, type);
+    if (coding == Coding::Identity) return;
+    res.body = Compress(res.body, coding, Effort::Fast);
+    SetHeader(res, "Content-Encoding", CodingName(coding));
   }
 
   // Before routing: the clock starts, the route is named, and what no route serves is
@@ -517,12 +651,7 @@ struct Server::Impl {
     tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
     const std::size_t mark = req.target.find('?');
     if (mark != std::string::npos && req.target.size() - mark - 1 > kMaxQuery) {
-      AnswerError(res, 400, "query is longer than 2048 bytes", "query");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // One range is fine; a list of them would have the library copy the answer per range.
-    if (req.get_header_value("Range").find(',') != std::string::npos) {
-      AnswerError(res, 416, "only a single range is served");
+      AnswerError(res, 414, "query is longer than 2048 bytes", "query");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -532,6 +661,7 @@ struct Server::Impl {
   // the client can see the answer (and ask /metrics about it).
   void Record(const httplib::Request& req, httplib::Response& res) {
     const InFlight current = std::exchange(tCurrent, InFlight{});
+    if (HttpServer::Deferred()) return;  // answered again, and counted, on a builder
     // After a request the library could not read, the connection is at no known place:
     // the answer is its last.
     if (current.start == Clock::time_point{} &&
@@ -545,35 +675,76 @@ struct Server::Impl {
             ? 0.0
             : std::chrono::duration<double>(Clock::now() - current.start).count();
     metrics.CountRequest(current.route.empty() ? "other" : current.route, res.status, seconds);
-    if (options.log == nullptr) return;
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.1f", seconds * 1000);
-    const std::string line = UtcNow() + ' ' + req.remote_addr + ' ' + LoggedPath(req.method) + ' ' +
-                             LoggedPath(req.path) + ' ' + std::to_string(res.status) + ' ' + ms +
-                             "ms\n";
-    const std::lock_guard lock(logMutex);
-    *options.log << line << std::flush;
+    if (!accessLog.On()) return;
+    // The path without its query: part numbers asked for are the site's business, not the
+    // log's, and a query can be 2 KB.
+    const auto field = [&req](const char* name) -> std::string_view {
+      const auto it = req.headers.find(name);
+      return it == req.headers.end() ? std::string_view() : std::string_view(it->second);
+    };
+    const std::string path = LoggedPath(req.path);
+    accessLog.Write(AccessLog::Entry{req.remote_addr, req.method, path, req.version,
+                                     field("Referer"), field("User-Agent"), res.status,
+                                     req.method == "HEAD" ? 0 : res.body.size(), seconds * 1000});
   }
 
-  // The whole answer to a request head that never ended within its limits: it never reached
-  // the library, so it is written, counted and logged here.
-  std::string Refuse(int status, const std::string& remote) {
+  // The whole answer given before the library reads a request (a head it could not read, a
+  // method not served): it never reaches the routes, so it is written, counted and logged
+  // here, with the policy's headers like every other answer.
+  std::string Refuse(const EarlyAnswer& early, const RequestHead* head, const std::string& remote) {
     JsonWriter json;
-    json.BeginObject().Key("error").BeginObject().Key("text").String(LibraryRefusal(status));
+    json.BeginObject().Key("error").BeginObject().Key("text").String(early.text);
     json.EndObject().EndObject();
-    const std::string body = json.text();
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + ' ' +
-                         (status == 414 ? "URI Too Long" : "Request Header Fields Too Large") + "\r\n";
+    const bool bodyless = head != nullptr && head->method == "HEAD";
+    const std::string body = bodyless ? std::string() : json.text();
+    std::string answer =
+        "HTTP/1.1 " + std::to_string(early.status) + ' ' + ReasonPhrase(early.status) + "\r\n";
     for (const auto& [name, value] : policyHeaders)
       answer += name + ": " + value + "\r\n";
-    answer += std::string("Content-Type: ") + kJson + "\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    if (!early.allow.empty()) answer += "Allow: " + early.allow + "\r\n";
+    if (early.retryAfter > 0) answer += "Retry-After: " + std::to_string(early.retryAfter) + "\r\n";
+    answer += std::string("Content-Type: ") + kJson +
+              "\r\nContent-Length: " + std::to_string(bodyless ? json.text().size() : body.size()) +
+              "\r\nCache-Control: no-cache\r\n" +
+              (early.close ? "Connection: close\r\n\r\n" : "\r\n");
     httplib::Request req;
     req.remote_addr = remote;
+    if (head != nullptr) {
+      req.method = head->method;
+      req.version = head->version;
+      req.path = head->target.substr(0, head->target.find('?'));
+    }
     httplib::Response res;
-    res.status = status;
+    res.status = early.status;
+    tCurrent = InFlight{Clock::now(), RouteOf(req.path)};
     Record(req, res);
     return answer + body;
+  }
+
+  // Before the library reads a request: the methods not served are answered here (so that
+  // a request without Content-Length is not waited on for a body), and the fields the
+  // routes answer by themselves are taken from the library: Range on routes that serve no
+  // ranges, and on every route when several ranges are asked for (ignored: the whole body
+  // comes, as RFC 9110 allows), and Accept-Encoding, since compression is the policy's
+  // (see Encode).
+  std::optional<EarlyAnswer> Screen(RequestHead& head) const {
+    if (head.method != "GET" && head.method != "HEAD") {
+      if (KnownMethod(head.method)) {
+        return EarlyAnswer{405, "only GET and HEAD are served", "GET, HEAD", false};
+      }
+      return EarlyAnswer{501, "only GET and HEAD are served", "", false};
+    }
+    const std::string path = head.target.substr(0, head.target.find('?'));
+    head.heavy = HeavyRoute(path);
+    const std::optional<std::string> range = head.Field("Range");
+    if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
+      head.Remove("Range");
+    }
+    const std::optional<std::string> accepted = head.Field("Accept-Encoding");
+    head.Remove("Accept-Encoding");
+    head.Remove(kAcceptedEncodings);
+    if (accepted) head.fields.emplace_back(kAcceptedEncodings, *accepted);
+    return std::nullopt;
   }
 
   // --- Routes: read the query, call the job, write the answer. ---
@@ -596,24 +767,69 @@ struct Server::Impl {
   void Drawing(const httplib::Request& req, httplib::Response& res, const FormatInfo& format) {
     const DrawingParams params = ParseDrawing(req, format.format);
     const Snapshot catalogue = jobs.Current();
-    const std::string tag = EntityTag(catalogue, params, format);
+    const Coding coding = Negotiated(req, format.contentType);
+    const std::string key = DrawingKey(catalogue, params, format);
+    const std::string tag = CodedTag(EntityTag(catalogue, key), coding);
+    if (Compressible(format.contentType)) AddVary(res, "Accept-Encoding");
     if (Matches(req.get_header_value("If-None-Match"), tag)) {
       res.status = 304;
       res.set_header("ETag", tag);
       return;
     }
-    const DrawingResult drawing = jobs.Draw(catalogue, params);
-    if (drawing.check.refusal) {
-      JsonWriter json;
-      WriteRefusal(json, params.partNumber, *drawing.check.refusal);
-      AnswerJson(res, 422, json);
-      return;
+    // Built on a builder, once for all who ask for it at the same time, and then kept; sent
+    // from the cache, it costs the connection's thread no hand-off at all.
+    const std::string cacheKey = key + '\n' + CodingName(coding);
+    std::shared_ptr<const CachedAnswer> answer;
+    if (!HttpServer::MayBuild()) {
+      answer = cache.Find(catalogue.version, cacheKey);
+      if (!answer) {
+        HttpServer::DeferToBuilders();
+        return;
+      }
     }
-    metrics.CountDrawing(format.extension);
-    res.set_header("ETag", tag);
-    res.set_header("Content-Disposition", std::string(format.disposition) + "; filename=\"" +
-                                              DownloadName(params, drawing, format) + '"');
-    res.set_content(drawing.bytes, format.contentType);
+    if (!answer) answer = cache.Get(catalogue.version, cacheKey, [&] {
+      auto built = std::make_shared<CachedAnswer>();
+      builders.Run([&] {
+        metrics.BuildStarted();
+        const struct Finished {
+          Metrics& m;
+          ~Finished() { m.BuildFinished(); }
+        } finished{metrics};
+        const DrawingResult drawing = jobs.Draw(catalogue, params);
+        if (drawing.check.refusal) {
+          JsonWriter json;
+          WriteRefusal(json, params.partNumber, *drawing.check.refusal);
+          built->status = 422;
+          built->body = json.text();
+          built->headers = {{"Content-Type", kJson}};
+          return;
+        }
+        metrics.CountDrawing(format.extension);
+        built->headers = {{"Content-Type", format.contentType},
+                          {"ETag", tag},
+                          {"Content-Disposition",
+                           std::string(format.disposition) + "; filename=\"" +
+                               DownloadName(params, drawing, format) + '"'}};
+        if (coding != Coding::Identity) {
+          built->body = Compress(drawing.bytes, coding, Effort::Fast);
+          built->headers.emplace_back("Content-Encoding", CodingName(coding));
+        } else {
+          built->body = drawing.bytes;
+        }
+      });
+      return std::shared_ptr<const CachedAnswer>(std::move(built));
+    });
+    res.status = answer->status;
+    std::string type;
+    for (const auto& [name, value] : answer->headers) {
+      if (name == "Content-Type") {
+        type = value;
+      } else {
+        SetHeader(res, name, value);
+      }
+    }
+    res.set_content(answer->body, type);
+    if (answer->status == 200) res.status = -1;  // 206 when a range was asked for
   }
 
   void Accessories(const httplib::Request& req, httplib::Response& res) {
@@ -738,6 +954,34 @@ struct Server::Impl {
     json.Key("zip").Bool(false).EndObject();
   }
 
+  // A file of the page: revalidated by its tag (no-cache), 304 when unchanged.
+  void PageFile(const httplib::Request& req, httplib::Response& res) {
+    const webpage::File* file = webpage::Find(req.path);
+    const std::optional<StaticFiles::Answer> found =
+        pageFiles.Find(req.path, file ? Negotiated(req, file->type) : Coding::Identity);
+    if (!found) {
+      AnswerError(res, 404, "no such path");
+      return;
+    }
+    if (Compressible(found->type)) AddVary(res, "Accept-Encoding");
+    SetHeader(res, "ETag", found->tag);
+    if (Matches(req.get_header_value("If-None-Match"), found->tag)) {
+      res.status = 304;
+      return;
+    }
+    if (found->coding != Coding::Identity)
+      SetHeader(res, "Content-Encoding", CodingName(found->coding));
+    res.set_content(found->bytes.data(), found->bytes.size(), std::string(found->type));
+  }
+
+  std::string StaticText() const {
+    return "# HELP pistra_page_files_compressed_total Files of the page compressed since the "
+           "start (once per file and coding).\n"
+           "# TYPE pistra_page_files_compressed_total counter\n"
+           "pistra_page_files_compressed_total " +
+           std::to_string(pageFiles.Compressions()) + '\n';
+  }
+
   static void WriteLength(JsonWriter& json, const char* key, const ExplainedLength& length) {
     json.Key(key).BeginObject().Key("code").String(length.code);
     json.Key("in").Number(length.inches).Key("mm").Number(length.millimetres());
@@ -781,18 +1025,21 @@ struct Server::Impl {
   }
 
   void Routes() {
-    http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, true));
+    // The cheap routes answer on the connection's own thread: a check or a list is a lookup
+    // in the shared catalogue, safe from any thread, and never waits behind pictures.
+    http.Get("/api/check", Guard([this](const auto& q, auto& r) { Check(q, r); }, false));
     for (const FormatInfo& f : kFormats) {
       std::string pattern = f.route;  // its final '.' matched as itself
       pattern.insert(pattern.size() - 1, "\\");
+      // Built on the builders by Drawing itself, past the answer cache.
       http.Get(pattern + f.extension,
-               Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, true));
+               Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
     http.Get("/api/accessories",
-             Guard([this](const auto& q, auto& r) { Accessories(q, r); }, true));
-    http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, true));
-    http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, true));
-    http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, true));
+             Guard([this](const auto& q, auto& r) { Accessories(q, r); }, false));
+    http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
+    http.Get("/api/order", Guard([this](const auto& q, auto& r) { Order(q, r); }, false));
+    http.Get("/api/version", Guard([this](const auto& q, auto& r) { Version(q, r); }, false));
     for (const SizingRoute& route : SizingRoutes()) {  // sizing_routes.h
       http.Get(route.path, Guard([this, &route](const auto& q, auto& r) {
         const RouteAnswer a = route.answer(q.params, jobs.Current().catalog);
@@ -800,6 +1047,11 @@ struct Server::Impl {
         r.set_content(a.body, a.contentType);
       }, true));
     }
+    http.Get("/api/dimensions", Guard([this](const auto& q, auto& r) {  // dimension_routes.h
+      const DimensionsReply a = DimensionsAnswer(q.params, jobs.Current().catalog);
+      r.status = a.status;
+      r.set_content(a.body, kJson);
+    }, true));
     http.Get("/healthz",
              Guard(
                  [](const auto&, auto& r) {
@@ -839,28 +1091,14 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));
-    const Handler notAllowed = [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Allow", "GET, HEAD");
-      AnswerError(res, 405, "only GET and HEAD are served");
-    };
-    http.Post(".*", notAllowed).Put(".*", notAllowed).Patch(".*", notAllowed);
-    http.Delete(".*", notAllowed).Options(".*", notAllowed);
+    // Other methods are answered before routing (Screen).
     // The configurator page's files, built into the program; its query is the page's own.
-    http.Get(R"(/|/[A-Za-z0-9_./-]+)", Guard(
-                                           [](const auto& q, auto& r) {
-                                             const webpage::File* file = webpage::Find(q.path);
-                                             if (file == nullptr) {
-                                               AnswerError(r, 404, "no such path");
-                                               return;
-                                             }
-                                             r.set_content(file->bytes.data(), file->bytes.size(),
-                                                           std::string(file->type));
-                                           },
-                                           false));
+    http.Get(R"(/|/[A-Za-z0-9_./-]+)",
+             Guard([this](const auto& q, auto& r) { PageFile(q, r); }, false));
   }
 
   void Policy() {
@@ -890,9 +1128,7 @@ struct Server::Impl {
     // the Keep-Alive header of the answers.
     http.set_keep_alive_timeout(options.keepAlive.count());
     http.set_keep_alive_max_count(1000);
-    // Other methods are answered 405 once the library has read their body, so that the next
-    // request on the connection starts where it should; a larger body ends the connection.
-    http.set_payload_max_length(kMaxBody);
+    // Bodies never reach the library: HttpServer reads them away (the routes take none).
     http.set_tcp_nodelay(true);
     // The library listens with a backlog of 5: a burst of new clients (a load balancer
     // opening its pool, a page's parallel requests) would have the kernel drop their
@@ -932,10 +1168,16 @@ bool Server::Bind() {
   }
   impl.bindError = bound ? 0 : errno;
   if (bound) impl.WidenBacklog();
+  if (bound) {
+    // Every thread is started before the server says it serves.
+    impl.startError = impl.http.Prepare();
+    bound = impl.startError.empty();
+  }
   return bound;
 }
 
 std::string Server::BindError() const {
+  if (!impl_->startError.empty()) return impl_->startError;
   switch (impl_->bindError) {
     case 0:
       return "the address cannot be bound";

@@ -5,6 +5,7 @@
 // requests are kept by HttpServer (connections.h).
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,17 +18,26 @@ struct ServerOptions {
   std::filesystem::path data;  // the catalogue's folder
   std::string host = "127.0.0.1";
   int port = 8080;                      // 0: any free port (see Server::port)
-  int threads = 2;                      // drawings built at once
-  // Connections open at once. A new client takes the place of the connection that has waited
-  // longest for its next request; when every one is being answered, it waits to be accepted.
-  int maxConnections = 128;
+  int threads = 2;  // builders: drawings, models and datasheets built at once
+  // Drawings waiting for a builder; more are answered 503 with Retry-After. Below 0: eight
+  // per builder.
+  int maxWaiting = -1;
+  // Connections kept open at once, served by event loops (one per core): each costs a socket
+  // and a few kilobytes, no thread. A new client beyond them takes the place of the connection
+  // that has waited longest for its next request; when every one is being answered, it is
+  // still answered, and its connection closed after that answer.
+  int maxConnections = 10000;
   std::optional<std::string> cors;      // the one origin allowed to read answers from a page
   // A client that has not sent a whole request head (and its body) this long after it began
   // is dropped, however it spreads the bytes out.
   std::chrono::seconds readTimeout{5};
   std::chrono::seconds writeTimeout{10};
   std::chrono::seconds keepAlive{5};  // an idle connection is closed after this
-  std::ostream* log = nullptr;        // one line per request; none when null
+  // The access log, one line per answer (AccessLog); none when null.
+  std::ostream* log = nullptr;
+  // Bytes of finished answers (drawings, models, datasheets) kept to be sent again; 0 keeps
+  // none.
+  std::size_t cacheBytes = 256u << 20;
   // How soon a data file changed on disk is seen: the catalogue is read once and looked at
   // again when a request comes this long after the last look.
   std::chrono::milliseconds catalogueRefresh{1000};

@@ -1,6 +1,6 @@
 // pistra-server: the catalogue's drawings over HTTP for a manufacturer's web site.
 //   pistra-server [--data DIR] [--listen ADDR:PORT] [--threads N] [--max-connections N]
-//                 [--cors ORIGIN] [--version]
+//                 [--cache-size BYTES] [--access-log FILE|-|off] [--cors ORIGIN] [--version]
 // SIGTERM and SIGINT stop it gracefully: no new connections or requests, the requests in
 // flight are answered, every other connection is closed at once, exit 0. A folder without a
 // catalogue exits 2; an address that cannot be bound (one in use) exits 1.
@@ -11,6 +11,9 @@
 #include <csignal>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -47,6 +50,28 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
   return port <= 65535;
 }
 
+// "256M", "1G", "64K" or a number of bytes; 0 keeps no answers.
+bool ParseBytes(const std::string& text, std::size_t& bytes) {
+  if (text.empty() || text.size() > 12) return false;
+  std::size_t digits = text.find_first_not_of("0123456789");
+  if (digits == 0) return false;
+  const std::string suffix = digits == std::string::npos ? "" : text.substr(digits);
+  std::size_t shift = 0;
+  if (suffix == "K" || suffix == "k") {
+    shift = 10;
+  } else if (suffix == "M" || suffix == "m") {
+    shift = 20;
+  } else if (suffix == "G" || suffix == "g") {
+    shift = 30;
+  } else if (!suffix.empty()) {
+    return false;
+  }
+  const unsigned long long value = std::stoull(text.substr(0, digits));
+  if (value > (1ULL << 40) >> shift) return false;  // a terabyte is more than any machine here
+  bytes = static_cast<std::size_t>(value << shift);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,16 +81,27 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:8080";
   const unsigned cores = std::thread::hardware_concurrency();
   int threads = cores == 0 ? 2 : static_cast<int>(cores);
-  int maxConnections = 128;
+  int maxConnections = 10000;
   std::optional<std::string> cors;
+  std::string cacheSize = "256M";
+  std::string accessLog = "-";
   bool version = false;
   app.add_option("--data", data, "folder of the catalogue's data files");
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
-  app.add_option("--threads", threads, "drawings built at once (default: the number of cores)")
+  app.add_option("--threads", threads,
+                 "builders: drawings, models and datasheets built at once (default: the number "
+                 "of cores); the connections have event loops of their own, one per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
-                 "connections served at once; more wait to be accepted (default 128)")
-      ->check(CLI::Range(1, 4096));
+                 "connections kept open at once, a few kilobytes each (default 10000); beyond "
+                 "them the longest idle one is closed, or the new one after its first answer")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--cache-size", cacheSize,
+                 "bytes of finished drawings and models kept to send again, as 256M, 1G or 0 "
+                 "for none (default 256M)");
+  app.add_option("--access-log", accessLog,
+                 "where the access log goes: a FILE (appended to), - for standard error, or off "
+                 "(default -)");
   app.add_option("--cors", cors, "the one origin whose pages may read the answers");
   app.add_flag("--version", version, "print the version and exit");
   try {
@@ -90,7 +126,22 @@ int main(int argc, char** argv) {
   options.threads = threads;
   options.maxConnections = maxConnections;
   options.cors = cors;
-  options.log = &std::cerr;
+  if (!ParseBytes(cacheSize, options.cacheBytes)) {
+    std::cerr << "pistra-server: --cache-size takes bytes, as 256M, 1G, 65536 or 0\n";
+    return kUsage;
+  }
+  std::ofstream logFile;
+  if (accessLog == "-") {
+    options.log = &std::cerr;
+  } else if (accessLog != "off") {
+    logFile.open(accessLog, std::ios::app | std::ios::binary);
+    if (!logFile) {
+      std::cerr << "pistra-server: cannot write the access log " << accessLog << ": "
+                << std::strerror(errno) << '\n';
+      return 1;
+    }
+    options.log = &logFile;
+  }
 
   // The signals are taken by one thread of our own; every other thread, the library's and
   // Qt's, inherits the blocked mask.

@@ -24,9 +24,10 @@ std::string QueryName(std::string_view option) {
 }
 
 constexpr std::initializer_list<const char*> kQuestion = {
-    "pressure", "cycles", "tubing", "mass", "speed", "load_factor", "buckling_safety"};
-constexpr std::initializer_list<const char*> kRequirement = {"load",      "stroke",  "mount",
-                                                             "action",    "direction", "options"};
+    "pressure", "cycles", "tubing",      "mass",           "speed",
+    "load",     "direction", "load_factor", "buckling_safety"};
+constexpr std::initializer_list<const char*> kRequirement = {"stroke", "mount", "action",
+                                                             "options"};
 
 // The query checked against the names the route knows, and read by the sizing's own reader.
 class Parameters {

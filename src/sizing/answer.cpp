@@ -7,6 +7,7 @@
 #include "data/cp1252.h"
 #include "data/format.h"
 #include "partnum/offered.h"
+#include "data/cylinfo.h"
 #include "partnum/partnum.h"
 #include "sizing/quantity.h"
 
@@ -48,9 +49,14 @@ class Json {
       out_ += "null";
       return *this;
     }
-    char buffer[32];
-    // Six significant digits: more than any catalogue value or input carries.
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    char buffer[64];
+    // The shortest text that reads back as the same number: a program that sends a value back
+    // (the rated maximum pressure, say) asks exactly what was answered.
+    // Plain decimals where they stay short, as people read them; exponents otherwise.
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    if (end.ec != std::errc() || end.ptr - buffer > 24) {
+      end = std::to_chars(buffer, buffer + sizeof buffer, v);
+    }
     out_.append(buffer, end.ptr);
     return *this;
   }
@@ -141,8 +147,8 @@ void ReportMembers(Json& j, const Report& r) {
   if (c.rodBore > 0) j.Key("rod_bore_m").Number(c.rodBore);
   j.Key("stroke_m").Number(c.stroke);
   j.Key("action").String(ActionName(c.action));
-  const MountEnds* ends = MountEndsOf(c.mount);
-  j.Key("mount").String(ends != nullptr ? ends->mountName : "volume chamber");
+  const MountEnds* ends = c.action == Action::VolumeChamber ? nullptr : MountEndsOf(c.mount);
+  j.Key("mount").String(ends != nullptr ? ends->mountName : "none");
   j.Key("through_rod").Bool(c.throughRod);
   j.Key("rated_pressure_min_Pa").Number(r.pressureMin);
   j.Key("rated_pressure_max_Pa").Number(r.pressureMax);
@@ -247,7 +253,7 @@ std::string Optional(const Shown& s, const std::optional<double>& v) {
 std::vector<std::string> SizingLines(const Report& r, Units units) {
   const Shown s{units};
   const Cylinder& c = r.cylinder;
-  const MountEnds* ends = MountEndsOf(c.mount);
+  const MountEnds* ends = c.action == Action::VolumeChamber ? nullptr : MountEndsOf(c.mount);
   std::vector<std::string> lines;
   lines.push_back("part: " + c.partNumber + " - " + BoreWords(c) + ", " +
                   (c.rod > 0 ? (c.hexRod ? "hex rod " : "rod ") + s.Length(c.rod) +
@@ -401,7 +407,7 @@ std::vector<std::string> SelectionLines(const Selection& sel, const Requirement&
   if (sel.fits.empty()) {
     lines.push_back("no cylinder of the catalogue fits");
   } else {
-    lines.push_back("fits, best first (load ratio / load factor, air per cycle, buckling margin):");
+    lines.push_back("fits, best first (load ratio, air per cycle, buckling margin, stop margin):");
     for (const Candidate& c : sel.fits) {
       std::string line = "  " + c.partNumber + "  ratio " +
                          (c.report.load && c.report.load->ratio ? Ratio(*c.report.load->ratio) : "-") +
@@ -457,6 +463,48 @@ std::vector<std::string> RatedForceLines(const Cylinder& cylinder) {
   if (f.Extend()) lines.push_back("force extending" + at + ": " + both(*f.Extend()));
   if (f.Retract()) lines.push_back("force retracting" + at + ": " + both(*f.Retract()));
   return lines;
+}
+
+std::vector<std::string> DatasheetLines(const Cylinder& c, Units units) {
+  std::vector<std::string> lines;
+  if (!c.rated) {
+    lines.push_back("not given: rated pressure range: " + c.ratedMissing);
+    return lines;
+  }
+  if (c.action == Action::VolumeChamber) return lines;
+  const Shown s{units};
+  const double low = c.rated->pressureMin > 0 ? c.rated->pressureMin : c.rated->pressureMax / 10;
+  const double high = c.rated->pressureMax;
+  for (const double p : {low, (low + high) / 2, high}) {
+    const Forces f = TheoreticalForces(c, p);
+    lines.push_back(s.Pressure(p) + ": extends " + Optional(s, f.Extend()) + ", retracts " +
+                    Optional(s, f.Retract()) + ", " + s.Air(FreeAirPerCycle(c, p, {})) +
+                    " a cycle");
+  }
+  const std::optional<Buckling> b = RodBuckling(c, high, kDefaultBucklingSafety);
+  if (b && b->strokeMax) {
+    lines.push_back("longest stroke safe against buckling at " + s.Pressure(high) + ": " +
+                    (std::isinf(*b->strokeMax) ? std::string("any") : s.Length(*b->strokeMax)));
+    lines.push_back("(" + std::string(MountEndsOf(c.mount)->ends) + ", safety " +
+                    FormatPicture(kDefaultBucklingSafety, true, 0, 2) + ")");
+  }
+  return lines;
+}
+
+std::vector<std::string> DatasheetLines(const DataFolder& data, const std::string& partNumber,
+                                        int optionFlags, Units units) {
+  rlod record;
+  if (LoadCylinder(data, record, partNumber, optionFlags, nullptr) != 0) return {};
+  ParseExtensions(OptionBits(partNumber, LoadOptionCodes(data)).extension, record);
+  const std::string key = Chars(partNumber, 1, 7);
+  std::optional<RatedData> rated = ReadRatedData(data, key);
+  std::string missing;
+  if (!rated) {
+    missing = HasRatedData(data) ? std::string(kSizingFile) + " has no record for " + key
+                                 : "the catalogue has no " + std::string(kSizingFile);
+  }
+  return DatasheetLines(DescribeCylinder(partNumber, record, optionFlags, std::move(rated), missing),
+                        units);
 }
 
 }  // namespace pistra::sizing

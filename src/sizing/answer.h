@@ -29,4 +29,13 @@ std::string RefusalJson(const std::string& partNumber, int number, const std::st
 // when the catalogue gives no rated range.
 std::vector<std::string> RatedForceLines(const Cylinder& cylinder);
 
+// The datasheet's section: the forces extending and retracting and the free air a cycle at
+// three pressures across the rated range (its ends and its middle), and the longest stroke
+// safe against buckling at the rated maximum; in the drawing's units. Without the rated range,
+// a line that says what is missing.
+std::vector<std::string> DatasheetLines(const Cylinder& cylinder, Units units);
+// The same from a cylinder part number a drawing was built of, with its option bits.
+std::vector<std::string> DatasheetLines(const DataFolder& data, const std::string& partNumber,
+                                        int optionFlags, Units units);
+
 }  // namespace pistra::sizing

@@ -46,6 +46,16 @@ Question ReadQuestion(const Lookup& get, const Spelling& spell) {
     throw InputError(spell("mass"), "needs " + spell("speed") + " too: the energy to stop is "
                                                                 "the mass's at its speed");
   }
+  q.load = Optional(get, spell, "load", Kind::Force);
+  if (const std::optional<std::string> direction = get("direction")) {
+    if (*direction == "push") {
+      q.direction = Direction::Push;
+    } else if (*direction == "pull") {
+      q.direction = Direction::Pull;
+    } else {
+      throw InputError(spell("direction"), "takes push or pull");
+    }
+  }
   if (const std::optional<std::string> f = get("load-factor")) {
     q.loadFactor = ParseFactor(spell("load-factor"), *f, 0.05, 1.0);
   }
@@ -70,15 +80,6 @@ Requirement ReadRequirement(const Lookup& get, const Spelling& spell) {
   if (const std::optional<std::string> action = get("action")) {
     r.action = ActionByName(*action);
     if (!r.action) throw InputError(spell("action"), "takes double, spring, nonrotating or reverse");
-  }
-  if (const std::optional<std::string> direction = get("direction")) {
-    if (*direction == "push") {
-      r.question.direction = Direction::Push;
-    } else if (*direction == "pull") {
-      r.question.direction = Direction::Pull;
-    } else {
-      throw InputError(spell("direction"), "takes push or pull");
-    }
   }
   if (const std::optional<std::string> options = get("options")) {
     if (options->size() != 2 || options->find_first_not_of("0123456789") != std::string::npos) {

@@ -20,11 +20,12 @@ using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
 using Spelling = std::function<std::string(std::string_view name)>;
 
 // pressure (required), cycles, tubing ("2m,4mm": length and inner diameter), mass, speed,
-// load-factor, buckling-safety. InputError for anything malformed.
+// load and direction (push|pull) for the load ratio, load-factor, buckling-safety.
+// InputError for anything malformed.
 Question ReadQuestion(const Lookup& get, const Spelling& spell);
 
-// The above with load and stroke (required), mount, action (double|spring|nonrotating|
-// reverse), direction (push|pull), options (an option code).
+// The above with load and stroke required, and mount, action (double|spring|nonrotating|
+// reverse), options (an option code).
 Requirement ReadRequirement(const Lookup& get, const Spelling& spell);
 
 enum class Units { Inches, Millimetres };

@@ -55,6 +55,12 @@ TEST_F(CliSizing, SizingPrintsTheCoresValuesWithUnits) {
                            "longest stroke safe against buckling at 80 psi: "}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
   }
+  // 60 lbf pulled against the 125.66 lbf retracting: 0.48 within the static default 0.7.
+  const Result load = Run("sizing 1500D01-04A --pressure 80psi --load 60lbf --direction pull");
+  EXPECT_NE(load.out.find("load: 60.0 lbf pull, load ratio 0.48 against the load factor 0.7 "
+                          "(default for a static load): fits\n"),
+            std::string::npos)
+      << load.out;
   const Result mm = Run("sizing 1500D01-04A --pressure 80psi --units mm");
   EXPECT_NE(mm.out.find("force extending: 628.9 N\n"), std::string::npos) << mm.out;
   EXPECT_NE(mm.out.find("stroke 101.6 mm"), std::string::npos) << mm.out;

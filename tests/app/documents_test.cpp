@@ -58,7 +58,8 @@ class Documents : public ::testing::Test {
   TempDir dir;
 };
 
-// Each sheet is landscape; without --paper millimetres take A4 and inches Letter; fit takes
+// Each sheet is landscape; without --paper millimetres take A4 and inches Letter, or A3 and
+// Tabloid when the drawing stands at no standard scale there with legible texts; fit takes
 // the picture's shape and says the drawing is not to scale.
 TEST_F(Documents, PdfPageSizeFollowsThePaper) {
   struct Case {
@@ -67,12 +68,14 @@ TEST_F(Documents, PdfPageSizeFollowsThePaper) {
     const char* scale;
   };
   const Case cases[] = {
-      {"--paper a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      // With texts legible on paper the drawing stands at no scale on Letter or A4: asked
+      // for, the sheet is kept and the drawing not to scale; by default the larger sheet.
+      {"--paper a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
       {"--paper a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"--paper letter", "792 x 612 pts (letter)", "SCALE 1:2"},
+      {"--paper letter", "792 x 612 pts (letter)", "NOT TO SCALE"},
       {"--paper tabloid", "1224 x 792 pts", "SCALE 1:2"},
-      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"--units mm", "842 x 595 pts (A4)", "SCALE 1:"},
+      {"", "1224 x 792 pts", "SCALE 1:2"},
+      {"--units mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
       {"--paper fit --size 800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
   for (const Case& c : cases) {
@@ -91,9 +94,9 @@ TEST_F(Documents, ShortAndLongCylindersTakeTheirOwnScale) {
     const char* part;
     const char* scale;
   };
-  for (const Case& c : {Case{"1500D01-01A", "SCALE 1:2"}, Case{"1500D01-12A", "SCALE 1:5"}}) {
+  for (const Case& c : {Case{"0313D01-01A", "SCALE 1:1"}, Case{"1500D01-12A", "SCALE 1:2"}}) {
     SCOPED_TRACE(c.part);
-    ASSERT_EQ(Cli(std::string("draw ") + c.part + " --pdf p.pdf --paper letter"), 0);
+    ASSERT_EQ(Cli(std::string("draw ") + c.part + " --pdf p.pdf --paper tabloid"), 0);
     EXPECT_NE(Tool("pdftotext", "p.pdf").find(c.scale), std::string::npos) << dir.Read("tool.txt");
   }
 }
@@ -168,7 +171,9 @@ TEST_F(Documents, DatasheetListsTheAccessoriesThatFit) {
                                "DIMENSIONS IN MILLIMETRES"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
-  EXPECT_NE(Tool("pdfinfo", "d.pdf").find("842 x 595 pts (A4)"), std::string::npos);
+  // The column of texts legible on paper takes more room than A4 has above the title block:
+  // the automatic paper is then A3.
+  EXPECT_NE(Tool("pdfinfo", "d.pdf").find("1191 x 842 pts (A3)"), std::string::npos);
 }
 
 // A hollow rod's through hole is a length of the catalogue's note: a millimetre drawing

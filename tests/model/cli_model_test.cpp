@@ -83,9 +83,10 @@ TEST(CliModel, FollowsStrokeAndUnits) {
   EXPECT_EQ(ReadAll(inches).rfind("1500D01-02A, inches", 0), 0u);
 }
 
-// A model is the same file whichever process writes it and whenever: the server's ETag
-// promises the same bytes for the same part. Separate runs lay out their memory differently,
-// which must not show in the order or numbering of the records, nor in the header's time.
+// A model is the same file whichever process writes it and whenever, STEP and GLB alike: the
+// server's ETag promises the same bytes for the same part. Separate runs lay out their memory
+// differently, which must not show in the order or numbering of the records, nor in the header's
+// time.
 TEST(CliModel, StepIsTheSameBytesFromEveryProcess) {
   TempDir dir;
   for (const char* args : {"1500D01-01A", "1500D1-04A-02A --units mm", "M127006"}) {
@@ -93,10 +94,13 @@ TEST(CliModel, StepIsTheSameBytesFromEveryProcess) {
     std::string first;
     for (int run = 0; run < 4; ++run) {
       const auto step = dir / ("run" + std::to_string(run) + ".step");
-      const Ran ran = Cli(std::string("draw ") + args + " --step " + step.string());
+      const auto glb = dir / ("run" + std::to_string(run) + ".glb");
+      const Ran ran =
+          Cli(std::string("draw ") + args + " --step " + step.string() + " --glb " + glb.string());
       ASSERT_EQ(ran.status, 0) << ran.out;
-      const std::string bytes = ReadAll(step);
+      const std::string bytes = ReadAll(step) + ReadAll(glb);
       ASSERT_EQ(bytes.rfind("ISO-10303-21;", 0), 0u);
+      ASSERT_NE(bytes.find("glTF"), std::string::npos);
       if (run == 0) {
         first = bytes;
         continue;
@@ -111,14 +115,14 @@ TEST(CliModel, StepIsTheSameBytesFromEveryProcess) {
 TEST(CliModel, GlbNeedsNoScratchFolder) {
   TempDir dir;
   const auto glb = dir / "a.glb";
-  const Ran missing = test::Run("TMPDIR='" + (dir / "no such folder").string() + "' " + PISTRA_CLI +
-                          " --data " + PISTRA_CATALOG_DIR + " draw 1500D02-02A --glb " +
-                          glb.string() + " 2>&1");
+  const Ran missing =
+      test::Run("TMPDIR='" + (dir / "no such folder").string() + "' " + PISTRA_CLI + " --data " +
+                PISTRA_CATALOG_DIR + " draw 1500D02-02A --glb " + glb.string() + " 2>&1");
   ASSERT_EQ(missing.status, 0) << missing.out;
   EXPECT_EQ(ReadAll(glb).rfind("glTF", 0), 0u);
   std::filesystem::create_directory(dir / "tmp");
   const Ran empty = test::Run("TMPDIR=" + (dir / "tmp").string() + " " + PISTRA_CLI + " --data " +
-                        PISTRA_CATALOG_DIR + " draw M129002 --glb " + glb.string() + " 2>&1");
+                              PISTRA_CATALOG_DIR + " draw M129002 --glb " + glb.string() + " 2>&1");
   ASSERT_EQ(empty.status, 0) << empty.out;
   EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
 }

@@ -196,8 +196,7 @@ TEST_P(FixtureFiles, CarryTheUnitAndThePart) {
     while (i + 1 < step.size() && step[i + 1] == ' ')
       ++i;
   }
-  EXPECT_NE(flat.find("PRODUCT('1500D01-01A','1500D01-01A','1 1/2\" Bore cylinder"),
-            std::string::npos);
+  EXPECT_NE(flat.find("PRODUCT('1500D01-01A','1500D01-01A','1 1/2\" Bore, "), std::string::npos);
   EXPECT_NE(flat.find("PRODUCT('1500D01-01A body','1500D01-01A body','Body"), std::string::npos);
   EXPECT_NE(flat.find("PRODUCT('1500D01-01A rod','1500D01-01A rod','Piston rod"),
             std::string::npos);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli_catalog.h"
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/readers.h"
@@ -92,6 +95,30 @@ void CheckFiles(const PartModel& model) {
   }
 
   EXPECT_EQ(StrictReadFaults(step.string()), "");
+  // FreeCAD opens it as a designer would: each part by its name, of its volume, where the
+  // assembly places it (its own preferences kept in a home of the test's own).
+  const Ran freecad = Run("HOME='" + dir.path().string() + "' " + PISTRA_PYTHON + " " +
+                          PISTRA_READ_STEP_FREECAD + " '" + step.string() + "' 2>&1");
+  ASSERT_EQ(freecad.status, 0) << freecad.out;
+  EXPECT_EQ(ReportValue(freecad.out, "parts"), static_cast<double>(parts.size())) << freecad.out;
+  const std::vector<std::string> opened = ReportLines(freecad.out, "part: ");
+  for (const ModelPart& part : parts) {
+    const std::string name = model.partNumber() + " " + part.role;
+    const auto found = std::find_if(opened.begin(), opened.end(), [&](const std::string& line) {
+      return line.rfind(name + " | ", 0) == 0;
+    });
+    ASSERT_NE(found, opened.end()) << name << "\n" << freecad.out;
+    std::istringstream values(found->substr(name.size() + 3));
+    double volume = 0, x = 0, y = 0, z = 0;
+    std::string bar;
+    values >> volume >> bar >> x >> y >> z;
+    const double expected = SolidVolume(part.shape) * mm3;
+    EXPECT_NEAR(volume, expected, expected * 1e-6) << name;
+    const gp_XYZ placed = part.placement.TranslationPart() * mmPerUnit;
+    EXPECT_NEAR(x, placed.X(), 1e-6) << name;
+    EXPECT_NEAR(y, placed.Y(), 1e-6) << name;
+    EXPECT_NEAR(z, placed.Z(), 1e-6) << name;
+  }
   // The header names the maker, as the catalogue's ordering information gives it first.
   std::ifstream order(std::filesystem::path(PISTRA_CATALOG_DIR) / "order.dat");
   std::string maker;
@@ -135,8 +162,9 @@ void CheckFiles(const PartModel& model) {
   std::set<std::string> distinct;
   for (const ModelPart& part : parts) {
     const std::string name = model.partNumber() + " " + part.role;
-    const auto used = std::find_if(meshMaterials.begin(), meshMaterials.end(),
-                                   [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
+    const auto used =
+        std::find_if(meshMaterials.begin(), meshMaterials.end(),
+                     [&](const std::string& l) { return l.rfind(name + " = ", 0) == 0; });
     ASSERT_NE(used, meshMaterials.end()) << name << "\n" << gltf.out;
     const std::string material = used->substr(name.size() + 3);
     EXPECT_EQ(material.rfind(name + ", ", 0), 0u) << material;
@@ -150,8 +178,8 @@ void CheckFiles(const PartModel& model) {
     EXPECT_NE(material.find(" metallic 1.000 "), std::string::npos) << material;
   }
   // The Khronos validator finds nothing wrong, nor anything to warn about.
-  const Ran valid = Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" +
-                        glb.string() + "' 2>&1");
+  const Ran valid =
+      Run(std::string(PISTRA_NODE) + " " + PISTRA_VALIDATE_GLB + " '" + glb.string() + "' 2>&1");
   EXPECT_EQ(valid.status, 0) << valid.out;
   EXPECT_EQ(ReportValue(valid.out, "errors"), 0) << valid.out;
   EXPECT_EQ(ReportValue(valid.out, "warnings"), 0) << valid.out;
@@ -643,6 +671,36 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, AccessorySolid, ::testing::ValuesIn(kAccessories),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// -------------------------------------------------------------------- whole catalogue
+
+// Every part number the program offers, its model read back by gmsh, admesh, FreeCAD and the
+// glTF validator as CheckFiles does, and carrying its connection frames. Hours on one core:
+// it runs only under the CTest label "catalogue" (configure with -DPISTRA_WHOLE_CATALOGUE=ON,
+// then ctest -L catalogue), in shards that PISTRA_CATALOGUE_SHARD="K/N" names.
+TEST(WholeCatalogue, DISABLED_EveryOfferedModelIsReadBack) {
+  int shard = 1, shards = 1;
+  if (const char* named = std::getenv("PISTRA_CATALOGUE_SHARD")) {
+    ASSERT_EQ(std::sscanf(named, "%d/%d", &shard, &shards), 2) << named;
+  }
+  ASSERT_TRUE(shard >= 1 && shard <= shards);
+  int index = 0, checked = 0;
+  for (const std::string& pn : cli::OfferedPartNumbers(PISTRA_CATALOG_DIR)) {
+    if (index++ % shards != shard - 1) continue;
+    SCOPED_TRACE(pn);
+    Drawn d(PISTRA_CATALOG_DIR, pn, 1);
+    ASSERT_EQ(d.checkCode, 0);
+    const PartModel model(d.ctx(), d.ctx().request);
+    bool framed = false;
+    for (const ModelPart& part : model.solid().parts)
+      framed = framed || !part.frames.empty();
+    EXPECT_TRUE(framed) << "no connection frame";
+    CheckFiles(model);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  RecordProperty("checked", checked);
+}
 
 }  // namespace
 }  // namespace pistra::test

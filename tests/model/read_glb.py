@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads a binary glTF file as any viewer would: the 12-byte header, the JSON chunk and the
 binary chunk, each length checked against the file. Prints "node: NAME", "mesh: NAME" and
-"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation,
+"material: NAME R G B metallic M roughness R" lines, "mesh material: MESH = MATERIAL", "placed: NAME X Y Z" for each node moved by a translation, "extras: NAME | KEY = JSON" for each
+value of its extras, "frame: PART | NAME | X Y Z | ZX ZY ZZ | XX XY XZ" for each empty node (a
+connection frame: its origin, +Z and +X in its part's frame, metres),
 "binary: HASH" (the binary chunk's SHA-256), "triangles: N" (from the index accessors) and the
 scene's extents in metres as "min: X Y Z" and "max: X Y Z", each mesh where its nodes place
 it (nodes move only by translations here). Exits non-zero on a malformed file."""
@@ -28,6 +30,8 @@ def main(path):
     assert doc["buffers"][0]["byteLength"] <= bin_length
     for node in doc.get("nodes", []):
         print(f"node: {node.get('name', '')}")
+        for key, value in node.get("extras", {}).items():
+            print(f"extras: {node.get('name', '')} | {key} = {json.dumps(value)}")
         if "translation" in node:
             x, y, z = node["translation"]
             print(f"placed: {node.get('name', '')} {x:.9g} {y:.9g} {z:.9g}")
@@ -50,8 +54,29 @@ def main(path):
         for primitive in mesh["primitives"]:
             triangles += doc["accessors"][primitive["indices"]]["count"] // 3
 
+    def turned(q, v):
+        """The vector v turned by the unit quaternion q = (x, y, z, w)."""
+        x, y, z, w = q
+        tx = 2 * (y * v[2] - z * v[1])
+        ty = 2 * (z * v[0] - x * v[2])
+        tz = 2 * (x * v[1] - y * v[0])
+        return [v[0] + w * tx + y * tz - z * ty,
+                v[1] + w * ty + z * tx - x * tz,
+                v[2] + w * tz + x * ty - y * tx]
+
     def visit(index, offset):
         node = doc["nodes"][index]
+        if "mesh" not in node and not node.get("children"):
+            # An empty node: a connection frame, in its parent part's frame.
+            assert "matrix" not in node and "scale" not in node, node
+            q = node.get("rotation", [0, 0, 0, 1])
+            t = node.get("translation", [0, 0, 0])
+            zx, zy, zz = turned(q, [0, 0, 1])
+            xx, xy, xz = turned(q, [1, 0, 0])
+            print(f"frame: {parents.get(index, '')} | {node.get('name', '')} | "
+                  f"{t[0]:.9g} {t[1]:.9g} {t[2]:.9g} | {zx:.9g} {zy:.9g} {zz:.9g} | "
+                  f"{xx:.9g} {xy:.9g} {xz:.9g}")
+            return
         assert "matrix" not in node and "rotation" not in node and "scale" not in node, node
         offset = [o + t for o, t in zip(offset, node.get("translation", [0, 0, 0]))]
         if "mesh" in node:
@@ -63,6 +88,10 @@ def main(path):
         for child in node.get("children", []):
             visit(child, offset)
 
+    parents = {}
+    for node in doc.get("nodes", []):
+        for child in node.get("children", []):
+            parents[child] = node.get("name", "")
     for root in doc["scenes"][doc.get("scene", 0)]["nodes"]:
         visit(root, [0, 0, 0])
     print(f"triangles: {triangles}")

@@ -138,3 +138,70 @@ TEST(SvgPicture, WithoutDimensionsHasNoDimensionPen) {
 
 }  // namespace
 }  // namespace pistra
+
+namespace pistra {
+namespace {
+
+// With the drawing context's cache of text extents a picture is the same, byte for byte, and
+// the second picture of the same drawing measures no text again.
+TEST(SvgPicture, TextWidthCacheChangesNothingAndMeasuresOnce) {
+  itemlist list;
+  EveryPen(list);
+  AddText(list, "4.750", 2, 1, 2.5, 17, 0.125);
+  TitleBlock block;
+  block.partNumber = "1500D01-01A";
+  block.units = kInchesNote;
+  block.revision = "2026-12-15.0123abcd";
+  for (PictureFormat format : {PictureFormat::Svg, PictureFormat::Png, PictureFormat::Pdf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    PictureStyle plain;
+    plain.title = &block;
+    TextWidths widths;
+    PictureStyle cached = plain;
+    cached.widths = &widths;
+    const std::string without = RenderPicture(list, format, 500, 300, true, plain);
+    const std::string first = RenderPicture(list, format, 500, 300, true, cached);
+    const std::size_t misses = widths.misses();
+    EXPECT_GT(misses, 0u);
+    const std::string second = RenderPicture(list, format, 500, 300, true, cached);
+    EXPECT_EQ(widths.misses(), misses);
+    if (format != PictureFormat::Pdf) {  // a PDF carries the moment it was made
+      EXPECT_EQ(first, without);
+      EXPECT_EQ(second, without);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pistra
+
+#include "render/png.h"
+
+namespace pistra {
+namespace {
+
+// PNG pictures painted into a thread's kept buffers are the pictures made afresh, whatever
+// the buffers held before: another drawing, another size.
+TEST(PngPicture, KeptBuffersChangeNothing) {
+  itemlist one, two;
+  EveryPen(one);
+  AddLine(two, 0, 0, 0, 3, 1);
+  AddText(two, "4.750", 2, 1, 0.5, 17, 0.125);
+  PngBuffers buffers;
+  PictureStyle kept;
+  kept.pngBuffers = &buffers;
+  struct Case {
+    const itemlist* list;
+    int width, height;
+  };
+  for (const Case& c : {Case{&one, 500, 300}, Case{&two, 500, 300}, Case{&one, 320, 200},
+                        Case{&two, 640, 480}, Case{&one, 500, 300}}) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(RenderPicture(*c.list, PictureFormat::Png, c.width, c.height, true, kept),
+              RenderPicture(*c.list, PictureFormat::Png, c.width, c.height, true, PictureStyle{}));
+    EXPECT_EQ(buffers.image.width(), c.width);
+  }
+}
+
+}  // namespace
+}  // namespace pistra

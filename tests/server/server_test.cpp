@@ -288,6 +288,81 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
 }
 
 // An accepted cylinder is spelt out with the builder's labels, lengths in both units.
+// The lettered table of a drawing's dimensions: every value the drawing shows, lettered in
+// order, in inches and millimetres whatever the drawing's units, with where its text stands.
+TEST_F(ServerTest, DimensionsComeAsLetteredTable) {
+  Running server(On(catalog));
+  // letter, kind, inches, millimetres of each entry, in order; and the anchors.
+  const auto entries = [](const std::string& body) {
+    static const std::regex entry(
+        "\\{\"letter\":\"([A-Z]+)\",\"kind\":\"([a-z]+)\",\"in\":\"([0-9.]*)\",\"mm\":"
+        "\"([0-9.]*)\",\"x\":(-?[0-9.e+-]+),\"y\":(-?[0-9.e+-]+)\\}");
+    std::vector<std::vector<std::string>> found;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), entry);
+         it != std::sregex_iterator(); ++it) {
+      found.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6]});
+    }
+    return found;
+  };
+  const auto inches = server.Get("/api/dimensions?pn=1500D01-01A");
+  ASSERT_TRUE(inches);
+  ASSERT_EQ(inches->status, 200) << inches->body;
+  const auto in = entries(inches->body);
+  ASSERT_GE(in.size(), 8u) << inches->body;
+  bool body = false, bore = false;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    SCOPED_TRACE(inches->body);
+    EXPECT_EQ(in[i][0], std::string(1, static_cast<char>('A' + i)));  // A, B, C, ... in order
+    // The body's length and the nose's diameter as the drawing shows them.
+    body = body || (in[i][1] == "length" && in[i][2] == "4.750" && in[i][3] == "120.65");
+    bore = bore || (in[i][1] == "diameter" && in[i][2] == "1.000" && in[i][3] == "25.40");
+  }
+  EXPECT_TRUE(body);
+  EXPECT_TRUE(bore);
+  EXPECT_NE(inches->body.find("\"units\":\"in\""), std::string::npos);
+
+  // A millimetre drawing letters the same values alike; its anchors are in millimetres.
+  const auto metric = server.Get("/api/dimensions?pn=1500D01-01A&units=mm&stroke=0");
+  ASSERT_TRUE(metric);
+  ASSERT_EQ(metric->status, 200) << metric->body;
+  const auto mm = entries(metric->body);
+  ASSERT_EQ(mm.size(), in.size()) << metric->body;
+  double widestIn = 0, widestMm = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_EQ(std::vector<std::string>(mm[i].begin(), mm[i].begin() + 4),
+              std::vector<std::string>(in[i].begin(), in[i].begin() + 4));
+    widestIn = std::max(widestIn, std::abs(std::stod(in[i][4])));
+    widestMm = std::max(widestMm, std::abs(std::stod(mm[i][4])));
+  }
+  EXPECT_NEAR(widestMm / widestIn, 25.4, 2.5);
+  // An accessory has its table too; without dimensions there is none.
+  const auto accessory = server.Get("/api/dimensions?pn=M129003");
+  ASSERT_TRUE(accessory);
+  EXPECT_EQ(accessory->status, 200);
+  EXPECT_FALSE(entries(accessory->body).empty()) << accessory->body;
+  const auto off = server.Get("/api/dimensions?pn=1500D01-01A&dims=off");
+  ASSERT_TRUE(off);
+  EXPECT_EQ(off->status, 200);
+  EXPECT_NE(off->body.find("\"dimensions\":[]"), std::string::npos) << off->body;
+  // Questions that cannot be answered, and a part number the catalogue refuses.
+  struct Bad {
+    const char* query;
+    int status;
+    const char* holds;
+  };
+  for (const Bad& b : {Bad{"", 400, "\"parameter\":\"pn\""},
+                       Bad{"?pn=1500D01-01A&size=10x10", 400, "\"parameter\":\"size\""},
+                       Bad{"?pn=1500D01-01A&units=cm", 400, "\"parameter\":\"units\""},
+                       Bad{"?pn=1500D01-01A&pn=M129003", 400, "given more than once"},
+                       Bad{"?pn=9999D01-01A", 422, "\"number\":1"}}) {
+    SCOPED_TRACE(b.query);
+    const auto res = server.Get(std::string("/api/dimensions") + b.query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, b.status);
+    EXPECT_NE(res->body.find(b.holds), std::string::npos) << res->body;
+  }
+}
+
 TEST_F(ServerTest, CheckSpellsOutTheCylinder) {
   Running server(On(catalog));
   struct Case {
@@ -361,11 +436,12 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
     const char* name;
     const char* page;
   };
+  // Legible texts make the column longer than the usual sheet holds: Tabloid and A3.
   const Case cases[] = {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "792 x 612 pts (letter)"},
+       "1224 x 792 pts"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_full_datasheet.pdf", "842 x 595 pts (A4)"},
+       "1500D01-01A_mm_full_datasheet.pdf", "1191 x 842 pts (A3)"},
       {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES",
        "1500D01-01A_nodims_a3_datasheet.pdf", "1191 x 842 pts (A3)"},
   };
@@ -413,13 +489,15 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
     const char* scale;
   };
   const Case cases[] = {
-      {"", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&size=1224x690", "792 x 612 pts (letter)", "SCALE 1:2"},
-      {"&size=537x403&units=mm", "842 x 595 pts (A4)", "SCALE 1:"},
-      {"&paper=a4", "842 x 595 pts (A4)", "SCALE 1:"},
+      // Legible texts do not let this drawing stand at a scale on Letter or A4: the
+      // automatic paper is the larger sheet, a sheet asked for is kept and not to scale.
+      {"", "1224 x 792 pts", "SCALE 1:2"},
+      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:2"},
+      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
       {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "SCALE 1:"},
+      {"&paper=letter&units=mm", "792 x 612 pts (letter)", "NOT TO SCALE"},
       {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
       {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
@@ -804,7 +882,7 @@ TEST_F(ServerTest, BadRequestsAreRefusedClearly) {
       {"GET", "/api/model.step?pn=1500D01-01A&dims=on", 400, "\"parameter\":\"dims\""},
       {"GET", "/api/model.iges?pn=1500D01-01A", 404, "no such path"},
       {"GET", "/api/check?pn=" + std::string(65, 'A'), 400, "longer than 64 bytes"},
-      {"GET", longQuery, 400, "\"parameter\":\"query\""},
+      {"GET", longQuery, 414, "\"parameter\":\"query\""},
       {"GET", "/api/drawing.dxf?pn=ZZZZ=1500D01-01A", 400,
        "\"parameter\":\"pn\",\"text\":\"pn holds a raw '='"},
       {"GET", "/api/drawing.dxf?pn=1500D01-01A&stroke=bogus=full", 400,
@@ -1244,7 +1322,7 @@ TEST_F(ServerTest, MalformedRequestsEndTheirConnection) {
       {"no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 "},
       {"an unknown version", "GET /healthz HTTP/9.9\r\n\r\n", "HTTP/1.1 400 "},
       {"a long header line", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
-       "HTTP/1.1 400 "},
+       "HTTP/1.1 431 "},
       {"a long request line", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
        "HTTP/1.1 414 "},
       {"a request line without end", "GET /" + std::string(20000, 'a'), "HTTP/1.1 414 "},
@@ -1285,7 +1363,7 @@ TEST_F(ServerTest, SlowClientsDoNotLockOthersOut) {
   ServerOptions options = On(catalog);
   options.readTimeout = std::chrono::seconds(60);  // the trickle outlasts the test
   Running server(options);
-  ASSERT_EQ(options.maxConnections, 128);
+  options.maxConnections = 128;  // fewer places than slow clients
   std::vector<std::unique_ptr<Socket>> slow;
   for (int i = 0; i < 200; ++i) {
     slow.push_back(std::make_unique<Socket>(server.port(), 1));
@@ -1513,10 +1591,14 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz"));
     const std::string log = ReadFile(errFile);
-    EXPECT_NE(log.find(" 127.0.0.1 GET /healthz 200 "), std::string::npos) << log;
+    // The Combined Log Format, the milliseconds after it.
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(\n127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d \+0000\] )"
+                        R"("GET /healthz HTTP/1\.1" 200 15 "-" "cpp-httplib/[0-9.]+" \d+\.\d\n)")))
+        << log;
     // The picture was still being drawn when the signal came, and was answered after it.
     const std::size_t stopping = log.find("pistra-server: stopping");
-    const std::size_t answered = log.find(" 127.0.0.1 GET /api/drawing.png 200 ");
+    const std::size_t answered = log.find("\"GET /api/drawing.png HTTP/1.1\" 200 ");
     ASSERT_NE(answered, std::string::npos) << log;
     EXPECT_LT(stopping, answered) << log;
     EXPECT_EQ(log.find("size=4096x4096"), std::string::npos) << "the log must not hold the query";
@@ -1630,11 +1712,12 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   const Process p = Start({"--data", catalog.string(), "--listen", "127.0.0.1:0"}, errFile);
   const int port = PortOf(p);
   ASSERT_GT(port, 0) << ReadFile(errFile);
-  Socket kept(port), half(port);
-  ASSERT_TRUE(kept.connected() && half.connected());
+  Socket kept(port), half(port), body(port);
+  ASSERT_TRUE(kept.connected() && half.connected() && body.connected());
   kept.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n");
   EXPECT_NE(kept.ReadUntil("{\"status\":\"ok\"}").find("HTTP/1.1 200 OK"), std::string::npos);
   half.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n");
+  body.Send("GET /healthz HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\nthe start of a body");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(p.pid, SIGTERM);
   // The server's own read timeout and keep-alive are 5 s; its end must not wait for them.
@@ -1643,6 +1726,8 @@ TEST_F(ServerTest, StoppingClosesIdleAndHalfSentConnections) {
   EXPECT_TRUE(kept.closedByServer());
   half.ReadAll();
   EXPECT_TRUE(half.closedByServer());
+  EXPECT_EQ(body.ReadAll(), "");  // closed unanswered: its request never came whole
+  EXPECT_TRUE(body.closedByServer());
   const std::string log = ReadFile(errFile);
   EXPECT_NE(log.find("pistra-server: stopped"), std::string::npos) << log;
 }

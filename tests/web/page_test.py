@@ -1216,7 +1216,7 @@ class PageTest(unittest.TestCase):
             info = subprocess.run(["pdfinfo", f.name], capture_output=True, check=True,
                                   timeout=60).stdout.decode()
         self.assertRegex(text, r"SCALE \d+:\d+", sheet)
-        self.assertIn("(A4)", info)
+        self.assertRegex(info, r"pts \((A4|A3|letter|tabloid)\)")
 
     def test_phone_scrolls_to_the_drawing_and_swipes_past_it(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -1268,6 +1268,38 @@ class PageTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     # --- sizes and screenshot ---
+
+    def test_dimension_table_letters_the_drawing(self):
+        # On a phone: the table beside the drawing, each letter in inches and millimetres
+        # from the server, and the same letters on the drawing; text big enough to read.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        try:
+            self.open("?pn=1500D01-01A&units=mm")
+            self.wait_for_drawing_of("1500D01-01A")
+            self.wait_for(lambda d: d.execute_script(
+                "return document.querySelectorAll('#dim-table tbody tr').length") > 0, "a table")
+            rows = self.driver.execute_script(
+                "return [...document.querySelectorAll('#dim-table tbody tr')].map("
+                "r => [...r.children].map(c => c.textContent));")
+            with urllib.request.urlopen(self.server.address +
+                                        "/api/dimensions?pn=1500D01-01A&units=mm") as answer:
+                served = json.load(answer)["dimensions"]
+            self.assertEqual([r[0] for r in rows], [d["letter"] for d in served])
+            sign = {"diameter": "\u00d8", "radius": "R", "length": ""}[served[0]["kind"]]
+            self.assertIn(served[0]["in"], rows[0][1])
+            self.assertIn(sign, rows[0][1])
+            self.assertTrue(any(r[1] == "4.750" and r[2] == "120.65" for r in rows), rows)
+            letters = self.driver.execute_script(
+                "return [...document.querySelectorAll('#view svg g.dim-letter text')]"
+                ".map(t => t.textContent);")
+            self.assertEqual(letters, [r[0] for r in rows])
+            size = self.driver.execute_script(
+                "return parseFloat(getComputedStyle("
+                "document.querySelector('#dim-table td')).fontSize);")
+            self.assertGreaterEqual(size, 14)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_phone_width_has_no_horizontal_scroll(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

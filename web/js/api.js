@@ -76,7 +76,13 @@ export const api = {
   datasheetUrl: (params) => "/api/datasheet.pdf" + query(params),
   // One zip of the part's drawing and model files.
   zipUrl: (params) => "/api/model.zip" + query(params),
+  // The drawing's values, lettered (the dimension table beside the drawing).
+  dimensions: (params) => getJson("/api/dimensions" + query(params)),
   getSvg: (params) => getText(`/api/drawing.svg` + query(params)),
+  // Sizing and selection (the "Find a cylinder" panel): quantities with their units, as
+  // "80psi"; a refusal (422) comes back as an answer with its error.
+  sizing: (params) => getJson("/api/sizing" + query(params)),
+  select: (params) => getJson("/api/select" + query(params)),
   healthy: async () => {
     try {
       const response = await request("/healthz", "application/json");

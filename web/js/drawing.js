@@ -8,6 +8,7 @@ import { failed } from "./connection.js";
 import { features, known } from "./features.js";
 import { showPart } from "./masthead.js";
 import { language, t } from "./i18n.js";
+import { showDimensionTable } from "./dimtable.js";
 import { ModelView } from "./model.js";
 import { drawingParams, state, strokeShown } from "./state.js";
 import { Viewer } from "./viewer.js";
@@ -109,6 +110,8 @@ export class DrawingPanel {
       const svg = await api.getSvg(params);
       if (serial !== this.serial) return;
       this.viewer.show(svg, t("drawing.of", { pn: state.pn }), keepView);
+      // The lettered values are numbers and letters: the same in every language.
+      showDimensionTable($("dim-table"), this.viewer.svg, { ...asked, lang: null });
       this.shown = {
         pn: state.pn,
         kind: state.kind,

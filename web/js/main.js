@@ -8,6 +8,7 @@
 //   features.js   what the server can make                    connection.js a lost server
 //   masthead.js   the title, header and footer                share.js     share, QR code, recent parts
 //   i18n.js       the page's words in the buyer's language (web/messages/LANG.json)
+//   sizing.js     Find a cylinder (for a load)                dimtable.js  the lettered values
 
 import { api, Unreachable } from "./api.js";
 import { Accessories } from "./accessories.js";
@@ -22,6 +23,7 @@ import { OrderText } from "./order.js";
 import { PartField } from "./partfield.js";
 import { Catalogue } from "./partnumber.js";
 import { Share } from "./share.js";
+import { mountSizing } from "./sizing.js";
 import { fromAddress, remember, state } from "./state.js";
 
 const CHECK_DELAY_MS = 300;
@@ -294,5 +296,16 @@ async function start() {
 }
 
 const languages = document.getElementById("lang");
+
+// The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
+mountSizing(document.getElementById("sizing"), {
+  api,
+  units: () => drawing.unitsShown(),
+  part: () => drawing.shown?.pn ?? "",
+  onChoose: (pn) => {
+    field.set(pn);
+    check(true, null, true);
+  },
+});
 
 start();
