@@ -865,8 +865,19 @@ class PageTest(unittest.TestCase):
             self.wait_for_drawing_of("1500D1-04A-02A")
             self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
             self.assertTrue(self.element("#pn-explained").is_displayed())
-            self.assertEqual(self.driver.execute_script(in_view, wanted, 1280, 800), [])
+            self.assertEqual(self.driver.execute_script(in_view, wanted + [".find a"], 1280, 800),
+                             [])
             self.assertGreaterEqual(self.element("#view").rect["height"], 400)
+            # The panels beside them: the lettered dimension table begins on this screen,
+            # under the downloads, and the link to "Find a cylinder" is in view.
+            self.wait_for(lambda d: d.execute_script(
+                "return document.querySelectorAll('#dim-table tbody tr').length") > 0, "a table")
+            self.assertLess(self.driver.execute_script(
+                "return document.getElementById('dim-table').getBoundingClientRect().top"), 800)
+            self.assertGreater(self.driver.execute_script(
+                "return document.getElementById('sizing').getBoundingClientRect().top"),
+                self.driver.execute_script(
+                    "return document.querySelector('.downloads').getBoundingClientRect().bottom"))
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
         # On a phone the drawing and its downloads come next, in one screen once scrolled to.
