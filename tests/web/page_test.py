@@ -483,6 +483,38 @@ class PageTest(unittest.TestCase):
         self.assertFalse(bumpers.is_enabled())
         self.assertRegex(self.element("#built-pn").text, r"^1500D01-\d\d[A-P]-02$")
 
+    def test_greyed_out_choices_say_why_and_offer_the_change(self):
+        self.open()
+        bore, mount = Select(self.element("#bore")), Select(self.element("#mount"))
+        bore.select_by_visible_text('1500 - 1 1/2" Bore')
+        why = self.element("#builder-why")
+        self.assertIn('1 1/2" Bore', why.text)
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
+        # Viton excludes Bumpers: the greyed box says so, and the offer takes Viton back out.
+        self.element("#option-boxes input[value='2']").click()
+        # The builder's check follows and sets the lists anew: look once it is drawn.
+        self.wait_for_drawing_of("1500D01-01A-02")
+        bumpers = self.element("#option-boxes input[value='1']")
+        self.assertFalse(bumpers.is_enabled())
+        label = bumpers.find_element(By.XPATH, "..")
+        self.assertIn("not with 02", label.text)
+        offer = self.element("#builder-why button[data-uncheck='2']")
+        self.assertIn("02", offer.text)
+        self.assertEqual(self.axe_violations(), [])
+        offer.click()
+        self.assertEqual(self.element("#built-pn").text, "1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.wait_for(lambda d: self.query().get("pn") == "1500D01-01A", "checked")
+        bumpers = self.element("#option-boxes input[value='1']")
+        self.assertTrue(bumpers.is_enabled())
+        self.assertFalse(self.element("#option-boxes input[value='2']").is_selected())
+        self.assertNotIn("not with", bumpers.find_element(By.XPATH, "..").text)
+        # The bore greys out mounts: the offer clears the bore and every mount is there again.
+        self.assertTrue(any(not o.is_enabled() for o in mount.options))
+        self.element("#builder-why button[data-clear='bore']").click()
+        self.assertTrue(all(o.is_enabled() for o in mount.options))
+        self.assertEqual(bore.first_selected_option.get_attribute("value"), "0")
+
     def test_stroke_typed_in_the_chosen_units(self):
         self.open("?units=mm")
         options = json.loads(fetch(self.server.address, "/api/options")[1])
