@@ -12,7 +12,8 @@
 # OPTIONS: -n REPLICAS (2)  -p PORT (a free port)  --server PROGRAM  --data CATALOGUE
 #          --threads N per replica (1)  --rate DRAWINGS/S per client (20)  --burst N (40)
 #          --dir RUN_DIR (a new temporary folder)
-# The server defaults to the release build, then the test build, then pistra-server on PATH;
+# The server defaults to the build of scripts/run (build/), then a release build
+# (build-release/), then the test build (build-asan/), then pistra-server on PATH;
 # the catalogue to the shipped one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -95,7 +96,8 @@ start_all() {
   nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
   if [ -z "$server" ]; then
-    for candidate in "$root/build-release/src/server/pistra-server" \
+    for candidate in "$root/build/src/server/pistra-server" \
+                     "$root/build-release/src/server/pistra-server" \
                      "$root/build-asan/src/server/pistra-server" \
                      "$(command -v pistra-server || true)"; do
       [ -n "$candidate" ] && [ -x "$candidate" ] && { server=$candidate; break; }

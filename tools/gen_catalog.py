@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from catalog.build import Build  # noqa: E402
 from catalog.picture import start_picture  # noqa: E402
 from catalog.sizing import sizing_lines  # noqa: E402
-from catalog.texts import ORDER_LINES, SETTINGS_LINES, error_lines  # noqa: E402
+from catalog.texts import ORDER_LINES, REVISION_LINES, SETTINGS_LINES, error_lines  # noqa: E402
 
 
 def write_text(folder, name, lines):
@@ -46,6 +46,7 @@ def main(argv):
     write_text(folder, "FINAL.QZW", build.lib.records())
     write_text(folder, "order.dat", ORDER_LINES)
     write_text(folder, "SETTINGS.DAT", SETTINGS_LINES)
+    write_text(folder, "REVISION.DAT", REVISION_LINES)
     write_bytes(folder, "cad1.bmp", start_picture(build))
     write_text(folder, "SIZING.DAT", sizing_lines(build))
     return 0

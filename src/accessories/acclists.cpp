@@ -87,16 +87,29 @@ void AccessoryLists::AddMatching(const std::string& code) {
   if (match != all_.end()) thisCylinder_.push_back(*match);
 }
 
-void AccessoryLists::RebuildCylinderList(const std::string& partNumber, const rlod& record) {
-  thisCylinder_.clear();
-  AddMatching(RodClevisCode(record.RodDiameter));
-  AddMatching(NoseMountCode(partNumber, record.NoseDiameter));
+std::vector<std::string> FittingAccessoryCodes(std::string_view partNumber, const rlod& record) {
+  // The size rules pick a size for any diameter, 0 included: an accessory is listed only
+  // where the cylinder has the interface it mounts on. A volume chamber has no rod and no
+  // nose thread; a front block or trunnion head has no nose.
+  std::vector<std::string> codes;
+  if (record.RodDiameter > 0) codes.push_back(RodClevisCode(record.RodDiameter));
+  if (record.NoseDiameter > 0 && record.NoseLength > 0) {
+    codes.push_back(NoseMountCode(partNumber, record.NoseDiameter));
+  }
   // A rear pilot of its own size takes a second nose mount, unless the cap carries a pin.
-  const bool ownRearPilot = record.RearPilotDiameter != 0 &&
+  const bool ownRearPilot = record.RearPilotDiameter > 0 &&
                             std::fabs(record.RearPilotDiameter - record.NoseDiameter) > 0.05 &&
                             !(record.PivotPin > 0);
-  if (ownRearPilot) AddMatching(NoseMountCode(partNumber, record.RearPilotDiameter));
-  AddMatching(PivotMountCode(partNumber, record.PivotHoleDiameter, record.PivotPin));
+  if (ownRearPilot) codes.push_back(NoseMountCode(partNumber, record.RearPilotDiameter));
+  const std::string pivot = PivotMountCode(partNumber, record.PivotHoleDiameter, record.PivotPin);
+  if (!pivot.empty()) codes.push_back(pivot);
+  return codes;
+}
+
+void AccessoryLists::RebuildCylinderList(const std::string& partNumber, const rlod& record) {
+  thisCylinder_.clear();
+  for (const std::string& code : FittingAccessoryCodes(partNumber, record))
+    AddMatching(code);
   thisCylinder_.push_back(partNumber + " - Reload Cylinder");
   if (changed) changed();
 }

@@ -23,6 +23,10 @@ std::string RodClevisCode(double rodDiameter);
 std::string NoseMountCode(std::string_view partNumber, double noseDiameter);
 // Empty when the cylinder has no pivot hole.
 std::string PivotMountCode(std::string_view partNumber, double holeDiameter, double pinLength);
+// The codes of the accessories that fit a cylinder, in the order "This Cylinder" lists
+// them: each only where the cylinder has what it mounts on (a rod end, a nose thread, a
+// pivot hole). Every list of fitting accessories and the catalogue check go through here.
+std::vector<std::string> FittingAccessoryCodes(std::string_view partNumber, const rlod& record);
 
 class AccessoryLists : public CylinderListener {
  public:

@@ -21,6 +21,7 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/revision.h"
+#include "jobs/loadcheck.h"
 #include "jobs/names.h"
 #ifdef PISTRA_WITH_MODELS
 #include "model/model.h"
@@ -304,7 +305,8 @@ class Batch {
  public:
   // Solid models are not drawings: they are built from the drawn cylinder's context.
   struct Models {
-    bool step = false, stl = false, glb = false;
+    bool step = false, stl = false, glb = false, iges = false, obj = false, threeMf = false;
+    bool any() const { return step || stl || glb || iges || obj || threeMf; }
   };
 
   Batch(std::shared_ptr<const Catalog> catalog, const BatchRequest& request,
@@ -372,7 +374,9 @@ class Batch {
     parts.stroke = stroke == jobs::StrokeChoice::Mid    ? "mid"
                    : stroke == jobs::StrokeChoice::Full ? "full"
                                                         : "";
-    const bool model = extension == "step" || extension == "stl" || extension == "glb";
+    const bool model = extension == "step" || extension == "stl" || extension == "glb" ||
+                       extension == "igs" || extension == "3mf" || extension == "obj" ||
+                       extension == "mtl";
     parts.noDims = !model && request_.options.dxfDims == false;
     if (extension == "pdf") parts.paper = jobs::PaperFileName(request_.size.paper);
     return parts;
@@ -415,10 +419,14 @@ class Batch {
           }
 #ifdef PISTRA_WITH_MODELS
           // The solid model is built once for both of its files, from what was just drawn.
-          if (models_.step || models_.stl || models_.glb) {
+          if (models_.any()) {
             std::optional<PartModel> model;
             const auto built = [&]() -> const PartModel& {
-              if (!model) model.emplace(drawer.context(), drawer.context().request);
+              if (!model) {
+                model.emplace(drawer.context(), drawer.context().request,
+                              request_.simpleModels ? PartModel::Detail::Simple
+                                                    : PartModel::Detail::Full);
+              }
               return *model;
             };
             if (models_.step) make("step", [&] { return built().Step(); });
@@ -427,6 +435,19 @@ class Batch {
                                                              : PartModel::StlUnit::Millimetres;
             if (models_.stl) make("stl", [&] { return built().Stl(stlUnit); });
             if (models_.glb) make("glb", [&] { return built().Glb(); });
+            if (models_.iges) make("igs", [&] { return built().Iges(); });
+            if (models_.threeMf) make("3mf", [&] { return built().ThreeMf(stlUnit); });
+            if (models_.obj) {
+              // The OBJ names its material file, written beside it.
+              const std::string materials =
+                  jobs::FileName(part, NameParts(drawer, row.kind == "cylinder", "mtl"), "mtl");
+              std::optional<PartModel::ObjFiles> obj;
+              make("obj", [&] {
+                obj.emplace(built().Obj(materials, stlUnit));
+                return std::move(obj->obj);
+              });
+              make("mtl", [&] { return std::move(obj->mtl); });
+            }
           }
 #endif
           row.status = "drawn";
@@ -491,8 +512,15 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   std::vector<const jobs::OutputFormat*> formats;
   Batch::Models models;
   for (const std::string& name : request.formats) {
-    if (name == "step" || name == "stl" || name == "glb") {
-      (name == "step" ? models.step : name == "stl" ? models.stl : models.glb) = true;
+    bool* model = name == "step"   ? &models.step
+                  : name == "stl"  ? &models.stl
+                  : name == "glb"  ? &models.glb
+                  : name == "iges" ? &models.iges
+                  : name == "obj"  ? &models.obj
+                  : name == "3mf"  ? &models.threeMf
+                                   : nullptr;
+    if (model != nullptr) {
+      *model = true;
       continue;
     }
     const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), name);
@@ -500,7 +528,7 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
     formats.push_back(f);
   }
 #ifndef PISTRA_WITH_MODELS
-  if (models.step || models.stl || models.glb) {
+  if (models.any()) {
     throw OutputError(request.out.string(), "this program cannot make solid models");
   }
 #endif
@@ -528,6 +556,8 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
 
   // One catalogue for the whole batch: every drawing of it comes from the same files.
   auto catalog = Catalog::Load(data);
+  // A catalogue that cannot draw what it offers is refused before anything is drawn.
+  jobs::CheckCatalogueDraws(catalog);
   const OutputFolder out(request.out);
   Batch batch(catalog, request, out, formats, models);
   batch.UseSettings(jobs::DrawSettings(DataFolder(catalog), request.options));

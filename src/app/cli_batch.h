@@ -24,6 +24,7 @@ struct BatchRequest {
   jobs::PictureSize size;
   std::filesystem::path manifest;  // empty: OUT/manifest.csv
   bool quiet = false;
+  bool simpleModels = false;  // solid models simplified (--detail simple)
 };
 
 // Parses "K/N" with 1 <= K <= N; false when it is not such a pair.

@@ -21,6 +21,7 @@
 #include "data/errors.h"
 #include "data/leaders.h"
 #include "data/readers.h"
+#include "data/revision.h"
 #include "partnum/offered.h"
 #include "sizing/sizing.h"
 #include "partnum/partnum.h"
@@ -137,6 +138,8 @@ class CatalogCheck {
 
   int Run(std::ostream& out) {
     CheckErrorTexts();
+    if (const auto fault = RevisionLineFault(*ctx_.data.Catalogue()))
+      findings_.Problem(fault->what());
     for (std::size_t b = 1; b < kBoreItems.size(); ++b) {
       for (std::size_t m = 1; m < kMountItems.size(); ++m) {
         const std::string_view bore = kBoreItems[b].substr(0, 4);
@@ -512,13 +515,8 @@ class CatalogCheck {
 
 // The accessory codes of the "This Cylinder" list, worked out as the list does.
 void AskedAccessories::RebuildCylinderList(const std::string& partNumber, const rlod& record) {
-  check_.Asked(RodClevisCode(record.RodDiameter), partNumber);
-  check_.Asked(NoseMountCode(partNumber, record.NoseDiameter), partNumber);
-  if (record.RearPilotDiameter != 0 &&
-      std::fabs(record.RearPilotDiameter - record.NoseDiameter) > 0.05 && !(record.PivotPin > 0)) {
-    check_.Asked(NoseMountCode(partNumber, record.RearPilotDiameter), partNumber);
-  }
-  check_.Asked(PivotMountCode(partNumber, record.PivotHoleDiameter, record.PivotPin), partNumber);
+  for (const std::string& code : FittingAccessoryCodes(partNumber, record))
+    check_.Asked(code, partNumber);
 }
 
 }  // namespace

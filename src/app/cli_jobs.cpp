@@ -15,6 +15,7 @@
 #include "data/shipped.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
+#include "jobs/loadcheck.h"
 #include "partnum/explain.h"
 #include "partnum/refusal.h"
 #include "sizing/answer.h"
@@ -117,22 +118,36 @@ std::vector<Output> MakeOutputs(const jobs::Drawer& drawer, const DrawRequest& r
 // written, like every other output of the request.
 void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
                         std::vector<Output>& outputs) {
-  if (request.step.empty() && request.stl.empty() && request.glb.empty()) return;
-  const std::filesystem::path& first =
-      !request.step.empty() ? request.step : !request.stl.empty() ? request.stl : request.glb;
+  if (!request.anyModel()) return;
+  const std::filesystem::path& first = !request.step.empty()   ? request.step
+                                       : !request.stl.empty()  ? request.stl
+                                       : !request.glb.empty()  ? request.glb
+                                       : !request.iges.empty() ? request.iges
+                                       : !request.obj.empty()  ? request.obj
+                                                               : request.threeMf;
 #ifndef PISTRA_WITH_MODELS
   (void)ctx;
   (void)outputs;
   throw OutputError(first.string(), "this program cannot write it");
 #else
   try {
-    const PartModel model(ctx, ctx.request);
+    const PartModel model(ctx, ctx.request,
+                          request.simpleModels ? PartModel::Detail::Simple
+                                               : PartModel::Detail::Full);
     if (!request.step.empty()) outputs.push_back({request.step, model.Step()});
     // STL carries no unit: millimetres, unless inches were asked for by name.
     const auto stlUnit = request.units == 0 ? PartModel::StlUnit::Inches
                                             : PartModel::StlUnit::Millimetres;
     if (!request.stl.empty()) outputs.push_back({request.stl, model.Stl(stlUnit)});
     if (!request.glb.empty()) outputs.push_back({request.glb, model.Glb()});
+    if (!request.iges.empty()) outputs.push_back({request.iges, model.Iges()});
+    if (!request.threeMf.empty()) outputs.push_back({request.threeMf, model.ThreeMf(stlUnit)});
+    if (!request.obj.empty()) {
+      const std::filesystem::path materials = MaterialFile(request.obj);
+      PartModel::ObjFiles obj = model.Obj(materials.filename().string(), stlUnit);
+      outputs.push_back({request.obj, std::move(obj.obj)});
+      outputs.push_back({materials, std::move(obj.mtl)});
+    }
   } catch (const OutputError& e) {
     throw OutputError(first.string(), e.reason());
   }
@@ -140,6 +155,11 @@ void AppendModelOutputs(const Context& ctx, const DrawRequest& request,
 }
 
 }  // namespace
+
+std::filesystem::path MaterialFile(const std::filesystem::path& obj) {
+  std::filesystem::path mtl = obj;
+  return mtl.replace_extension(".mtl");
+}
 
 const std::vector<jobs::OutputFormat>& OutputFormats() {
 #ifdef PISTRA_WITH_PICTURES
@@ -162,6 +182,9 @@ int RunCheck(const std::filesystem::path& data, const std::string& partNumber, s
   ctx.SetNotifier(&notifier);
   const Checked checked = Check(ctx, partNumber);
   if (checked.code != 0) {
+    // A refusal by a catalogue that cannot answer at all (an empty cylinder file, a missing
+    // file) is the catalogue's fault, not the part number's.
+    if (const auto catalogue = ctx.data.Catalogue()) jobs::CheckCatalogueAnswers(*catalogue);
     return Refuse(ctx, checked.code, err,
                   RefusalDetail(checked.code, partNumber, checked.optionList, checked.optionFlags));
   }
@@ -194,10 +217,11 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   // does not leave the others written.
   std::vector<std::filesystem::path> targets;
   for (const auto* file : {&request.dxf, &request.pictures.png, &request.pictures.svg,
-                           &request.pictures.pdf, &request.datasheet, &request.step,
-                           &request.stl, &request.glb}) {
+                           &request.pictures.pdf, &request.datasheet, &request.step, &request.stl,
+                           &request.glb, &request.iges, &request.obj, &request.threeMf}) {
     if (!file->empty()) targets.push_back(*file);
   }
+  if (!request.obj.empty()) targets.push_back(MaterialFile(request.obj));
   CheckOutputTargets(targets);
 
   drawer.Build(request.partNumber, checked, request.stroke);

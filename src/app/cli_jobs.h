@@ -48,8 +48,18 @@ struct DrawRequest {
   PictureRequest pictures;
   std::filesystem::path datasheet;       // the one-page datasheet, a PDF on paper
   std::filesystem::path step, stl, glb;  // solid model files
+  std::filesystem::path iges, obj;       // the OBJ's material file beside it: MaterialFile(obj)
+  std::filesystem::path threeMf;         // 3MF, for 3-D printing
+  bool simpleModels = false;             // solid models simplified (--detail simple)
+  bool anyModel() const {
+    return !step.empty() || !stl.empty() || !glb.empty() || !iges.empty() || !obj.empty() ||
+           !threeMf.empty();
+  }
   std::string language = "en";           // of the title block's and datasheet's fixed words
 };
+
+// The material file an OBJ file names, beside it: NAME.mtl for NAME.obj.
+std::filesystem::path MaterialFile(const std::filesystem::path& obj);
 
 // Each job prints its answer to `out` and its complaints to `err`, and returns the exit code.
 // A data file or output file that fails raises DataError or OutputError for the caller.

@@ -61,15 +61,19 @@ constexpr CommandUsage kCommands[] = {
      "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
      "                  [--datasheet FILE] [--lang en|de|fr|es]\n"
-     "                  [--step FILE] [--stl FILE] [--glb FILE]\n"},
+     "                  [--step FILE] [--stl FILE] [--glb FILE] [--iges FILE]\n"
+     "                  [--obj FILE (and its FILE.mtl)] [--3mf FILE]\n"
+     "                  [--detail full|simple]\n"},
     {"accessories", "pistra-cli [--data DIR] accessories [PART]\n"},
     {"batch",
-     "pistra-cli [--data DIR] batch [LIST] --out DIR [--formats dxf,png,svg,pdf,step,stl,glb]\n"
+     "pistra-cli [--data DIR] batch [LIST] --out DIR\n"
+     "                  [--formats dxf,dxf-cad,png,svg,pdf,step,stl,glb,iges,obj,3mf]\n"
      "                  [--dxf-format minimal|cad]\n"
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
-     "                  [--manifest FILE] [--quiet] [--lang en|de|fr|es]\n"},
+     "                  [--detail full|simple] [--manifest FILE] [--quiet]\n"
+     "                  [--lang en|de|fr|es]\n"},
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
@@ -79,7 +83,8 @@ constexpr CommandUsage kCommands[] = {
      "                  [--mass 2kg --speed 0.5m/s] [--load 45lbf] [--direction push|pull]\n"
      "                  [--load-factor F] [--buckling-safety S] [--units in|mm] [--json]\n"},
     {"select",
-     "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount CODE|NAME]\n"
+     "pistra-cli [--data DIR] select --load 45lbf --pressure 6bar --stroke 4in [--mount "
+     "CODE|NAME]\n"
      "                  [--action double|spring|nonrotating|reverse] [--direction push|pull]\n"
      "                  [--options 03] [--load-factor F] [--mass 2kg --speed 0.5m/s]\n"
      "                  [--cycles 30/min] [--tubing 2m,4mm] [--units in|mm] [--json]\n"},
@@ -128,6 +133,7 @@ struct Arguments {
   bool explain = false;
   std::optional<std::string> accessoriesPart;
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
+  std::string iges, obj, threeMf, detail;
   std::string background, paper, datasheet;
   std::string lang = "en";  // --lang: the documents' fixed words
   std::optional<std::string> list;
@@ -136,6 +142,17 @@ struct Arguments {
   bool offered = false, quiet = false;
   SizingArguments sizing;
 };
+
+// Every format batch writes: the drawing's, then the solid model's.
+constexpr std::string_view kBatchFormats[] = {"dxf", "dxf-cad", "png",  "svg", "pdf", "step",
+                                              "stl", "glb",     "iges", "obj", "3mf"};
+
+std::string BatchFormatList() {
+  std::string list;
+  for (std::string_view name : kBatchFormats)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
 
 class UsageError : public std::runtime_error {
  public:
@@ -212,20 +229,27 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
   r.step = a.step;
   r.stl = a.stl;
   r.glb = a.glb;
+  r.iges = a.iges;
+  r.obj = a.obj;
+  r.threeMf = a.threeMf;
+  r.simpleModels = a.detail == "simple";
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
   if (r.pictures.any() || !r.datasheet.empty()) {
     throw UsageError("this pistra-cli was built without pictures");
   }
 #endif
-  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && r.step.empty() &&
-      r.stl.empty() && r.glb.empty()) {
+  if (r.dxf.empty() && !r.pictures.any() && r.datasheet.empty() && !r.anyModel()) {
     throw UsageError("draw needs an output: --dxf FILE (or a picture or a solid model)");
   }
   // One file named twice would be written twice, the second replacing the first.
+  const std::filesystem::path objMaterials = r.obj.empty() ? r.obj : MaterialFile(r.obj);
   const std::pair<const char*, const std::filesystem::path*> outputs[] = {
-      {"--dxf", &r.dxf},          {"--png", &r.pictures.png}, {"--svg", &r.pictures.svg},
-      {"--pdf", &r.pictures.pdf}, {"--step", &r.step},        {"--stl", &r.stl},
-      {"--glb", &r.glb}};
+      {"--dxf", &r.dxf},          {"--png", &r.pictures.png},
+      {"--svg", &r.pictures.svg}, {"--pdf", &r.pictures.pdf},
+      {"--step", &r.step},        {"--stl", &r.stl},
+      {"--glb", &r.glb},          {"--iges", &r.iges},
+      {"--obj", &r.obj},          {"--obj's material file", &objMaterials},
+      {"--3mf", &r.threeMf}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const auto& [first, one] = outputs[i];
@@ -266,10 +290,9 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
   r.formats.clear();
   std::stringstream names(a.formats);
   for (std::string name; std::getline(names, name, ',');) {
-    if (name != "dxf" && name != "dxf-cad" && name != "png" && name != "svg" && name != "pdf" &&
-        name != "step" && name != "stl" && name != "glb") {
-      throw UsageError(
-          "--formats takes a comma-separated list of dxf, dxf-cad, png, svg, pdf, step, stl, glb");
+    if (std::find(std::begin(kBatchFormats), std::end(kBatchFormats), name) ==
+        std::end(kBatchFormats)) {
+      throw UsageError("--formats takes a comma-separated list of " + BatchFormatList());
     }
 #if !defined(PISTRA_WITH_PICTURES) && !defined(PISTRA_HANDS_OVER)
     if (name == "png" || name == "svg" || name == "pdf") {
@@ -310,16 +333,23 @@ BatchRequest MakeBatchRequest(const Arguments& a) {
     const std::string name = r.manifest.filename().string();
     for (const std::string& format : r.formats) {
       const jobs::OutputFormat* f = jobs::FindFormat(OutputFormats(), format);
-      const std::string extension = "." + (f != nullptr ? f->extension : format);
-      if (name.size() > extension.size() &&
-          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        throw UsageError("--manifest " + r.manifest.string() +
-                         " could be a drawing's file: it lies in the --out folder and ends in " +
-                         extension);
+      std::vector<std::string> extensions{f != nullptr       ? f->extension
+                                          : format == "iges" ? std::string("igs")
+                                                             : format};
+      if (format == "obj") extensions.push_back("mtl");
+      for (const std::string& ending : extensions) {
+        const std::string extension = "." + ending;
+        if (name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+          throw UsageError("--manifest " + r.manifest.string() +
+                           " could be a drawing's file: it lies in the --out folder and ends in " +
+                           extension);
+        }
       }
     }
   }
   r.quiet = a.quiet;
+  r.simpleModels = a.detail == "simple";
   return r;
 }
 
@@ -365,6 +395,17 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--stl", a.stl,
                    "solid model to write as binary STL, in millimetres (inches with --units in)");
   draw->add_option("--glb", a.glb, "solid model to write as binary glTF");
+  draw->add_option("--detail", a.detail,
+                   "solid models: full (the default) or simple (outer envelope, rod and mounting "
+                   "interfaces; no ports or threads)")
+      ->check(CLI::IsMember({"full", "simple"}));
+  draw->add_option("--iges", a.iges, "solid model to write as IGES (solids, named and coloured)");
+  draw->add_option("--3mf", a.threeMf,
+                   "solid model's mesh to write as 3MF, for 3-D printing; millimetres (inches "
+                   "with --units in)");
+  draw->add_option("--obj", a.obj,
+                   "solid model's mesh to write as OBJ, its materials beside it as FILE.mtl; "
+                   "millimetres (inches with --units in)");
   const auto languages = CLI::IsMember({"en", "de", "fr", "es"});
   draw->add_option("--lang", a.lang,
                    "language of the title block's and datasheet's fixed words: en (default), de, "
@@ -377,7 +418,9 @@ void Describe(CLI::App& app, Arguments& a) {
   CLI::App* batch = app.add_subcommand("batch", "draw a list of part numbers into a folder");
   batch->add_option("LIST", a.list, "file of part numbers, one a line; - for standard input");
   batch->add_option("--out", a.out, "folder the files go to");
-  batch->add_option("--formats", a.formats, "comma-separated: dxf, dxf-cad, png, svg, pdf");
+  batch->add_option(
+      "--formats", a.formats,
+      "comma-separated, of " + BatchFormatList() + " (obj with its NAME.mtl; default dxf)");
   batch
       ->add_option("--dxf-format", a.dxfFormat,
                    "minimal (the default) or cad: cad makes dxf the CAD-ready NAME.cad.dxf")
@@ -396,6 +439,8 @@ void Describe(CLI::App& app, Arguments& a) {
   batch->add_option("--paper", a.paper, "PDF sheet: a4, a3, letter, tabloid or fit")
       ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
   batch->add_flag("--offered", a.offered, "every part number catalog-check covers");
+  batch->add_option("--detail", a.detail, "solid models: full (the default) or simple")
+      ->check(CLI::IsMember({"full", "simple"}));
   batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
   batch->add_flag("--quiet", a.quiet, "no progress line");
   batch->add_option("--lang", a.lang, "language of the title block's fixed words: en, de, fr, es")
@@ -428,7 +473,7 @@ enum class Handover { None, Pictures, Full };
 
 Handover HandoverOf(const DrawRequest& r) {
 #ifdef PISTRA_HANDS_OVER
-  if (!r.step.empty() || !r.stl.empty() || !r.glb.empty()) return Handover::Full;
+  if (r.anyModel()) return Handover::Full;
   if (r.pictures.any() || !r.datasheet.empty()) return Handover::Pictures;
 #else
   (void)r;
@@ -439,7 +484,10 @@ Handover HandoverOf(const DrawRequest& r) {
 Handover HandoverOf(const std::vector<std::string>& formats) {
 #ifdef PISTRA_HANDS_OVER
   const auto any = [&](auto wanted) { return std::any_of(formats.begin(), formats.end(), wanted); };
-  if (any([](const std::string& f) { return f == "step" || f == "stl" || f == "glb"; })) {
+  const auto model = [](const std::string& f) {
+    return f == "step" || f == "stl" || f == "glb" || f == "iges" || f == "obj" || f == "3mf";
+  };
+  if (any(model)) {
     return Handover::Full;
   }
   if (any([](const std::string& f) { return jobs::FindFormat(OutputFormats(), f) == nullptr; })) {

@@ -297,6 +297,7 @@ const std::vector<std::string>& Catalog::FileNames() {
   static const std::vector<std::string> names = {
       "CYLINFO1.DAT", "LEADERS1.DAT", "erLEADER.DAT", "NUT.DAT",   "PACCESS.DAT",
       "vacc.DAT",     "optcdes.dat",  "FINAL.QZW",    "order.dat", "SETTINGS.DAT",
+      "REVISION.DAT",
       // Optional: the values sizing needs beyond the drawings (sizing/sizing.h).
       "SIZING.DAT"};
   return names;

@@ -73,11 +73,14 @@ class DataFolder {
   // Full path of the name, resolved as Open would; empty when nothing stands under it.
   std::filesystem::path Resolve(const std::string& name) const;
 
-  // Lookups that find nothing (a shape name, a leader key, a nut key, an H/C/D record) are
-  // not errors while drawing - the feature is simply absent - but the catalogue check wants
-  // to know about every one. Readers call ReportMissing; by default nobody listens.
+  // Lookups that find nothing (a leader key, a nut key, an H/C/D record) are not errors
+  // while drawing - the feature is simply absent - but the catalogue check wants to know
+  // about every one. Readers call ReportMissing; by default nobody listens. A shape missing
+  // from the library is an error of the drawing, unless someone listens: the catalogue
+  // check lists every one and goes on.
   using MissingObserver = std::function<void(const std::string& file, const std::string& key)>;
   void SetMissingObserver(MissingObserver observer) { missing_ = std::move(observer); }
+  bool Observed() const { return static_cast<bool>(missing_); }
   void ReportMissing(const std::string& file, const std::string& key) const {
     if (missing_) missing_(file, key);
   }

@@ -164,6 +164,11 @@ void InsertShape(const DataFolder& data, itemlist& list, std::string_view name, 
   const auto index = data.File(kShapeFile);
   TextFile file = index->Reader();
   if (!index->FindLine(name, file)) {
+    // A drawing without a part of its outline is a wrong drawing: it is refused at the file
+    // and the shape's name, never handed out with fewer lines.
+    if (!data.Observed()) {
+      throw DataError(kShapeFile, 0, "the shape library has no shape " + Excerpt(name));
+    }
     data.ReportMissing(kShapeFile, std::string(name));
     return;
   }

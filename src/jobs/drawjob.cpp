@@ -4,6 +4,7 @@
 #include "cylinder/build.h"
 #include "data/cylinfo.h"
 #include "data/leaders.h"
+#include "data/errors.h"
 #include "data/revision.h"
 #include "drawing/titlewords.h"
 #include "partnum/explain.h"
@@ -94,6 +95,9 @@ std::unique_ptr<Drawer> Drawer::WithTextHeight(double textHeight) const {
   return drawer;
 }
 
+// The longest maker's or catalogue's name the title block takes from order.dat.
+constexpr std::size_t kTitleLineLimit = 200;
+
 TitleBlock Drawer::Title() const {
   const tcyl& job = ctx_.request;
   TitleBlock block;
@@ -117,12 +121,29 @@ TitleBlock Drawer::Title() const {
   block.language = language_;
   if (ctx_.data.Exists("order.dat")) {
     TextFile order = ctx_.data.Open("order.dat");
-    if (!order.Eof()) block.maker = order.ReadLine();
-    if (!order.Eof()) block.catalogue = order.ReadLine();
+    // The title block fits these lines into its box; a line far longer than any box holds
+    // is a damaged file, refused at its line as an out-of-reach number is.
+    const auto titleLine = [&order]() {
+      const int at = order.Line();
+      std::string line = order.ReadLine();
+      if (line.size() > kTitleLineLimit) {
+        throw DataError("order.dat", at,
+                        "the title block's line of " + std::to_string(line.size()) +
+                            " characters is longer than " + std::to_string(kTitleLineLimit) +
+                            ": " + Excerpt(line));
+      }
+      return line;
+    };
+    if (!order.Eof()) block.maker = titleLine();
+    if (!order.Eof()) block.catalogue = titleLine();
   }
   if (block.maker.empty()) block.maker = "Brevik Actuator";
-  block.revision = RevisionOf(*ctx_.data.Catalogue()).text();
+  block.revision = Revision().text();
   return block;
+}
+
+CatalogRevision Drawer::Revision() const {
+  return RevisionOf(*ctx_.data.Catalogue());
 }
 
 std::vector<std::string> Drawer::FittingAccessories() const {

@@ -18,6 +18,7 @@
 #include "cylinder/check.h"
 #include "cylinder/context.h"
 #include "data/catalog.h"
+#include "data/revision.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
@@ -87,6 +88,8 @@ class Drawer {
   // rod's position, the maker and name of the catalogue (the first two lines of order.dat)
   // and the catalogue's revision. The scale is left to the page that places the drawing.
   TitleBlock Title() const;
+  // The revision of the catalogue the drawing is built from.
+  CatalogRevision Revision() const;
   // The accessories that fit the cylinder built last, as `pistra-cli accessories` lists them
   // but without the entry that draws the cylinder again; none for an accessory.
   std::vector<std::string> FittingAccessories() const;

@@ -1,6 +1,7 @@
 #include "jobs/pictures.h"
 
 #include "data/errors.h"
+#include "data/revision.h"
 #include "render/datasheet.h"
 #include "render/picture.h"
 #include "render/png.h"
@@ -57,6 +58,7 @@ std::vector<OutputFormat> PictureFormats() {
            std::string bytes = RenderPicture(drawer.drawing(), format, size.width, size.height,
                                              drawer.settings().showDimensions, style);
            if (bytes.empty()) throw OutputError("", "the picture could not be drawn");
+           if (format == PictureFormat::Pdf) DatePdfByRevision(bytes, drawer.Revision());
            return bytes;
          }});
   }
@@ -80,6 +82,7 @@ std::vector<OutputFormat> PictureFormats() {
                                                            drawer.settings().showDimensions,
                                                            rebuild);
                        if (bytes.empty()) throw OutputError("", "the datasheet could not be drawn");
+                       DatePdfByRevision(bytes, drawer.Revision());
                        return bytes;
                      }});
   return formats;

@@ -7,11 +7,14 @@
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_XY.hxx>
 
 #include <algorithm>
@@ -111,8 +114,9 @@ TopoDS_Shape SewnBracket(const tacc& a, double halfWidth, double plate,
                           gp_Pnt(halfWidth, plate, z1), gp_Pnt(-halfWidth, plate, z1)},
                          through, footRadius));
   }
-  const auto wallOf = [](const TopoDS_Shape& solid, bool (*keep)(const BRepAdaptor_Surface&, double),
-                         double level, BRepBuilderAPI_Sewing& into) {
+  const auto wallOf = [](const TopoDS_Shape& solid,
+                         bool (*keep)(const BRepAdaptor_Surface&, double), double level,
+                         BRepBuilderAPI_Sewing& into) {
     for (TopExp_Explorer e(solid, TopAbs_FACE); e.More(); e.Next()) {
       if (keep(BRepAdaptor_Surface(TopoDS::Face(e.Current()), false), level)) into.Add(e.Current());
     }
@@ -120,8 +124,9 @@ TopoDS_Shape SewnBracket(const tacc& a, double halfWidth, double plate,
   for (const gp_Pnt& foot : feet) {
     const TopoDS_Shape drill =
         BRepPrimAPI_MakeCylinder(gp_Ax2(foot, gp::DY(), gp::DX()), footRadius, plate).Shape();
-    wallOf(drill, [](const BRepAdaptor_Surface& f, double) { return f.GetType() == GeomAbs_Cylinder; },
-           0, sewing);
+    wallOf(
+        drill, [](const BRepAdaptor_Surface& f, double) { return f.GetType() == GeomAbs_Cylinder; },
+        0, sewing);
   }
   // The walls: each its outline with the hole, pushed from its back to its front; all its faces
   // but the one it stands on.
@@ -129,10 +134,14 @@ TopoDS_Shape SewnBracket(const tacc& a, double halfWidth, double plate,
     const TopoDS_Face holed =
         HoledFace(OutlineWire(wall, z0), {gp_Pnt(hole[0], hole[1], z0)}, holeRadius);
     const TopoDS_Shape solid = BRepPrimAPI_MakePrism(holed, gp_Vec(0, 0, z1 - z0)).Shape();
-    wallOf(solid, [](const BRepAdaptor_Surface& f, double level) {
-      return f.GetType() != GeomAbs_Plane || !f.Plane().Axis().Direction().IsParallel(gp::DY(), 1e-9) ||
-             std::fabs(f.Plane().Location().Y() - level) > 1e-9;
-    }, plate, sewing);
+    wallOf(
+        solid,
+        [](const BRepAdaptor_Surface& f, double level) {
+          return f.GetType() != GeomAbs_Plane ||
+                 !f.Plane().Axis().Direction().IsParallel(gp::DY(), 1e-9) ||
+                 std::fabs(f.Plane().Location().Y() - level) > 1e-9;
+        },
+        plate, sewing);
   }
   const TopoDS_Shape sewn = SewnSolid(sewing);
   if (sewn.IsNull()) return {};
@@ -250,9 +259,8 @@ TopoDS_Shape PivotMount(const tacc& a) {
                                        {-halfLength, sideHeight}};
   std::vector<OutlinePoint> standing = side;
   standing[0].y = standing[1].y = plate;
-  const TopoDS_Shape sewn =
-      SewnBracket(a, halfLength, plate, {{-depth, -depth + ear}, {-ear, 0}}, standing,
-                  {holeX, holeHeight, a.dim16});
+  const TopoDS_Shape sewn = SewnBracket(a, halfLength, plate, {{-depth, -depth + ear}, {-ear, 0}},
+                                        standing, {holeX, holeHeight, a.dim16});
   if (!sewn.IsNull()) return sewn;
   const TopoDS_Shape base = Box(gp_Pnt(-halfLength, 0, -depth), gp_Pnt(halfLength, plate, 0));
   const TopoDS_Shape backEar = ExtrudedOutline(side, -depth, -depth + ear);
@@ -347,7 +355,8 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   face({back.rbegin(), back.rend()}, bored ? &bottom : nullptr);
   if (bored) {
     const TopoDS_Shape wall =
-        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, bottom), gp::DZ(), gp::DX()), boreRadius, thick)
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, bottom), gp::DZ(), gp::DX()), boreRadius,
+                                 thick)
             .Shape();
     for (TopExp_Explorer e(wall, TopAbs_FACE); e.More(); e.Next()) {
       if (BRepAdaptor_Surface(TopoDS::Face(e.Current()), false).GetType() == GeomAbs_Cylinder) {
@@ -360,6 +369,54 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   if (prism.IsNull()) return {};
   const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
   return Cut(prism, {bore}, a.partNumber);
+}
+
+// The nut's bore, named after the nut's thread note (NUT.DAT's "1/4-28 UNF"): the nut as
+// Nut makes it, its axis along z, its faces at z = 0 and z = minus its thickness.
+std::vector<NamedFace> NutThreadFaces(const Context& ctx, const TopoDS_Shape& nut) {
+  const rlod& c = ctx.CylInfo;
+  std::vector<NamedFace> faces;
+  NameRoundFaces(nut, gp_Ax1(gp::Origin(), gp::DZ()), c.NutBoreDiameter / 2, -c.NutThickness, 0,
+                 ThreadName(c.NutText), 1e-6 * ctx.ItemList.unitFactor, faces);
+  return faces;
+}
+
+// The clevis's tapped bore, named after its thread, which is its jam nut's: a face turned
+// about the clevis's axis (x) from its end face.
+std::vector<NamedFace> ClevisThreadFaces(const Context& ctx, const TopoDS_Shape& clevis,
+                                         const tacc& a) {
+  const rlod& c = ctx.CylInfo;
+  std::vector<NamedFace> faces;
+  const double u = ctx.ItemList.unitFactor;
+  for (TopExp_Explorer e(clevis, TopAbs_FACE); e.More(); e.Next()) {
+    const BRepAdaptor_Surface surface(TopoDS::Face(e.Current()), false);
+    if (surface.GetType() != GeomAbs_Cylinder) continue;
+    const gp_Cylinder round = surface.Cylinder();
+    // The pin hole runs across the clevis; the bore along its axis, inside its bar.
+    if (!round.Axis().Direction().IsParallel(gp::DX(), 1e-9) || round.Radius() >= a.dim6 / 2) {
+      continue;
+    }
+    NameRoundFaces(clevis, gp_Ax1(gp::Origin(), gp::DX()), round.Radius(), -round.Radius(), a.dim5,
+                   ThreadName(c.NutText), 1e-6 * u, faces);
+    break;
+  }
+  return faces;
+}
+
+// The jam nut a rod clevis is sold with ("Includes Jam Nut"), on the clevis's axis against its
+// tapped end, where it is run up to lock the clevis on the rod: the nut its drawing shows, of
+// NUT.DAT's sizes, its flats up and down as the drawing's side view shows it.
+ModelPart JamNut(const Context& ctx, const tacc& a) {
+  TopoDS_Shape nut = Nut(ctx, a);
+  std::vector<NamedFace> named = NutThreadFaces(ctx, nut);
+  // Turned so that its axis runs along the clevis's, its top face on the clevis's end face.
+  gp_Trsf turn;
+  turn.SetRotation(gp_Ax1(gp::Origin(), gp::DY()), M_PI / 2);
+  BRepBuilderAPI_Transform moved(nut, turn, true);
+  nut = moved.Shape();
+  for (NamedFace& f : named)
+    f.face = moved.ModifiedShape(f.face);
+  return {"jam nut", "Jam nut " + ctx.CylInfo.NutText, Finish::Zinc, nut, named};
 }
 
 // Where a designer mates against an accessory, in its own frame, each frame's origin on the
@@ -404,8 +461,12 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
         {"bracket", "Nose mount bracket", Finish::Steel, NoseMount(accessory), {}});
   }
   if (dynamic_cast<const trc*>(&accessory)) {
-    product.description = "Rod clevis";
-    product.parts.push_back({"clevis", "Rod clevis", Finish::Steel, RodClevis(ctx, accessory), {}});
+    product.description = "Rod clevis with its jam nut";
+    const TopoDS_Shape clevis = RodClevis(ctx, accessory);
+    product.parts.push_back(
+        {"clevis", "Rod clevis", Finish::Steel, clevis, ClevisThreadFaces(ctx, clevis, accessory)});
+    // The drawing shows the jam nut it is sold with beside the top view and says so.
+    if (ctx.CylInfo.NutThickness > 0) product.parts.push_back(JamNut(ctx, accessory));
   }
   if (dynamic_cast<const tpm*>(&accessory)) {
     product.description = "Pivot mount bracket";
@@ -416,7 +477,8 @@ BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory) {
   }
   if (dynamic_cast<const tnut*>(&accessory)) {
     product.description = "Hexagon nut";
-    product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, Nut(ctx, accessory), {}});
+    const TopoDS_Shape nut = Nut(ctx, accessory);
+    product.parts.push_back({"nut", "Hexagon nut", Finish::Zinc, nut, NutThreadFaces(ctx, nut)});
   }
   if (product.parts.empty()) product.parts.push_back({"part", "", Finish::Steel, {}, {}});
   product.parts.front().frames = AccessoryFrames(accessory, product.parts.front().shape);

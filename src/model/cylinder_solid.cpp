@@ -8,6 +8,8 @@
 // The pivot pin where the drawing shows one.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Cylinder.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -29,6 +31,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <gp_Circ.hxx>
@@ -67,6 +70,8 @@ constexpr double kCrimpLip = 0.021;
 // The side view draws the trunnion pins half an inch across whatever the record holds.
 constexpr double kTrunnionPinDiameter = 0.5;
 constexpr double kTiny = 1e-9;
+// What a port's drill leaves of the wall to the rod's bore or the rear port (inches).
+constexpr double kPortWall = 0.03;
 // The rod runs in its bore in the head with this much clearance on the diameter (inches).
 constexpr double kRodClearance = 0.01;
 // The side view draws the pivot pin this much (inches) inside the hole's radius.
@@ -86,6 +91,19 @@ double TapDrill(std::string_view note) {
   if (size == "1/8 ") return 0.339;   // R drill for 1/8 NPT
   if (size == "1/4 ") return 0.4375;  // 7/16 for 1/4 NPT
   if (size == "3/8 ") return 0.5781;  // 37/64 for 3/8 NPT
+  return 0;
+}
+
+// How deep a port's drill goes, in inches, from the start of its note: as deep as the
+// fitting's thread reaches when it is made up (a pipe thread's effective length, ASME B1.20.1
+// L2; eight threads of #10-32) and two threads more for the tap's lead. 0 for a note that
+// names no port thread.
+double PortDepth(std::string_view note) {
+  const std::string_view size = note.substr(0, 4);
+  if (size == "#10-") return 0.25 + 2.0 / 32;
+  if (size == "1/8 ") return 0.2639 + 2.0 / 27;
+  if (size == "1/4 ") return 0.4018 + 2.0 / 18;
+  if (size == "3/8 ") return 0.4078 + 2.0 / 18;
   return 0;
 }
 
@@ -128,11 +146,24 @@ struct Layout {
   // The radius to which each end of a tube is rolled over where it is crimped onto a head,
   // cap or coupling; 0 where the side view draws no crimp ring.
   double crimpRoll = 0;
+  // The cushion adjustment screw's hole in the head's underside, as the side view draws it
+  // where the note points: its diameter and how high above the axis it reaches; 0 where the
+  // drawing shows none.
+  double cushionDrill = 0, cushionTop = 0;
+  // The simplified model: what MakeLayout read of ports, flats, the hollow rod's bore and
+  // rolled ends left out (see Simplified).
+  bool simple = false;
   // The rod as it stands with the rod in, whatever the stroke drawn: its tip, its rear end (a
   // through rod's rear tip, else where it ends inside the body, deep enough to stay there at
   // full stroke), and how far the drawing has it out, which the assembly's placement of the
   // rod adds. The rod is the same solid at every stroke.
   double rodTip = 0, rodEnd = 0, rodShift = 0;
+  // The chamfer the rod-end outline draws at the thread's tip: how far along the axis and how
+  // far in it takes the corner; both 0 where it draws none.
+  double tipChamferX = 0, tipChamferR = 0;
+  // The nose thread's chamfer, 45 degrees down to the circle the front end view draws just
+  // inside the nose (the thread's root); 0 where it draws none.
+  double noseChamfer = 0;
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -149,6 +180,28 @@ double ThreadDiameter(const rlod& cyl, const itemlist& rodEnd) {
     radius = std::max(radius, std::fabs(e.y1));
   }
   return radius > 0 ? 2 * radius : cyl.RodDiameter;
+}
+
+// The chamfer at the thread's tip, where the rod-end outline draws it: a primary line from the
+// thread's outside down to the tip's face, the shape's leftmost point. How far along the axis
+// and how far in it goes; both 0 where the outline draws none.
+std::pair<double, double> TipChamfer(double threadDiameter, const itemlist& rodEnd) {
+  double tip = 0;
+  for (const pdwgitem& e : rodEnd) {
+    if (e.kind == kLine && BasePen(e.pen) == kPrimaryPen) tip = std::min({tip, e.x1, e.x2});
+  }
+  const double radius = threadDiameter / 2, eps = 1e-5 * rodEnd.unitFactor;
+  for (const pdwgitem& e : rodEnd) {
+    if (e.kind != kLine || BasePen(e.pen) != kPrimaryPen) continue;
+    for (const auto& [x0, y0, x1, y1] :
+         {std::array{e.x1, e.y1, e.x2, e.y2}, std::array{e.x2, e.y2, e.x1, e.y1}}) {
+      // From the thread's outside, above the axis, to a point of the tip's face.
+      if (std::fabs(y0 - radius) > eps || std::fabs(x1 - tip) > eps || x0 <= x1 + eps) continue;
+      if (y1 <= 0 || y1 >= y0 - eps) continue;
+      return {x0 - x1, y0 - y1};
+    }
+  }
+  return {0, 0};
 }
 
 // Where the rod-end shape draws the wrench flats: its outline steps in from the rod to the
@@ -194,15 +247,37 @@ struct Turned {
   double x0 = 0, x1 = 0, radius = 0;
 };
 
-// The turned part of `steps` between `from` and `to`, bored through at `bore` (0: solid).
-TopoDS_Shape TurnedLength(const std::vector<Turned>& steps, double from, double to,
-                          double bore) {
+// A chamfer at an end of a turned length: how far along the axis and how far in it takes the
+// corner; none when both are 0.
+struct Chamfer {
+  double along = 0, in = 0;
+};
+
+// The turned part of `steps` between `from` and `to`, bored through at `bore` (0: solid), its
+// outer corner at either end chamfered where asked.
+TopoDS_Shape TurnedLength(const std::vector<Turned>& steps, double from, double to, double bore,
+                          Chamfer atFrom = {}, Chamfer atTo = {}) {
   std::vector<std::array<double, 2>> profile{{from, bore}};
   for (const Turned& s : steps) {
     const double a = std::max(s.x0, from), b = std::min(s.x1, to);
     if (b - a < kTiny) continue;
-    profile.push_back({a, s.radius});
-    profile.push_back({b, s.radius});
+    const bool first = std::fabs(a - from) < kTiny, last = std::fabs(b - to) < kTiny;
+    const bool chamferA = first && atFrom.in > 0 && atFrom.in < s.radius - bore &&
+                          atFrom.along > 0 && atFrom.along < (b - a) / 2;
+    const bool chamferB = last && atTo.in > 0 && atTo.in < s.radius - bore && atTo.along > 0 &&
+                          atTo.along < (b - a) / 2;
+    if (chamferA) {
+      profile.push_back({a, s.radius - atFrom.in});
+      profile.push_back({a + atFrom.along, s.radius});
+    } else {
+      profile.push_back({a, s.radius});
+    }
+    if (chamferB) {
+      profile.push_back({b - atTo.along, s.radius});
+      profile.push_back({b, s.radius - atTo.in});
+    } else {
+      profile.push_back({b, s.radius});
+    }
   }
   profile.push_back({to, bore});
   return Revolved(profile);
@@ -345,9 +420,13 @@ TopoDS_Shape Rod(const Layout& l) {
   const double end = l.rodEnd;
   const double rearShoulder = through ? end - c.ThreadLength : end;
   if (l.acting == 'N') {
+    const Chamfer chamfer{l.tipChamferX, l.tipChamferR};
+    const double thread = l.threadDiameter / 2;
     const std::vector<TopoDS_Shape> lengths{
-        RoundSection(tip, shoulder, l.threadDiameter), HexRod(shoulder, rearShoulder, c.RodDiameter),
-        RoundSection(rearShoulder, end, through ? l.threadDiameter : 0)};
+        TurnedLength({{tip, shoulder, thread}}, tip, shoulder, 0, chamfer),
+        HexRod(shoulder, rearShoulder, c.RodDiameter),
+        through ? TurnedLength({{rearShoulder, end, thread}}, rearShoulder, end, 0, {}, chamfer)
+                : TopoDS_Shape()};
     std::vector<double> meetings;
     std::vector<TopoDS_Face> shoulders;
     for (const auto& [round, x] : {std::pair{lengths[0], shoulder}, {lengths[2], rearShoulder}}) {
@@ -367,7 +446,37 @@ TopoDS_Shape Rod(const Layout& l) {
   const std::vector<Turned> steps{{tip, shoulder, thread},
                                   {shoulder, rearShoulder, rod},
                                   {rearShoulder, end, through ? thread : rod}};
-  if (l.flatsTo <= l.flatsFrom) return TurnedLength(steps, tip, end, bore);
+  // A thread as wide as the rod (#5-40 on a 1/8 rod) ends where the drawing ends it: the round
+  // face is split there, so that the thread's face can be named.
+  std::vector<double> threadEnds;
+  if (std::fabs(thread - rod) < kTiny) {
+    threadEnds.push_back(shoulder);
+    if (through) threadEnds.push_back(rearShoulder);
+  }
+  std::vector<double> meetings;
+  // A turned length, the thread's tip chamfered where it has one (both tips of a through rod).
+  const Chamfer chamfer{l.tipChamferX, l.tipChamferR};
+  const auto length = [&](double from, double to) {
+    return TurnedLength(steps, from, to, bore, std::fabs(from - tip) < kTiny ? chamfer : Chamfer{},
+                        through && std::fabs(to - end) < kTiny ? chamfer : Chamfer{});
+  };
+  // The turned lengths from `from` to `to`, split at the thread's ends between them.
+  const auto turned = [&](double from, double to, std::vector<TopoDS_Shape>& into) {
+    for (const double x : threadEnds) {
+      if (x <= from + kTiny || x >= to - kTiny) continue;
+      into.push_back(length(from, x));
+      meetings.push_back(x);
+      from = x;
+    }
+    into.push_back(length(from, to));
+  };
+  if (l.flatsTo <= l.flatsFrom) {
+    if (threadEnds.empty()) return length(tip, end);
+    std::vector<TopoDS_Shape> lengths;
+    turned(tip, end, lengths);
+    const TopoDS_Shape sewn = SewnLengths(lengths, meetings, {}, l.u);
+    return sewn.IsNull() ? Join(lengths, "rod") : sewn;
+  }
   // The flats, at both ends of a through rod, each end's as far from its own shoulder: the
   // turned lengths between them and the lengths across the flats, joined where they touch.
   std::vector<std::pair<double, double>> flats{{shoulder + l.flatsFrom, shoulder + l.flatsTo}};
@@ -375,12 +484,11 @@ TopoDS_Shape Rod(const Layout& l) {
   std::vector<TopoDS_Shape> lengths;
   double from = tip;
   for (const auto& [x0, x1] : flats) {
-    lengths.push_back(TurnedLength(steps, from, x0, bore));
+    turned(from, x0, lengths);
     lengths.push_back(FlatsLength(x0, x1, rod, c.WrenchFlats, bore));
     from = x1;
   }
-  lengths.push_back(TurnedLength(steps, from, end, bore));
-  std::vector<double> meetings;
+  turned(from, end, lengths);
   std::vector<TopoDS_Face> shoulders;
   for (const auto& [x0, x1] : flats) {
     for (const double x : {x0, x1}) {
@@ -444,8 +552,8 @@ std::vector<TopoDS_Shape> BlockHoleCutters(const Layout& l) {
 // tip to the shoulder (at both ends of a through rod).
 std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
   const rlod& c = l.cyl;
-  const std::string note = NoteByNumber(3, l.leaders);
-  if (rod.IsNull() || note.empty() || l.threadDiameter <= 0) return {};
+  const std::string name = ThreadName(NoteByNumber(3, l.leaders));
+  if (rod.IsNull() || name.empty() || l.threadDiameter <= 0) return {};
   const double tip = l.rodTip, shoulder = tip + c.ThreadLength;
   const double end = l.style == '3' ? l.rodEnd : tip;
   const double rearShoulder = end - c.ThreadLength;
@@ -462,7 +570,7 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
     box.Get(x0, y0, z0, x1, y1, z1);
     const bool front = x0 > tip - eps && x1 < shoulder + eps;
     const bool rear = l.style == '3' && x0 > rearShoulder - eps && x1 < end + eps;
-    if (front || rear) faces.push_back({note + " thread", face});
+    if (front || rear) faces.push_back({name, face});
   }
   return faces;
 }
@@ -621,6 +729,8 @@ struct Port {
   double x0 = 0, x1 = 0;  // that head or cap's extent along the axis
   bool square = false;    // a square block's flat side, no spot face needed
   bool turned = false;    // from below instead of toward the viewer
+  std::string note;       // the leader note naming its thread: "1/4 NPT"
+  double end = 0;         // a hole as deep as drawn: its end's height above the axis
 };
 
 std::vector<Port> PortsOf(const Layout& l) {
@@ -632,25 +742,38 @@ std::vector<Port> PortsOf(const Layout& l) {
   const double headDrill = TapDrill(NoteByNumber(0, l.leaders)) * l.u;
   if (headDrill > 0 && c.FrontEndCode != "VOL") {
     const bool turned = rotated && !squareHead && (l.acting == 'D' || l.acting == 'R');
-    ports.push_back(
-        {c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear, squareHead, turned});
+    const std::string note = NoteByNumber(0, l.leaders);
+    ports.push_back({c.FrontPortX, headDrill, c.HeadHeight / 2, headStart, l.headRear, squareHead,
+                     turned, note});
     if (l.style == '3') {
       const double rear = l.side.rearX;
       ports.push_back({rear - c.FrontPortX, headDrill, c.HeadHeight / 2, l.capFront,
-                       rear - headStart, squareHead, turned});
+                       rear - headStart, squareHead, turned, note});
     }
+  }
+  // The cushion adjustment screw's hole, from below at the head port's place, on a spot face
+  // as a port is; not where the head's port is drilled from below there.
+  if (l.cushionDrill > 0 && !squareHead && (ports.empty() || !ports.front().turned)) {
+    Port hole{c.FrontPortX, l.cushionDrill, c.HeadHeight / 2, headStart, l.headRear, false, true,
+              ""};
+    hole.end = l.cushionTop;
+    ports.push_back(hole);
   }
   if (l.style != '3' && c.RearPortX > 0) {
     const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
-    double drill = TapDrill(NoteByNumber(1, l.leaders)) * l.u;
-    if (drill <= 0 && sidePorts) drill = headDrill;
+    std::string note = NoteByNumber(1, l.leaders);
+    double drill = TapDrill(note) * l.u;
+    if (drill <= 0 && sidePorts) {
+      drill = headDrill;
+      note = NoteByNumber(0, l.leaders);
+    }
     const double capEnd = c.PivotToCapFace > 0 ? l.side.rearX - c.PivotToCapFace
                           : c.CapLength > 0 && c.CapPilotDiameter > 0 ? l.side.rearX - c.CapLength
                                                                       : l.side.rearX;
     const bool turned = rotated && (l.acting == 'D' || l.acting == 'S');
     if (drill > 0) {
-      ports.push_back(
-          {l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd, false, turned});
+      ports.push_back({l.side.rearX - c.RearPortX, drill, c.CapHeight / 2, l.capFront, capEnd,
+                       false, turned, note});
     }
   }
   return ports;
@@ -665,12 +788,16 @@ struct PortHole {
   double face = 0, flat = 0;  // the spot face's half width, its height above the axis
   double bottom = 0;         // the drill's depth, as height above the axis
   bool square = false, turned = false;
+  std::string thread;        // the name of its threaded wall: "1/4 NPT thread"
+  bool cushion = false;      // the cushion adjustment screw's hole
   gp_Dir Along() const { return turned ? -gp::DY() : gp::DZ(); }
   gp_Dir Across() const { return turned ? gp::DZ() : gp::DY(); }
   gp_Pnt At(double ax, double s, double t) const {
     return gp_Pnt(ax, 0, 0).Translated(gp_Vec(Across()) * s + gp_Vec(Along()) * t);
   }
 };
+
+double RearPortDrill(const Layout& l);
 
 std::vector<PortHole> PortHoles(const Layout& l) {
   const rlod& c = l.cyl;
@@ -683,16 +810,25 @@ std::vector<PortHole> PortHoles(const Layout& l) {
     h.drill = p.drill / 2;
     h.square = p.square;
     h.turned = p.turned;
-    h.bottom = (std::max(bore, 0.0) + p.radius) / 2;
-    if (h.drill <= 0 || h.bottom >= p.radius - kTiny) continue;
+    h.thread = ThreadName(p.note);
+    if (h.drill <= 0) continue;
+    double top = p.radius;
     if (!p.square) {
       // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
       const double room = std::min(p.x - p.x0, p.x1 - p.x) - h.drill;
       h.face = h.drill + std::min(0.2 * h.drill, room);
       if (h.face - h.drill < 0.02 * h.drill || h.face >= p.radius) continue;
       h.flat = std::sqrt(p.radius * p.radius - h.face * h.face);
-      if (h.flat <= h.bottom) continue;
+      top = h.flat;
     }
+    // As deep as the fitting needs, short of what lies inside: the rod's bore in a head, the
+    // rear port along the axis of a cap.
+    const bool inHead = p.x < l.headRear || l.style == '3';
+    const double inside = inHead ? std::max(bore, 0.0) : RearPortDrill(l) / 2;
+    h.bottom = std::max(top - PortDepth(p.note) * l.u, inside + kPortWall * l.u);
+    if (p.end > 0) h.bottom = p.end;
+    h.cushion = p.end > 0;
+    if (h.bottom >= top - kTiny) continue;
     holes.push_back(h);
   }
   return holes;
@@ -869,6 +1005,58 @@ std::vector<TopoDS_Shape> RearHead(const Layout& l) {
   return pieces;
 }
 
+// The hole of the cushion adjustment screw the note "Cushion Adjustment" points at: the side
+// view draws it in hidden lines up from the head's underside at the front port's place, two
+// sides and the end across them. Its diameter and the end's height above the axis; both 0
+// where the note or the hole is not drawn.
+std::pair<double, double> CushionHole(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  if (NoteByNumber(11, r.leaderList).empty() || c.NoseLength < 0) return {0, 0};
+  const double eps = 1e-6 * c.UnitFactor, underside = -c.HeadHeight / 2;
+  double width = 0, top = 0;
+  for (const pdwgitem& e : ctx.ItemList) {
+    if (e.kind != kLine || BasePen(e.pen) != kHiddenPen) continue;
+    // The end: a horizontal line across the port's place, below the axis.
+    if (std::fabs(e.y1 - e.y2) > eps || e.y1 >= -eps || e.y1 <= underside + eps) continue;
+    const double middle = (e.x1 + e.x2) / 2;
+    if (std::fabs(middle - c.FrontPortX) > eps) continue;
+    width = std::fabs(e.x1 - e.x2);
+    top = -e.y1;
+  }
+  if (width <= 0) return {0, 0};
+  // Its sides run from the underside up to the end.
+  int sides = 0;
+  for (const pdwgitem& e : ctx.ItemList) {
+    if (e.kind != kLine || BasePen(e.pen) != kHiddenPen || std::fabs(e.x1 - e.x2) > eps) continue;
+    const bool beside = std::fabs(std::fabs(e.x1 - c.FrontPortX) - width / 2) < eps;
+    const double lo = std::min(e.y1, e.y2), hi = std::max(e.y1, e.y2);
+    if (beside && std::fabs(lo - underside) < 1e-4 * c.UnitFactor && std::fabs(hi + top) < eps) {
+      ++sides;
+    }
+  }
+  if (sides != 2) return {0, 0};
+  return {width, top};
+}
+
+// The nose thread's chamfer: the front end view draws, inside the nose's circle, the circle
+// its thread is chamfered down to at the nose's face (within a seventh of the nose's size,
+// outside the rod's bore). How far in, 0 where the view draws none.
+double NoseChamfer(const Context& ctx, const rout& r) {
+  const rlod& c = ctx.CylInfo;
+  if (c.NoseLength <= 0 || c.NoseDiameter <= 0) return 0;
+  itemlist front;
+  DrawAtOrigin(ctx, front, r.frontViewShape, c.UnitFactor);
+  const double nose = c.NoseDiameter / 2, eps = 1e-6 * c.UnitFactor;
+  const double bore = (c.RodDiameter + kRodClearance * c.UnitFactor) / 2;
+  double inner = 0;
+  for (const pdwgitem& e : front) {
+    if (e.kind != kCircle || BasePen(e.pen) != kPrimaryPen) continue;
+    if (std::fabs(e.x1) > eps || std::fabs(e.y1) > eps) continue;
+    if (e.r < nose - eps && e.r > nose * 6 / 7 && e.r > bore) inner = std::max(inner, e.r);
+  }
+  return inner > 0 ? nose - inner : 0;
+}
+
 Layout MakeLayout(const Context& ctx, const rout& r) {
   const rlod& c = ctx.CylInfo;
   Layout l{c, c.UnitFactor, ' ', ' ', ' ', {}, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0};
@@ -886,10 +1074,13 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   if (!NoteByNumber(6, r.leaderList).empty()) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
+  std::tie(l.tipChamferX, l.tipChamferR) = TipChamfer(l.threadDiameter, rodEnd);
+  l.noseChamfer = NoseChamfer(ctx, r);
   if (!NoteByNumber(8, r.leaderList).empty()) {
     std::tie(l.blockHoleDrill, l.blockHoleDepth) = BlockHoles(ctx, r);
   }
   l.crimpRoll = CrimpRoll(ctx, r);
+  std::tie(l.cushionDrill, l.cushionTop) = CushionHole(ctx, r);
   l.bodyLength = r.BodyLength();
   l.headRear = c.FrontTubeStart - kCrimpLip * l.u;
   l.capFront = l.side.rearX - c.RearTubeEnd + kCrimpLip * l.u;
@@ -899,6 +1090,22 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   // stroke; no farther than the tube's end at the cap, where the rear port begins.
   l.rodEnd = l.style == '3' ? l.side.rightX + l.rodShift
                             : std::min(l.headRear / 2 + r.stroke, l.capFront);
+  return l;
+}
+
+// The layout of the simplified model: the same envelope, rod and mounting interfaces, without
+// what lies inside the envelope: no ports (their notes are not read), no wrench flats, no
+// bore through a hollow rod, the tube's ends not rolled.
+Layout Simplified(Layout l) {
+  l.simple = true;
+  l.leaders.clear();
+  l.options &= ~(kSidePorts | kPortsRotated);
+  l.flatsFrom = l.flatsTo = 0;
+  l.hollowBore = 0;
+  l.crimpRoll = 0;
+  l.cushionDrill = l.cushionTop = 0;
+  l.tipChamferX = l.tipChamferR = 0;
+  l.noseChamfer = 0;
   return l;
 }
 
@@ -924,6 +1131,7 @@ std::string Description(const rout& r, const Layout& l) {
 struct Section {
   double x0 = 0, x1 = 0, diameter = 0;
   bool tube = false;  // a tube, its ends rolled over where they are crimped
+  double chamferFront = 0, chamferRear = 0;  // 45 degree chamfers of its outer corners
 };
 
 // The diameter of the rear port's tap drill where the cap has one in its rear face, else 0.
@@ -943,7 +1151,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   if (c.NoseLength < 0 || l.style == '6') return {};
   if (c.ClevisWidth > 0 && c.PivotToCapFace <= 0) return {};
   std::vector<Section> sections;
-  if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter});
+  if (c.NoseLength > 0) sections.push_back({0, c.HeadFace, c.NoseDiameter, false, l.noseChamfer});
   sections.push_back({c.HeadFace, l.headRear, c.HeadHeight});
   if (l.style == '-') {
     const double couplingStart = l.bodyLength + c.CouplingX - c.CouplingBack;
@@ -957,7 +1165,7 @@ TopoDS_Shape TurnedBody(const Layout& l) {
   const double rearX = l.side.rearX;
   if (l.style == '3') {
     sections.push_back({l.capFront, rearX - c.HeadFace, c.HeadHeight});
-    sections.push_back({rearX - c.HeadFace, rearX, c.NoseDiameter});
+    sections.push_back({rearX - c.HeadFace, rearX, c.NoseDiameter, false, 0, l.noseChamfer});
   } else if (c.PivotToCapFace > 0) {
     sections.push_back({l.capFront, rearX - c.PivotToCapFace, c.CapHeight});
   } else if (c.CapLength > 0 && c.CapPilotDiameter > 0) {
@@ -995,8 +1203,15 @@ TopoDS_Shape TurnedBody(const Layout& l) {
     if (s.tube) {
       AddTubeOutline(profile, s.x0, s.x1, s.diameter / 2, l.crimpRoll);
     } else {
-      profile.push_back({s.x0, s.diameter / 2});
-      profile.push_back({s.x1, s.diameter / 2});
+      const double radius = s.diameter / 2, length = s.x1 - s.x0;
+      const bool atFront = s.chamferFront > 0 && s.chamferFront < length / 2 &&
+                           radius - s.chamferFront > bore;
+      const bool atRear =
+          s.chamferRear > 0 && s.chamferRear < length / 2 && radius - s.chamferRear > bore;
+      if (atFront) profile.push_back({s.x0, radius - s.chamferFront});
+      profile.push_back({s.x0 + (atFront ? s.chamferFront : 0), radius});
+      profile.push_back({s.x1 - (atRear ? s.chamferRear : 0), radius});
+      if (atRear) profile.push_back({s.x1, radius - s.chamferRear});
     }
   }
   profile.push_back({rear, port});
@@ -1165,26 +1380,99 @@ std::vector<ConnectionFrame> RodFrames(const Layout& l) {
 
 }  // namespace
 
-BuiltProduct BuildCylinderParts(const Context& ctx) {
+// The cushion adjustment screw the note points at, in its hole: a needle screw from the spot
+// face up to the hole's end, the socket a key turns it by in its head (half as wide, a
+// quarter of the screw's width deep). One turned outline, stood up in its hole. Null where
+// the drawing shows none.
+TopoDS_Shape CushionScrew(const Layout& l) {
+  for (const PortHole& h : PortHoles(l)) {
+    if (!h.cushion) continue;
+    const double length = h.flat - h.bottom, socket = h.drill / 2;
+    const TopoDS_Shape turned = Revolved({{socket, 0},
+                                          {socket, socket},
+                                          {0, socket},
+                                          {0, h.drill},
+                                          {length, h.drill},
+                                          {length, 0}});
+    if (turned.IsNull()) return {};
+    // Its axis, x as turned, up along y from the spot face.
+    gp_Trsf stand;
+    stand.SetRotation(gp_Ax1(gp::Origin(), gp::DZ()), M_PI / 2);
+    gp_Trsf place;
+    place.SetTranslation(gp_Vec(h.x, -h.flat, 0));
+    return BRepBuilderAPI_Transform(turned, place * stand, true).Shape();
+  }
+  return {};
+}
+
+// The body's threaded faces, named after the notes that name their threads: the nose (and
+// the rear nose of a through rod), the rear pilot, each port's drill, the rear port, and the
+// front block's tapped mounting holes.
+std::vector<NamedFace> BodyThreadFaces(const Layout& l, const TopoDS_Shape& body) {
+  const rlod& c = l.cyl;
+  const double eps = 1e-6 * l.u;
+  const double rearX = l.side.rearX;
+  const gp_Ax1 axis(gp::Origin(), gp::DX());
+  std::vector<NamedFace> faces;
+  const std::string nose = ThreadName(NoteByNumber(2, l.leaders));
+  if (c.NoseLength > 0) {
+    NameRoundFaces(body, axis, c.NoseDiameter / 2, 0, c.HeadFace, nose, eps, faces);
+    if (l.style == '3') {
+      NameRoundFaces(body, axis, c.NoseDiameter / 2, rearX - c.HeadFace, rearX, nose, eps, faces);
+    }
+  }
+  if (c.CapLength > 0 && c.CapPilotDiameter > 0 && l.style != '3') {
+    NameRoundFaces(body, axis, c.CapPilotDiameter / 2, rearX - c.CapLength, rearX,
+                   ThreadName(NoteByNumber(5, l.leaders)), eps, faces);
+  }
+  for (const PortHole& h : PortHoles(l)) {
+    NameRoundFaces(body, gp_Ax1(gp_Pnt(h.x, 0, 0), h.Along()), h.drill, h.bottom,
+                   h.radius + l.u, h.thread, eps, faces);
+  }
+  const double rearPort = RearPortDrill(l) / 2;
+  if (rearPort > 0) {
+    NameRoundFaces(body, axis, rearPort, l.capFront, rearX, ThreadName(NoteByNumber(7, l.leaders)),
+                   eps, faces);
+  }
+  if (l.blockHoleDrill > 0) {
+    const double x = c.HeadMountOffset - c.NoseLength, reach = c.HeadHeight / 2 + l.u;
+    const std::string tapped = ThreadName(NoteByNumber(8, l.leaders));
+    for (const double y : {-c.HeadMountSize, c.HeadMountSize}) {
+      NameRoundFaces(body, gp_Ax1(gp_Pnt(x, y, 0), gp::DZ()), l.blockHoleDrill / 2, -reach, reach,
+                     tapped, eps, faces);
+    }
+  }
+  return faces;
+}
+
+BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   const rout& r = *ctx.CylRout;
-  const Layout l = MakeLayout(ctx, r);
+  const Layout full = MakeLayout(ctx, r);
+  const Layout l = simple ? Simplified(full) : full;
   BuiltProduct product;
   product.description = Description(r, l);
   TopoDS_Shape body = TurnedBody(l);
   if (!body.IsNull()) body = FinishedBody(l, body, r.partNumber);
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
-  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body, {}});
+  product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body,
+                           l.simple ? std::vector<NamedFace>() : BodyThreadFaces(l, body)});
   product.parts.back().frames = BodyFrames(l);
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back(
-        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, ThreadFaces(l, rod)});
+        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod,
+         l.simple ? std::vector<NamedFace>() : ThreadFaces(l, rod)});
     // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
     product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
     product.parts.back().frames = RodFrames(l);
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});
+  const TopoDS_Shape screw = CushionScrew(l);
+  if (!screw.IsNull()) {
+    product.parts.push_back(
+        {"cushion screw", "Cushion adjustment screw", Finish::Steel, screw, {}});
+  }
   return product;
 }
 

@@ -1075,4 +1075,23 @@ std::string GlbBytes(const PartModel::Solid& model) {
   return buffer.File(doc.text());
 }
 
+// ------------------------------------------------------------ for the writers of other files
+
+std::mutex& ExchangeLock() {
+  return KernelLock();
+}
+
+void QuietKernel() {
+  SilenceKernelMessages();
+}
+
+PartLook LookOfFinish(Finish finish) {
+  const Look look = LookOf(finish);
+  return {look.name, look.r, look.g, look.b};
+}
+
+void MeshParts(const PartModel::Solid& model) {
+  Mesh(model);
+}
+
 }  // namespace pistra

@@ -26,7 +26,8 @@ namespace pistra {
 
 namespace {
 
-BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
+BuiltProduct BuildFor(const Context& ctx, const tcyl& request, PartModel::Detail detail) {
+  const bool simple = detail == PartModel::Detail::Simple;
   const std::string& part = request.partNumber;
   if (part == "0" || ctx.ItemList.empty())
     throw OutputError(part, "solid model: nothing was drawn");
@@ -35,11 +36,12 @@ BuiltProduct BuildFor(const Context& ctx, const tcyl& request) {
       throw OutputError(part, "solid model: the drawing is of " + ctx.CylRout->partNumber);
     }
     if (!ctx.CylRout) throw OutputError(part, "solid model: nothing was drawn");
-    return BuildCylinderParts(ctx);
+    return BuildCylinderParts(ctx, simple);
   }
   if (!ctx.Accessory || ctx.Accessory->partNumber != part) {
     throw OutputError(part, "solid model: nothing was drawn");
   }
+  // An accessory's model is its envelope and mounting interfaces already.
   return BuildAccessoryParts(ctx, *ctx.Accessory);
 }
 
@@ -87,14 +89,11 @@ std::string Maker(const Context& ctx) {
   }
 }
 
-// When the catalogue's cylinder table was last changed; 0 when it cannot be told.
+// The day the catalogue states as its revision: a file's own time stamp changes with every
+// copy, the revision only with the catalogue's bytes.
 long long CatalogueTime(const Context& ctx) {
-  try {
-    const FileIdentity& id = ctx.data.File("CYLINFO1.DAT")->identity();
-    return id.present ? id.modifiedSec : 0;
-  } catch (const DataError&) {
-    return 0;
-  }
+  const auto catalogue = ctx.data.Catalogue();
+  return catalogue ? RevisionOf(*catalogue).seconds() : 0;
 }
 
 // The catalogue's revision, as every other file of the part names it.
@@ -128,14 +127,16 @@ void KeepModellingMemory() {
   mallopt(M_TOP_PAD, kKept);
 }
 
-PartModel::PartModel(const Context& ctx, const tcyl& request) : solid_(std::make_unique<Solid>()) {
+PartModel::PartModel(const Context& ctx, const tcyl& request, Detail detail)
+    : solid_(std::make_unique<Solid>()) {
   Solid& s = *solid_;
   s.partNumber = request.partNumber;
   s.unitFactor = ctx.ItemList.unitFactor;
   try {
-    BuiltProduct built = BuildFor(ctx, request);
+    BuiltProduct built = BuildFor(ctx, request, detail);
     s.description = Words(ctx, request);
     if (s.description.empty()) s.description = std::move(built.description);
+    if (detail == Detail::Simple) s.description += ", simplified";
     s.parts = std::move(built.parts);
     TopoDS_Compound all;
     TopoDS_Builder builder;

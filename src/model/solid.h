@@ -8,6 +8,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 
@@ -98,10 +99,21 @@ struct BuiltProduct {
   std::vector<ModelPart> parts;
 };
 
-// The cylinder of ctx's last build: body, rod, and the pivot pin where the drawing has one.
-BuiltProduct BuildCylinderParts(const Context& ctx);
+// The cylinder of ctx's last build: body, rod, and the pivot pin where the drawing has one;
+// `simple`: as PartModel::Detail::Simple has it.
+BuiltProduct BuildCylinderParts(const Context& ctx, bool simple = false);
 // The accessory ctx last drew, in the frame of its view at the drawing's origin.
 BuiltProduct BuildAccessoryParts(const Context& ctx, const tacc& accessory);
+
+// The name of the face a thread note's thread is cut in, as the STEP file carries it: the
+// note's designation ("1/4 NPT", "7/16-20 UNF" of "7/16-20 UNF - .175 Thru Hole") and
+// " thread"; empty for a note that names no thread.
+std::string ThreadName(std::string_view note);
+// Names `name` each round face of `shape` turned at `radius` about `axis` that lies along
+// the axis between `from` and `to` (from the axis's location, along its direction).
+void NameRoundFaces(const TopoDS_Shape& shape, const gp_Ax1& axis, double radius, double from,
+                    double to, const std::string& name, double tolerance,
+                    std::vector<NamedFace>& into);
 
 // Construction steps the builders share. A step with no length or no size gives a null shape,
 // which Fuse leaves out.
@@ -165,5 +177,28 @@ void Measure(const PartModel::Solid& model);
 std::string StepBytes(const PartModel::Solid& model);
 std::string StlBytes(const PartModel::Solid& model, bool inches);
 std::string GlbBytes(const PartModel::Solid& model);
+
+// What the writers of the other exchange files share with those above: the lock under which
+// the kernel's translators read their process-wide settings, its messages kept off standard
+// output, the colour of each finish, and the mesh of every part.
+std::mutex& ExchangeLock();
+void QuietKernel();
+struct PartLook {
+  const char* name;  // "anodised aluminium"
+  double r, g, b;    // sRGB
+};
+PartLook LookOfFinish(Finish finish);
+void MeshParts(const PartModel::Solid& model);
+
+// IGES 5.3 of the parts as solids (manifold solid objects), each named and coloured, in the
+// drawing's unit; OBJ of the parts' mesh with its material file, in millimetres or inches,
+// its `mtllib` naming `materialFile`.
+std::string IgesBytes(const PartModel::Solid& model);
+struct ObjText {
+  std::string obj, mtl;
+};
+ObjText ObjBytes(const PartModel::Solid& model, bool inches, const std::string& materialFile);
+// 3MF of the parts' mesh, each part a mesh object, in millimetres or inches.
+std::string ThreeMfBytes(const PartModel::Solid& model, bool inches);
 
 }  // namespace pistra

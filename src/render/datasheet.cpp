@@ -25,7 +25,7 @@ namespace {
 constexpr int kDpi = 600;
 constexpr double kPixelsPerMm = kDpi / 25.4;
 constexpr double kMarginMm = 10;
-constexpr double kColumnMm = 100;   // the column of texts at the right
+constexpr double kColumnMm = 140;   // the column of texts at the right, legible lines whole
 constexpr double kLinePitch = 1.45;  // text heights from one line to the next
 constexpr double kHeadingShare = 1.15;  // a heading's size over a line's
 // How much larger than its own proportion the drawing's texts may be made (as on PDF sheets).
@@ -81,7 +81,7 @@ class Column {
 };
 
 // The closest lines may stand, in text heights from one to the next.
-constexpr double kTightPitch = 1.15;
+constexpr double kTightPitch = 1.05;
 
 // The column's height in millimetres: it depends on the number of its lines alone.
 double ColumnHeightMm(const Datasheet& sheet, double pitch = kLinePitch) {
@@ -221,10 +221,10 @@ std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper 
     drawing = &list;
     view = FitInArea(list, area, pageHeight);
     double height = list.textHeight;
-    for (int round = 0; rebuild && round < 6; ++round) {
+    for (int round = 0; rebuild && round < 10; ++round) {
       const double printedMmPerUnit = view.scale / kPixelsPerMm;
       if (drawing->textHeight * printedMmPerUnit >= legibleUnits) break;
-      height = std::max(height * 1.02, legibleAt(printedMmPerUnit));
+      height = std::max(height * 1.05, legibleAt(printedMmPerUnit) * 1.05);
       const itemlist* built = rebuild(height);
       if (built == nullptr) break;
       drawing = built;

@@ -311,10 +311,10 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
   plan.view = fitted(list);
   // Larger texts make the drawing larger and the fit smaller: settled in a few rounds.
   double height = list.textHeight;
-  for (int round = 0; style.rebuild && round < 6; ++round) {
+  for (int round = 0; style.rebuild && round < 10; ++round) {
     const double printedMmPerUnit = plan.view.scale / pixelsPerMm;
     if (plan.drawing->textHeight * printedMmPerUnit * capShare >= kPrintedCapMm) break;
-    height = std::max(height * 1.02, LegibleTextHeight(printedMmPerUnit, capShare));
+    height = std::max(height * 1.05, LegibleTextHeight(printedMmPerUnit, capShare) * 1.05);
     const itemlist* built = style.rebuild(height);
     if (built == nullptr) break;
     plan.drawing = built;

@@ -298,23 +298,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
       in_.erase(0, length);
       StopWaiting();
       ++served_;
+      // Answered here unless its route must build (a drawing not in the answer cache, any
+      // route of the core's): that one goes to a builder whole.
       std::string answer;
-      if (head->heavy) {
-        // Ready made, it is sent from here; else it is built on a builder.
-        tMayBuild = false;
-        tDeferred = false;
-        const bool close = Answer(request, last, answer);
-        tMayBuild = true;
-        if (tDeferred) {
-          tDeferred = false;
-          Build(std::move(request), last, *head);
-          break;
-        }
-        out_ += answer;
-        if (close) closeAfterWrite_ = true;
-        continue;
-      }
+      tMayBuild = false;
+      tDeferred = false;
       const bool close = Answer(request, last, answer);
+      tMayBuild = true;
+      if (tDeferred) {
+        tDeferred = false;
+        Build(std::move(request), last, *head);
+        break;
+      }
       out_ += answer;
       if (close) closeAfterWrite_ = true;
     }

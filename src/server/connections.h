@@ -63,7 +63,6 @@ using Refuser = std::function<std::string(const EarlyAnswer& answer, const Reque
 
 // The policy's look at a head before the library reads it: an answer to give at once, or
 // nothing, and then the head (which it may change) goes on to the routes.
-// It marks a request whose answer must be built (RequestHead::heavy).
 using Screen = std::function<std::optional<EarlyAnswer>(RequestHead& head)>;
 
 // Runs a heavy request's work off the loops; false when no more can wait (then the request is
@@ -82,10 +81,11 @@ class HttpServer : public httplib::Server {
   // once this answer is out.
   static void CloseAfterThisAnswer();
 
-  // A heavy request is first tried on its event loop, where only an answer ready made (from
-  // the answer cache) may be given: MayBuild is false there. A route that would have to build
-  // calls DeferToBuilders and returns; the request then goes to the builders whole, and what
-  // was written for it on the loop is dropped (Deferred tells the policy not to count it).
+  // Every request is first answered on its event loop, where nothing may be built: MayBuild
+  // is false there. A route that would have to build (a drawing not in the answer cache, any
+  // work of the core's) calls DeferToBuilders and returns; the request then goes to the
+  // builders whole, and what was written for it on the loop is dropped (Deferred tells the
+  // policy not to count it). On a builder MayBuild is true.
   static bool MayBuild();
   static void DeferToBuilders();
   static bool Deferred();

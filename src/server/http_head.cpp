@@ -8,11 +8,14 @@ namespace pistra::server {
 
 namespace {
 
+// Field names are ASCII tokens: compared without case by their ASCII letters alone (no locale).
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // RFC 9110's tchar: what a method or a field name is made of.
@@ -141,7 +144,7 @@ std::pair<std::optional<RequestHead>, HeadRefusal> ReadHead(std::string_view byt
     // Only a body in chunks can be read to its end; "chunked" must be the last coding.
     std::string lower;
     for (const char c : *coding)
-      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      lower += Lower(c);
     if (lower != "chunked") return Refuse(400, "Transfer-Encoding other than chunked");
     request.chunked = true;
   }

@@ -20,7 +20,6 @@ struct RequestHead {
   std::size_t length = 0;      // bytes of the head, its blank line included
   std::size_t bodyLength = 0;  // bytes of body that follow (Content-Length), 0 when none
   bool chunked = false;        // the body follows in chunks (Transfer-Encoding)
-  bool heavy = false;          // its answer is built off the connection's loop
 
   // The value of the field `name` (compared without case), or nullopt.
   std::optional<std::string> Field(std::string_view name) const;

@@ -22,6 +22,7 @@
 #include "data/settings.h"
 #include "drawing/dxf.h"
 #include "jobs/drawjob.h"
+#include "jobs/loadcheck.h"
 #include "jobs/pictures.h"
 #include "model/model.h"
 #include "partnum/refusal.h"
@@ -98,23 +99,6 @@ std::string FormatName(const DrawingParams& params) {
   return "pdf";
 }
 
-// A PDF records when it was made. The server's drawings depend on the catalogue alone, so
-// the date becomes that of the catalogue's newest file: the same bytes for the same drawing,
-// whenever it is asked for. The date keeps its length, so the file's offsets stay right.
-void DateLikeTheCatalogue(std::string& pdf, std::time_t catalogueTime) {
-  const std::string key = "/CreationDate (D:";
-  const std::size_t at = pdf.find(key);
-  if (at == std::string::npos) return;
-  const std::size_t from = at + key.size();
-  const std::size_t end = pdf.find(')', from);
-  std::tm utc{};
-  gmtime_r(&catalogueTime, &utc);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y%m%d%H%M%SZ", &utc);
-  if (end == std::string::npos || end - from != std::strlen(date)) return;
-  pdf.replace(from, end - from, date);
-}
-
 void Mix(std::uint64_t& hash, std::string_view bytes) {
   for (const char c : bytes) {
     hash ^= static_cast<unsigned char>(c);
@@ -122,6 +106,25 @@ void Mix(std::uint64_t& hash, std::string_view bytes) {
   }
   hash ^= 0xFF;  // a field separator no text can forge
   hash *= 1099511628211ULL;
+}
+
+Snapshot SnapshotOf(std::shared_ptr<const Catalog> catalog) {
+  // Every file by name and bytes, as the catalogue's revision is made: two replicas of the
+  // same catalogue, wherever and whenever it was copied, tag their answers alike.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const std::string& name : Catalog::FileNames()) {
+    const auto* file = catalog->Find(name);
+    const bool read = file != nullptr && (*file)->ok();
+    Mix(hash, name + (read ? " " + std::to_string((*file)->contentHash()) : std::string(" -")));
+  }
+  std::ostringstream hex;
+  hex << std::hex << hash;
+  const CatalogRevision revision = RevisionOf(*catalog);
+  return Snapshot{std::move(catalog), hex.str(), revision.seconds(), revision.text()};
+}
+
+void Log(const std::string& text) {
+  std::cerr << ("pistra-server: " + text + "\n") << std::flush;
 }
 
 }  // namespace
@@ -134,45 +137,53 @@ Jobs::Jobs(std::filesystem::path dataFolder, std::chrono::milliseconds refresh)
 Jobs::~Jobs() = default;
 
 // Looking at every file of the catalogue for every request would cost more than many a
-// drawing: the snapshot is looked at again once `refresh_` has passed.
+// drawing: the folder is looked at again once `refresh_` has passed.
+//
+// A changed catalogue is checked as one loaded at the start is before it is served. A broken
+// one is not switched to while a good one is served: the good one is kept, and readiness,
+// the metrics and the log say so. Without any good one the server serves what there is and
+// is not ready.
 Snapshot Jobs::Current() const {
   const std::lock_guard lock(mutex_);
   const auto now = std::chrono::steady_clock::now();
-  if (current_.catalog && now - checked_ < refresh_) return current_;
+  if (seen_ && now - checked_ < refresh_) return current_;
   checked_ = now;
   std::shared_ptr<const Catalog> catalog = source_->Current();
-  if (catalog == current_.catalog) return current_;
-
-  // Every file by name and identity: a file replaced by renaming another into place changes
-  // its inode even when size and time agree.
-  std::uint64_t hash = 14695981039346656037ULL;
-  Mix(hash, catalog->folder().string());
-  long long newest = 0;
-  for (const std::string& name : Catalog::FileNames()) {
-    const auto* file = catalog->Find(name);
-    if (file == nullptr) continue;
-    const FileIdentity& id = (*file)->identity();
-    std::ostringstream text;
-    text << name << ' ' << id.present << ' ' << id.device << ' ' << id.inode << ' ' << id.size
-         << ' ' << id.modifiedSec << '.' << id.modifiedNsec << ' ' << id.changedSec << '.'
-         << id.changedNsec;
-    Mix(hash, text.str());
-    newest = std::max(newest, id.modifiedSec);
+  if (catalog == seen_) return current_;
+  const bool first = seen_ == nullptr;
+  seen_ = catalog;
+  std::optional<DataError> fault;
+  try {
+    pistra::jobs::CheckCatalogueDraws(catalog);
+  } catch (const DataError& error) {
+    fault = error;
   }
-  std::ostringstream hex;
-  hex << std::hex << hash;
-  std::string revision = RevisionOf(*catalog).text();
-  current_ = Snapshot{std::move(catalog), hex.str(), newest, std::move(revision)};
+  const std::string folder = catalog->folder().string();
+  if (fault && good_) {
+    ++refused_;
+    fault_ = fault;
+    Log("the catalogue in " + folder + " is broken (" + fault->what() +
+        "): still serving the last good catalogue " + current_.revision);
+    return current_;
+  }
+  current_ = SnapshotOf(std::move(catalog));
+  if (fault && !first) {  // at the start the program itself reports it and ends
+    ++refused_;
+    Log("the catalogue in " + folder + " is broken (" + fault->what() +
+        "): no good catalogue to serve, not ready");
+  } else if (!first) {
+    Log("serving the catalogue " + current_.revision + (good_ ? "" : ", ready again") +
+        (fault_ && good_ ? " in place of the kept one" : ""));
+  }
+  good_ = !fault;
+  fault_ = fault;
   return current_;
 }
 
 void Jobs::Verify() const {
-  const DataFolder data(Current().catalog);
-  // In the order a check reads them, so that the first one missing is the one pistra-cli
-  // names.
-  for (const char* name : {"optcdes.dat", "CYLINFO1.DAT", "erLEADER.DAT", "FINAL.QZW"}) {
-    (void)data.Open(name);
-  }
+  (void)Current();
+  const std::lock_guard lock(mutex_);
+  if (!good_ && fault_) throw *fault_;
 }
 
 std::vector<std::pair<std::string, std::string>> Jobs::KeptFiles() const {
@@ -180,7 +191,31 @@ std::vector<std::pair<std::string, std::string>> Jobs::KeptFiles() const {
   std::vector<std::pair<std::string, std::string>> kept;
   for (const CatalogSource::KeptFile& file : source_->KeptFiles())
     kept.emplace_back(file.name, file.reason);
+  const std::lock_guard lock(mutex_);
+  if (good_ && fault_) {
+    kept.emplace_back(fault_->file(), "the catalogue's files are broken (" +
+                                          std::string(fault_->what()) +
+                                          "): serving the last good catalogue " +
+                                          current_.revision);
+  }
   return kept;
+}
+
+std::string Jobs::MetricsText() const {
+  (void)Current();
+  const std::lock_guard lock(mutex_);
+  std::ostringstream text;
+  text << "# HELP pistra_catalogue_ready Whether a catalogue that passed its checks is served.\n"
+       << "# TYPE pistra_catalogue_ready gauge\n"
+       << "pistra_catalogue_ready " << (good_ ? 1 : 0) << '\n'
+       << "# HELP pistra_catalogue_kept Whether the last good catalogue is served because the "
+          "files on disk are broken.\n"
+       << "# TYPE pistra_catalogue_kept gauge\n"
+       << "pistra_catalogue_kept " << (good_ && fault_ ? 1 : 0) << '\n'
+       << "# HELP pistra_catalogue_refused_total Changed catalogues that failed their checks.\n"
+       << "# TYPE pistra_catalogue_refused_total counter\n"
+       << "pistra_catalogue_refused_total " << refused_ << '\n';
+  return text.str();
 }
 
 bool Jobs::Ready() const {
@@ -255,9 +290,6 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   result.bytes =
       format->make(drawer, {params.width, params.height, params.background, params.paper});
   if (result.bytes.empty()) throw OutputError("drawing", "the drawing could not be made");
-  if (params.format == Format::Pdf || params.format == Format::Datasheet) {
-    DateLikeTheCatalogue(result.bytes, static_cast<std::time_t>(snapshot.newest));
-  }
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/errors.h"
 #include "drawing/dxf.h"
 #include "drawing/paper.h"
 #include "partnum/explain.h"
@@ -75,8 +76,8 @@ struct AccessoriesResult {
 // One loaded catalogue and what tells it from the next.
 struct Snapshot {
   std::shared_ptr<const Catalog> catalog;
-  std::string version;   // changes whenever a data file of the catalogue changes
-  long long newest = 0;  // the latest change time of its files, in seconds since 1970
+  std::string version;   // changes whenever the bytes of a data file of the catalogue change
+  long long newest = 0;  // the revision's date, in seconds since 1970
   std::string revision;  // the catalogue's revision (data/revision.h)
 };
 
@@ -90,14 +91,18 @@ class Jobs {
 
   // The catalogue as it is now; a request works on one snapshot from start to end.
   Snapshot Current() const;
-  // Raises the DataError of the first of the catalogue's main files that is missing or
-  // unreadable, with the text pistra-cli gives for it.
+  // Raises the DataError of the catalogue's checks (jobs/loadcheck.h) while no catalogue
+  // that passed them is served: the file and line at fault.
   void Verify() const;
-  // The catalogue's main files are there and readable.
+  // A catalogue that passed its checks is served.
   bool Ready() const;
-  // The files served as last read whole because the folder's copy cannot be read any more:
-  // name and reason.
+  // What is served as last read because the folder's copy cannot be served: the files read
+  // whole that cannot be read any more, and the whole last good catalogue while the current
+  // files fail their checks (under the file at fault); name and reason.
   std::vector<std::pair<std::string, std::string>> KeptFiles() const;
+  // The catalogue's state for /metrics, in Prometheus' text format: ready, kept, and how
+  // many changed catalogues were refused.
+  std::string MetricsText() const;
 
   // The part-number dialog's check, as `pistra-cli check` runs it.
   CheckResult Check(std::string_view partNumber) const;
@@ -116,6 +121,10 @@ class Jobs {
   const std::chrono::milliseconds refresh_;
   mutable std::mutex mutex_;
   mutable Snapshot current_;
+  mutable std::shared_ptr<const Catalog> seen_;  // the catalogue last looked at, good or not
+  mutable bool good_ = false;                    // current_ passed its checks
+  mutable std::optional<DataError> fault_;       // why the catalogue last looked at failed
+  mutable unsigned long long refused_ = 0;
   mutable std::chrono::steady_clock::time_point checked_{};
 };
 

@@ -37,6 +37,7 @@
 #include "server/metrics.h"
 #include "server/sizing_routes.h"
 #include "server/dimension_routes.h"
+#include "server/zip_route.h"
 #include "render/picture.h"
 #include "server/static_files.h"
 #include "webpage/webpage.h"
@@ -79,12 +80,6 @@ constexpr const char* kAcceptedEncodings = "Pistra-Accept-Encoding";
 bool ServesRanges(std::string_view path) {
   return path.starts_with("/api/drawing.") || path.starts_with("/api/model.") ||
          path.starts_with("/api/datasheet.");
-}
-
-// The routes whose answers are built on the builders (a route registered with usesCore):
-// their requests leave the event loops whole.
-bool HeavyRoute(std::string_view path) {
-  return ServesRanges(path) || path.starts_with("/api/sizing") || path.starts_with("/api/select");
 }
 
 const char* ReasonPhrase(int status) {
@@ -383,9 +378,11 @@ std::string DownloadName(const DrawingParams& p, const DrawingResult& made, cons
   parts.millimetres = made.units != 0;
   if (!made.check.accessory)
     parts.stroke = p.stroke == Stroke::Mid ? "mid" : p.stroke == Stroke::Full ? "full" : "";
-  const bool model = std::string_view(f.route) == "/api/model.";
+  // A zip holds the drawings too: it says their dimensions and paper.
+  const bool zip = std::string_view(f.extension) == "zip";
+  const bool model = std::string_view(f.route) == "/api/model." && !zip;
   parts.noDims = !model && p.dims == false;
-  if (f.format == Format::Pdf || f.format == Format::Datasheet || f.format == Format::Dxf)
+  if (f.format == Format::Pdf || f.format == Format::Datasheet || f.format == Format::Dxf || zip)
     parts.paper = pistra::jobs::PaperFileName(p.paper);
   parts.datasheet = f.format == Format::Datasheet;
   const bool cad = f.format == Format::Dxf && p.dxfFormat == DxfFormat::Cad;
@@ -494,7 +491,7 @@ std::string RouteOf(const std::string& path) {
   static const char* const kRoutes[] = {"/api/check", "/api/accessories", "/api/options",
                                         "/api/order", "/api/version",     "/healthz",
                                         "/readyz",    "/metrics",       "/api/sizing",
-                                        "/api/select", "/api/dimensions"};
+                                        "/api/select", "/api/dimensions", "/api/model.zip"};
   for (const char* r : kRoutes) {
     if (path == r) return r;
   }
@@ -585,10 +582,10 @@ struct Server::Impl {
     if (listenSocket != INVALID_SOCKET) (void)::listen(listenSocket, SOMAXCONN);
   }
 
-  // The one policy around every route (a route with `usesCore` must also be a HeavyRoute, so
-  // that its request is already on a builder and no event loop waits for one): the core's work
-  // runs on the builders, a bad parameter
-  // answers 400, a data file that fails answers 500 with its message and the server goes on.
+  // The one policy around every route: a route with `usesCore` is answered on a builder (on
+  // an event loop it defers itself, see HttpServer::MayBuild, so no loop waits for one), a bad
+  // parameter answers 400, a data file that fails answers 500 with its message and the server
+  // goes on.
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
@@ -735,7 +732,6 @@ struct Server::Impl {
       return EarlyAnswer{501, "only GET and HEAD are served", "", false};
     }
     const std::string path = head.target.substr(0, head.target.find('?'));
-    head.heavy = HeavyRoute(path);
     const std::optional<std::string> range = head.Field("Range");
     if (range && (!ServesRanges(path) || range->find(',') != std::string::npos)) {
       head.Remove("Range");
@@ -830,6 +826,47 @@ struct Server::Impl {
     }
     res.set_content(answer->body, type);
     if (answer->status == 200) res.status = -1;  // 206 when a range was asked for
+  }
+
+  // The part's files in one archive (server/zip_route.h); its parameters are the datasheet's:
+  // pn, stroke, units, dims and paper.
+  void ModelZipRoute(const httplib::Request& req, httplib::Response& res) {
+    static constexpr FormatInfo kZip{Format::Step, "zip", "application/zip", "attachment",
+                                     "/api/model."};
+    const DrawingParams params = ParseDrawing(req, Format::Datasheet);
+    const Snapshot catalogue = jobs.Current();
+    const std::string tag = EntityTag(catalogue, DrawingKey(catalogue, params, kZip));
+    if (Matches(req.get_header_value("If-None-Match"), tag)) {
+      res.status = 304;
+      res.set_header("ETag", tag);
+      return;
+    }
+    // Each file named as its own download names it (the CAD DXF without a paper, as the
+    // archive's copy is made), the archive by the same rule as the drawings it holds.
+    DrawingResult made;
+    made.check.accessory = jobs.Check(params.partNumber).accessory;
+    ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
+      const FormatInfo* f = &kZip;
+      for (const FormatInfo& known : kFormats)
+        f = known.format == format ? &known : f;
+      DrawingParams one = params;
+      one.format = format;
+      if (format == Format::Dxf) one.dxfFormat = DxfFormat::Cad;
+      if (format != Format::Pdf) one.paper = Paper::Auto;
+      made.units = units;
+      return DownloadName(one, made, *f);
+    });
+    if (!zip.refusal) zip.fileName = DownloadName(params, made, kZip);
+    if (zip.refusal) {
+      JsonWriter json;
+      WriteRefusal(json, params.partNumber, *zip.refusal);
+      AnswerJson(res, 422, json);
+      return;
+    }
+    metrics.CountDrawing(kZip.extension);
+    res.set_header("ETag", tag);
+    res.set_header("Content-Disposition", "attachment; filename=\"" + zip.fileName + '"');
+    res.set_content(zip.bytes, kZip.contentType);
   }
 
   void Accessories(const httplib::Request& req, httplib::Response& res) {
@@ -951,7 +988,7 @@ struct Server::Impl {
     for (const std::string_view lang : pistra::TitleLanguages())
       json.String(std::string(lang));
     json.EndArray();
-    json.Key("zip").Bool(false).EndObject();
+    json.Key("zip").Bool(true).EndObject();
   }
 
   // A file of the page: revalidated by its tag (no-cache), 304 when unchanged.
@@ -1035,6 +1072,8 @@ struct Server::Impl {
       http.Get(pattern + f.extension,
                Guard([this, &f](const auto& q, auto& r) { Drawing(q, r, f); }, false));
     }
+    http.Get(R"(/api/model\.zip)",
+             Guard([this](const auto& q, auto& r) { ModelZipRoute(q, r); }, true));
     http.Get("/api/accessories",
              Guard([this](const auto& q, auto& r) { Accessories(q, r); }, false));
     http.Get("/api/options", Guard([this](const auto& q, auto& r) { Options(q, r); }, false));
@@ -1091,7 +1130,8 @@ struct Server::Impl {
                             false));
     http.Get("/metrics", Guard(
                              [this](const auto&, auto& r) {
-                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText(),
+                               r.set_content(metrics.Text() + StaticText() + cache.MetricsText() +
+                                                 jobs.MetricsText(),
                                              "text/plain; version=0.0.4; charset=utf-8");
                              },
                              false));

@@ -33,11 +33,14 @@ TAboutBox::TAboutBox(const DataFolder& folder, QWidget* parent) : QDialog(parent
   setObjectName("TAboutBox");
   setWindowTitle("Ordering Information");
 
-  // Read-only and disabled: the text is greyed and can be neither selected nor edited.
+  // Read-only, and enabled so that it scrolls: the shipped text is longer than the box, and
+  // its last lines (how to order) must be readable. It can be selected and copied, not
+  // edited.
   Memo1 = new QTextEdit(this);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  Memo1->setEnabled(false);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");

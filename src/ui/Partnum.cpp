@@ -242,6 +242,10 @@ QWidget* TBtnBottomDlg::MakeEnterPage() {
   Panel1->setObjectName("Panel1");
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel1->setAlignment(Qt::AlignCenter);
+  // A refusal's text can be long (the catalogue's error 4 is 174 characters): it wraps at
+  // the panel's width instead of widening the dialog past the screen.
+  Panel1->setWordWrap(true);
+  Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
   layout->addWidget(Edit1);

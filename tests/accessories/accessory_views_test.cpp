@@ -13,6 +13,7 @@
 #include "accessories/tacc.h"
 #include "cylinder/context.h"
 #include "probe.h"
+#include "data/errors.h"
 #include "support/tempdir.h"
 
 namespace pistra {
@@ -28,7 +29,7 @@ const std::string kDia = kDiameterSign;
 // view: 1 for "r", 2 for "t", 3 for "l".
 void WriteShapes(const TempDir& dir) {
   std::string text;
-  for (const char* base : {"nm01", "rc01", "pm101"}) {
+  for (const char* base : {"nm01", "rc01", "rc02", "pm101"}) {
     int length = 1;
     for (const char* letter : {"r", "t", "l"}) {
       text += std::string(base) + letter + "\r\n1 0 0 " + std::to_string(length++) +
@@ -156,7 +157,22 @@ TEST_F(AccessoryViews, EachClassDimensionsOnlyItsOwnViews) {
 TEST_F(AccessoryViews, MissingShapesLeaveTheDimensions) {
   dir.WriteLines("PACCESS.DAT",
                  {"M117002", "0.1 2 1 0 2 1.5 1.2 0.5 0 0.25 0 1.75 1 1.1 0.375 0.5 0 0 0"});
+  // A drawing fails at the shape's name; the catalogue check, which listens for what is
+  // missing, still gets the dimensions and goes on.
+  EXPECT_TRUE(SelectAccessory(ctx, "M117002"));
+  try {
+    DrawAccessory(ctx);
+    ADD_FAILURE() << "drawn without its views";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("'nm02r'"), std::string::npos) << e.what();
+  }
+  std::vector<std::string> missing;
+  ctx.data.SetMissingObserver([&](const std::string&, const std::string& key) {
+    missing.push_back(key);
+  });
+  ctx.ItemList.ClearDrawing();
   const itemlist& list = Draw("M117002");  // no nm02 shapes
+  EXPECT_EQ(missing, (std::vector<std::string>{"nm02r", "nm02t", "nm02l"}));
   EXPECT_TRUE(test::Entities(list, kLine, kPrimaryPen).empty());
   test::ExpectDimension(list, {"flange height", true, 0.25, 0, -1.3, ".25"});
   test::ExpectDimension(list, {"width", false, -1, 1, 3.7, "2.00"});

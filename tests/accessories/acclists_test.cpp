@@ -154,6 +154,7 @@ class ThisCylinder : public ::testing::Test {
   void SetUp() override {
     record.RodDiameter = 0.5;
     record.NoseDiameter = 0.6;
+    record.NoseLength = 0.5;
     record.PivotHoleDiameter = 0.25;
   }
 };
@@ -169,15 +170,80 @@ TEST_F(ThisCylinder, ClevisNoseMountPivotMountAndReloadEntry) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(SelectedPartNumber(lists.thisCylinder().back()), "1500D01-01A");
 
-  // A rebuild replaces the list; codes without an entry add nothing.
+  // A rebuild replaces the list; codes without an entry add nothing, and a diameter of 0
+  // is no interface of any size.
   record.RodDiameter = 0.1;
   record.NoseDiameter = 0;
   record.RearPilotDiameter = 0;
   record.PivotHoleDiameter = 0;
   lists.RebuildCylinderList("0313D01-01A", record);
-  EXPECT_EQ(lists.thisCylinder(),
-            (Entries{"M1170010 Nose mount 10", "0313D01-01A - Reload Cylinder"}));
+  EXPECT_EQ(lists.thisCylinder(), (Entries{"0313D01-01A - Reload Cylinder"}));
   EXPECT_EQ(refreshed, 2);
+}
+
+// An accessory is listed only where the cylinder has what it mounts on: no rod clevis without
+// a rod, no nose bracket without a nose thread (a nose diameter with no nose length is a
+// front block's or trunnion's head), no pivot bracket without a pivot hole.
+TEST_F(ThisCylinder, OnlyWhereTheInterfaceIs) {
+  struct Case {
+    const char* name;
+    double rod, nose, noseLength, pivotHole;
+    Entries expected;
+  };
+  const Case cases[] = {
+      {"all three",
+       0.5,
+       0.6,
+       0.5,
+       0.25,
+       {"M127006 Rod clevis 6", "M117005 Nose mount 5", "M129003 Pivot mount 3"}},
+      {"no rod", 0, 0.6, 0.5, 0, {"M117005 Nose mount 5"}},
+      {"no nose", 0.5, 0, 0, 0, {"M127006 Rod clevis 6"}},
+      {"a head without a nose", 0.5, 0.6, -0.5, 0, {"M127006 Rod clevis 6"}},
+      {"a nose of no length", 0.5, 0.6, 0, 0, {"M127006 Rod clevis 6"}},
+      {"nothing to mount on", 0, 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record.RodDiameter = c.rod;
+    record.NoseDiameter = c.nose;
+    record.NoseLength = c.noseLength;
+    record.PivotHoleDiameter = c.pivotHole;
+    lists.RebuildCylinderList("1500D01-01A", record);
+    Entries expected = c.expected;
+    expected.push_back("1500D01-01A - Reload Cylinder");
+    EXPECT_EQ(lists.thisCylinder(), expected);
+  }
+}
+
+// The shipped catalogue: a volume chamber has neither rod nor nose thread, a front block and
+// a trunnion no nose thread.
+TEST(AccessoryList, TheShippedCatalogueListsWhatFits) {
+  struct Case {
+    const char* part;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {"1500D01-01A", {"M127006", "M117008"}},
+      {"1500D02-01A", {"M127006", "M117008", "M129003"}},
+      {"1500D05-01A", {"M127006"}},
+      {"1500D06-01A", {"M127006"}},
+      {"1500V01-01A", {}},
+      {"2000V01-02A", {}},
+  };
+  const DataFolder data(std::filesystem::path(PISTRA_CATALOG_DIR));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    AccessoryLists lists(LoadAccessoryList(data, "ALL"));
+    rlod record;
+    ASSERT_EQ(LoadCylinder(data, record, c.part, 0, &lists), 0);
+    std::vector<std::string> codes;
+    for (const std::string& entry : lists.thisCylinder())
+      codes.push_back(SelectedPartNumber(entry));
+    ASSERT_FALSE(codes.empty());
+    codes.pop_back();  // the reload entry
+    EXPECT_EQ(codes, c.codes);
+  }
 }
 
 TEST_F(ThisCylinder, SecondNoseMountOnlyForADistinctRearPilotWithoutPin) {
@@ -239,7 +305,7 @@ TEST(AccessoryList, SelectedPartNumberIsTheTextBeforeTheFirstBlank) {
 TEST(AccessoryList, CylinderLoadRebuildsFromInchValues) {
   TempDir dir;
   dir.WriteLines("CYLINFO1.DAT", {"1500D01 H-1 C-1 R1", "1 0 0 0 0 0.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
-                                  "H1", "0 0.6 0 0 0 0 0 0", "C1", "0 0 0 0 0 0 0 0.25 0 0 0 0"});
+                                  "H1", "0 0.6 0.5 0 0 0 0 0", "C1", "0 0 0 0 0 0 0 0.25 0 0 0 0"});
   AccessoryLists lists({"M127006 Rod clevis 6", "M117005 Nose mount 5", "M129003 Pivot 3"});
   rlod record;
   record.UnitFactor = 25.4;

@@ -259,29 +259,68 @@ TEST(Batch, ExitCodes) {
   EXPECT_EQ(Batch(good + out + " --formats dxf,gif"), 64);
   EXPECT_EQ(Batch(good + out + " --jobs 0"), 64);
 
-  // A data folder whose record of the cylinder is malformed: that drawing fails, the
-  // accessory is still drawn, and the manifest says which.
+  // A data folder whose record of an accessory is malformed: that drawing fails, the
+  // cylinder is still drawn, and the manifest says which.
   TempDir data;
   for (const auto& e : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
     fs::copy(e.path(), data / e.path().filename().string());
   }
-  std::string cylinders = Slurp(data / "CYLINFO1.DAT");
-  const std::size_t key = cylinders.find("1500D01 ");
-  ASSERT_NE(key, std::string::npos);
-  const std::size_t values = cylinders.find('\n', key) + 1;
-  cylinders.replace(values, cylinders.find(' ', values) - values, "x");
-  data.WriteRaw("CYLINFO1.DAT", cylinders);
-  const std::string command = ShellQuote(PISTRA_CLI) + " --data " +
-                              ShellQuote(data.path().string()) + " batch " + good + " --out " +
-                              ShellQuote((dir / "bad").string()) + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const auto damage = [&](const std::string& file, const std::string& key) {
+    std::string text = Slurp(data / file);
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t values = text.find('\n', at) + 1;
+    text.replace(values, text.find(' ', values) - values, "x");
+    data.WriteRaw(file, text);
+  };
+  const auto run = [&](const std::string& folder) {
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " +
+                                ShellQuote(data.path().string()) + " batch " + good + " --out " +
+                                ShellQuote((dir / folder).string()) + " >/dev/null 2>" +
+                                ShellQuote((dir / (folder + ".err")).string());
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + status;
+  };
+  damage("PACCESS.DAT", "M117008");
+  EXPECT_EQ(run("bad"), 2);
   const std::vector<std::string> rows = Rows(dir / "bad" / "manifest.csv");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].rfind("1500D01-01A,,failed,,\"CYLINFO1.DAT, line ", 0), 0u) << rows[0];
-  EXPECT_EQ(rows[1], "M117008,accessory,drawn,,,M117008.dxf");
-  EXPECT_TRUE(fs::exists(dir / "bad" / "M117008.dxf"));
+  EXPECT_EQ(rows[0], "1500D01-01A,cylinder,drawn,,,1500D01-01A.dxf");
+  EXPECT_EQ(rows[1].rfind("M117008,,failed,,\"PACCESS.DAT, line ", 0), 0u) << rows[1];
+  EXPECT_TRUE(fs::exists(dir / "bad" / "1500D01-01A.dxf"));
+
+  // A malformed record of a cylinder the catalogue offers makes the catalogue broken: the
+  // batch refuses it at the file and line before drawing anything.
+  for (const auto& e : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
+    fs::copy(e.path(), data / e.path().filename().string(), fs::copy_options::overwrite_existing);
+  }
+  damage("CYLINFO1.DAT", "1500D01 ");
+  EXPECT_EQ(run("broken"), 2);
+  EXPECT_NE(Slurp(dir / "broken.err").find("CYLINFO1.DAT, line "), std::string::npos)
+      << Slurp(dir / "broken.err");
+  EXPECT_FALSE(fs::exists(dir / "broken" / "manifest.csv"));
+}
+
+// A batch on a catalogue that cannot draw what it offers exits 2 and draws nothing, not even
+// the accessories: an emptied cylinder file, an emptied shape library.
+TEST(Batch, ABrokenCatalogueIsRefused) {
+  for (const char* file : {"CYLINFO1.DAT", "FINAL.QZW"}) {
+    SCOPED_TRACE(file);
+    TempDir dir, data;
+    for (const auto& e : fs::directory_iterator(PISTRA_CATALOG_DIR)) {
+      fs::copy(e.path(), data / e.path().filename().string());
+    }
+    data.WriteRaw(file, "");
+    const std::string command = ShellQuote(PISTRA_CLI) + " --data " +
+                                ShellQuote(data.path().string()) + " batch --offered --out " +
+                                ShellQuote((dir / "out").string()) + " >/dev/null 2>" +
+                                ShellQuote((dir / "err").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(Slurp(dir / "err").find(file), std::string::npos) << Slurp(dir / "err");
+    EXPECT_FALSE(fs::exists(dir / "out" / "manifest.csv"));
+  }
 }
 
 TEST(Batch, StandardInputAndOffered) {

@@ -39,6 +39,26 @@ class Cli : public ::testing::Test {
   void SetUp() override { Write(); }
   void Write() {
     catalogue.accessoryList = {"ALL", "M190008 Hex Nut 1/2-13", "ALL", "M127006 Rod Clevis"};
+    // A drawing that asks for a shape the library lacks fails: the library gets a marker for
+    // every shape the fixture's cylinders ask for, at every rod position.
+    for (const char* part : {"1500D01-02A", "1500D01-01A-50", "1500D02-01A-50", "1500DG2-02A",
+                             "1500R01-02A"}) {
+      for (const std::uint8_t position : {0, 1}) {
+        Drawing drawing(catalogue, part, position);
+        drawing.request.partKind = 'M';
+        try {
+          drawing.Build();
+        } catch (const std::exception&) {
+          continue;  // a part number the fixture refuses asks for no shape
+        }
+        for (const std::string& name : drawing.missingShapes) {
+          if (std::find(catalogue.shapes.begin(), catalogue.shapes.end(), name) ==
+              catalogue.shapes.end()) {
+            catalogue.Marker(name, 3);
+          }
+        }
+      }
+    }
     catalogue.Write(dir);
   }
   // Runs pistra-cli in `cwd` (the fixture folder by default) with arguments already quoted.
@@ -743,7 +763,9 @@ TEST_F(Cli, OutputsNamingOneFileAreAUsageError) {
   for (const Manifest& m : manifests) {
     SCOPED_TRACE(m.arguments);
     std::filesystem::remove_all(outs / "batch");
-    const Result r = Run(Data() + m.arguments + " --quiet </dev/null");
+    // A batch draws only from a catalogue that draws what it offers: the shipped one.
+    const Result r =
+        Run("--data " + ShellQuote(PISTRA_CATALOG_DIR) + m.arguments + " --quiet </dev/null");
     EXPECT_EQ(r.code, m.code) << r.err;
     if (m.code == 64) {
       EXPECT_NE(r.err.find("could be a drawing's file"), std::string::npos) << r.err;

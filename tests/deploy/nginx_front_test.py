@@ -32,6 +32,28 @@ SECURITY_HEADERS = ("content-security-policy", "x-content-type-options", "referr
                     "strict-transport-security")
 
 FRONT = {}  # run folder, address and port, filled in by main()
+# The front's drawing limit for one client address, as main() starts it. Every client of a
+# test comes from 127.0.0.1, so together they are one client to the limit.
+DRAWING_RATE = 20
+DRAWING_BURST = 40
+
+
+class Pace:
+    """Spaces requests shared by several threads at most `per_second` apart, however fast
+    the machine answers. A request that waited long (a replica down) gives no right to catch
+    up with a burst afterwards."""
+
+    def __init__(self, per_second):
+        self.interval = 1.0 / per_second
+        self.lock = threading.Lock()
+        self.next = time.monotonic()
+
+    def wait(self):
+        with self.lock:
+            now = time.monotonic()
+            at = max(self.next, now)
+            self.next = at + self.interval
+        time.sleep(max(0.0, at - now))
 
 
 def connect(timeout=60):
@@ -52,10 +74,29 @@ def get(path, headers=None, conn=None):
             conn.close()
 
 
-def replica_get(index, path):
+def replica_port(index):
     with open(os.path.join(FRONT["dir"], f"replica-{index}.port"), encoding="ascii") as f:
-        port = int(f.read())
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        return int(f.read())
+
+
+def unread_requests(port):
+    """How many connections to 127.0.0.1:`port` hold bytes that the process listening there
+    has not read yet (the kernel's receive queue, as `ss` shows it)."""
+    count = 0
+    with open("/proc/net/tcp", encoding="ascii") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            local, state, queues = fields[1], fields[3], fields[4]
+            established = state == "01"
+            if established and int(local.split(":")[1], 16) == port \
+                    and int(queues.split(":")[1], 16) > 0:
+                count += 1
+    return count
+
+
+def replica_get(index, path):
+    conn = http.client.HTTPConnection("127.0.0.1", replica_port(index), timeout=60)
     try:
         conn.request("GET", path)
         answer = conn.getresponse()
@@ -236,21 +277,71 @@ class NginxFront(unittest.TestCase):
         self.assertEqual((status, other["x-cache-status"]), (200, "MISS"))
         conn.close()
 
+    def test_3a_concurrent_misses_wait_for_one_build(self):
+        # Clients asking for the same new drawing at once wait for the one request that
+        # builds it, however long that build takes, and then all get the cached answer:
+        # none is let through to build it again, none is answered 500. The build is made
+        # long by stopping both replicas while the first request is with them, longer than
+        # nginx lets a cache lock stand by default (5 s) and than a lock timeout of 10 s.
+        path = "/api/drawing.svg?pn=1500D03-02A&size=777x555"
+        built = sum(replica_counter(i, "pistra_drawings_built_total") for i in (1, 2))
+        pids = []
+        for i in (1, 2):
+            with open(os.path.join(FRONT["dir"], f"replica-{i}.pid"), encoding="ascii") as f:
+                pids.append(int(f.read()))
+        answers = []
+        lock = threading.Lock()
+
+        def client():
+            answer = get(path)
+            with lock:
+                answers.append(answer)
+
+        clients = [threading.Thread(target=client) for _ in range(3)]
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            for c in clients:
+                c.start()
+            ports = [replica_port(i) for i in (1, 2)]
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not sum(map(unread_requests, ports)):
+                time.sleep(0.02)
+            self.assertGreater(sum(map(unread_requests, ports)), 0, "no request reached a replica")
+            time.sleep(12)
+            reached = sum(map(unread_requests, ports))
+        finally:
+            for pid in pids:
+                os.kill(pid, signal.SIGCONT)
+        for c in clients:
+            c.join()
+        self.assertEqual([a[0] for a in answers], [200, 200, 200])
+        self.assertEqual(len({a[2] for a in answers}), 1)
+        self.assertEqual(reached, 1, "more than one request went to build the same drawing")
+        self.assertEqual(
+            sum(replica_counter(i, "pistra_drawings_built_total") for i in (1, 2)), built + 1)
+        with open(os.path.join(FRONT["dir"], "error.log"), encoding="utf-8") as f:
+            alerts = [line for line in f if "[alert]" in line or "[crit]" in line]
+        self.assertEqual(alerts, [])
+
     def test_4_a_replica_killed_under_load_costs_no_request(self):
         failures = []
         served = [0]
         lock = threading.Lock()
         stop = threading.Event()
         counter = iter(range(10**6))
+        # The drawings of all clients together stay at half the front's rate for one client
+        # address, whatever the speed of the machine: on a fast one the clients would
+        # otherwise outrun the limit and be refused with 429.
+        drawings = Pace(DRAWING_RATE / 2)
 
         def client(number, painter):
             conn = connect(timeout=60)
             choose = random.Random(number)
-            # About 8 requests a second per client; half are drawings, each a new entry of
-            # the cache (a picture size no one asked for), so every one reaches a replica,
-            # and the clients stay under one client address's drawing rate. Painters ask
-            # for large PNG pictures only, which keep a replica busy for a while: the kill
-            # comes while one is being painted.
+            # At most 8 requests a second per client; half are drawings, each a new entry of
+            # the cache (a picture size no one asked for), so every one reaches a replica.
+            # Painters ask for large PNG pictures only, which keep a replica busy for a
+            # while.
             while not stop.is_set():
                 began = time.monotonic()
                 n = next(counter)
@@ -260,6 +351,8 @@ class NginxFront(unittest.TestCase):
                     path = f"/api/drawing.svg?pn=1500D01-01A&size={200 + n}x{100 + number}"
                 else:
                     path = f"/api/check?pn=1500D{(n % 9) + 1:02d}-01A"
+                if path.startswith("/api/drawing."):
+                    drawings.wait()
                 try:
                     status, _, body = get(path, conn=conn)
                     if status != 200:
@@ -279,18 +372,20 @@ class NginxFront(unittest.TestCase):
             c.start()
         try:
             time.sleep(2)
-            # Replica 1 busy with a request for a while (seen twice, 50 ms apart: a check
-            # is over in a millisecond or two, a picture takes far longer).
-            deadline = time.monotonic() + 30
-            busy = 0
-            while time.monotonic() < deadline and busy < 2:
-                busy = busy + 1 if replica_counter(1, "pistra_builds_in_progress") else 0
-                time.sleep(0.05)
-            self.assertEqual(busy, 2, "replica 1 was never seen building")
-            before_kill = served[0]
-            # At once, as `run-local.sh kill 1` would: the picture is still being painted.
+            # The kill must find a request in flight at replica 1, however fast the machine
+            # paints: the replica is stopped (with whatever it was painting) until nginx
+            # has handed it a request it has not read, then killed, as `run-local.sh kill 1`
+            # would.
             with open(os.path.join(FRONT["dir"], "replica-1.pid"), encoding="ascii") as f:
-                os.kill(int(f.read()), signal.SIGKILL)
+                pid = int(f.read())
+            os.kill(pid, signal.SIGSTOP)
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not unread_requests(replica_port(1)):
+                time.sleep(0.02)
+            in_flight = unread_requests(replica_port(1))
+            before_kill = served[0]
+            os.kill(pid, signal.SIGKILL)
+            self.assertGreater(in_flight, 0, "nginx never sent replica 1 a request")
             # Two seconds down, and until the other replica has answered something.
             time.sleep(2)
             deadline = time.monotonic() + 30
@@ -344,7 +439,7 @@ class NginxFront(unittest.TestCase):
         # Far more than the burst of cached drawings at once on one connection: nginx refuses
         # what exceeds the client's rate with 429 in the replicas' JSON shape.
         path = "/api/drawing.dxf?pn=1500D02-02A&units=mm&stroke=full"
-        answers = pipelined([path] * 150)
+        answers = pipelined([path] * (3 * (DRAWING_BURST + DRAWING_RATE)))
         statuses = [a[0] for a in answers]
         self.assertEqual(set(statuses) - {200, 429}, set(), statuses)
         refused = [a for a in answers if a[0] == 429]
@@ -372,7 +467,8 @@ def main():
         return SKIPPED
     started = subprocess.run(
         [args.run_local, "start", "-n", "2", "--threads", "2", "--server", args.server,
-         "--data", args.data], capture_output=True, text=True, timeout=300)
+         "--data", args.data, "--rate", str(DRAWING_RATE), "--burst", str(DRAWING_BURST)],
+        capture_output=True, text=True, timeout=300)
     if started.returncode != 0:
         print(started.stdout, started.stderr)
         return 1

@@ -57,6 +57,11 @@ TEST_F(ShapeTest, NameLinesMatchWholeAndRegardlessOfCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     list.ClearDrawing();
+    if (c.found == 0) {
+      EXPECT_THROW(Insert(c.name), DataError);
+      EXPECT_EQ(list.size(), 0u);
+      continue;
+    }
     Insert(c.name);
     ASSERT_EQ(list.size(), c.found);
     if (c.found > 0) {
@@ -90,6 +95,21 @@ TEST_F(ShapeTest, UnknownNameAddsNothingKeepsTheMarkAndIsReported) {
   EXPECT_EQ(missing[0].second, "CRMPB");
   Insert("CRMPA");
   EXPECT_EQ(missing.size(), 1u);  // found: nothing reported
+}
+
+// A drawing that needs a shape the library lacks fails, naming the file and the shape,
+// rather than coming out with fewer lines; nothing of it is added.
+TEST_F(ShapeTest, UnknownNameFailsWhenNobodyListens) {
+  Library({"CRMPA", "4 0 0 1 0", "0 0 0"});
+  AddLine(list, 0, 0, 0, 1, 1);
+  try {
+    Insert("CRMPB");
+    ADD_FAILURE() << "a missing shape was drawn as nothing";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.file(), "FINAL.QZW");
+    EXPECT_NE(std::string(e.what()).find("'CRMPB'"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(list.size(), 1u);
 }
 
 TEST_F(ShapeTest, FoundShapeGoesToTheTailDespiteAnInsertionMark) {

@@ -3,6 +3,8 @@
 // end views, the rod's section, the pivot or pin hole) and written as STEP and STL files
 // that gmsh and admesh read back.
 
+#include <BRepAdaptor_Surface.hxx>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "data/errors.h"
 #include "data/outfile.h"
 #include "data/readers.h"
+#include "data/revision.h"
 #include "model/probe.h"
 #include "support/tempdir.h"
 
@@ -359,17 +362,52 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     }
   }
 
-  // The STEP file names the rod's threaded ends after the rod note's thread, so a CAD
-  // program can show them as threads: one face per threaded end, turned at the thread's
-  // diameter.
-  const std::string rodThread = NoteByNumber(3, r.leaderList);
-  if (cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL" && !rodThread.empty()) {
-    const std::string step = model.Step();
-    const std::string named = "ADVANCED_FACE('" + rodThread + " thread',";
+  // The STEP file names the rod's threaded ends after the rod note's thread (its first two
+  // words: "7/16-20 UNF" of "7/16-20 UNF - .175 Thru Hole"), so a CAD program can show them
+  // as threads: one face of the rod per threaded end, turned at the thread's diameter.
+  const std::string rodNote = NoteByNumber(3, r.leaderList);
+  if (cyl.RodDiameter > 0 && cyl.FrontEndCode != "VOL" && !rodNote.empty()) {
+    const std::size_t second = rodNote.find(' ', rodNote.find(' ') + 1);
+    const std::string rodThread = rodNote.substr(0, second) + " thread";
+    const ModelPart* rodPart = FindPart(model, "rod");
+    ASSERT_NE(rodPart, nullptr);
     int faces = 0;
-    for (std::size_t at = step.find(named); at != std::string::npos; at = step.find(named, at + 1))
+    for (const NamedFace& f : rodPart->namedFaces) {
+      if (f.name != rodThread) continue;
       ++faces;
-    EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << named;
+      // Turned about the axis, no wider than the rod, along the drawing's thread length at
+      // one end, where the rod stands drawn, from its shoulder to the tip's chamfer (the
+      // tip's diagonal in the rod-end outline; none where it draws none).
+      const BRepAdaptor_Surface surface(TopoDS::Face(f.face));
+      ASSERT_EQ(surface.GetType(), GeomAbs_Cylinder);
+      EXPECT_LE(surface.Cylinder().Radius(), cyl.RodDiameter / 2 + 1e-9) << rodThread;
+      double chamfer = 0;
+      {
+        itemlist rodEnd;
+        rodEnd.unitFactor = d.u();
+        InsertShape(d.ctx().data, rodEnd, cyl.RodEndCode + r.boreLetter + "rthd", 0, 0, 0, false,
+                    0, 0);
+        const Extents outline = OutlineExtents(rodEnd, -1e9, 1e9);
+        for (const pdwgitem& item : rodEnd) {
+          const bool diagonal = item.kind == kLine && BasePen(item.pen) == kPrimaryPen &&
+                                std::fabs(item.x1 - item.x2) > 1e-9 &&
+                                std::fabs(item.y1 - item.y2) > 1e-9;
+          if (diagonal && std::fabs(std::min(item.x1, item.x2) - outline.lo[0]) < 1e-6 * d.u()) {
+            chamfer = std::fabs(item.x1 - item.x2);
+          }
+        }
+      }
+      const double near = 1e-6 * d.u();
+      const Extents e = ModelExtents(f.face.Moved(TopLoc_Location(rodPart->placement)));
+      const bool atTip = std::fabs(e.lo[0] - side.leftX - chamfer) < near &&
+                         std::fabs(e.hi[0] - side.leftX - cyl.ThreadLength) < near;
+      const bool atRearTip = std::fabs(e.hi[0] - side.rightX + chamfer) < near &&
+                             std::fabs(side.rightX - e.lo[0] - cyl.ThreadLength) < near;
+      EXPECT_TRUE(atTip || atRearTip) << rodThread << " from x " << e.lo[0] << " to " << e.hi[0];
+    }
+    EXPECT_EQ(faces, c.part[6] == '3' ? 2 : 1) << rodThread;
+    EXPECT_NE(model.Step().find("ADVANCED_FACE('" + rodThread + "',"), std::string::npos)
+        << rodThread;
   }
 
   // The pivot hole: its axis meets no material of the body, a line just beside the hole
@@ -408,8 +446,10 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
               1);
   }
   // The head's and cap's ports where the side view shows them: toward the viewer, from below
-  // where the ports are turned. Each is open from outside down to halfway between the rod's
-  // bore and the outside, as wide as its tap drill, with material just beside it.
+  // where the ports are turned. Each is open from outside as deep as its fitting's thread
+  // reaches (a pipe thread's effective length L2 of ASME B1.20.1, eight threads of #10-32),
+  // stopping 0.03 in short of the rod's bore where that is nearer; as wide as its tap drill,
+  // with material just beside it and a bottom before the bore.
   struct Port {
     double x, radius;
     bool turned;
@@ -427,14 +467,21 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
     ports.push_back({side.rearX - cyl.RearPortX, cyl.CapHeight / 2,
                      turnedPorts && (acting == 'D' || acting == 'S')});
   }
-  const double drill = NoteByNumber(0, leaders).starts_with("#10-")   ? 0.159 * d.u()
-                       : NoteByNumber(0, leaders).starts_with("1/8 ") ? 0.339 * d.u()
-                                                                      : 0.4375 * d.u();
+  const std::string portNote =
+      NoteByNumber(0, leaders).empty() ? NoteByNumber(1, leaders) : NoteByNumber(0, leaders);
+  const double drill = portNote.starts_with("#10-")   ? 0.159 * d.u()
+                       : portNote.starts_with("1/8 ") ? 0.339 * d.u()
+                                                      : 0.4375 * d.u();
+  const double thread = portNote.starts_with("#10-")   ? 0.25 * d.u()
+                        : portNote.starts_with("1/8 ") ? 0.2639 * d.u()
+                        : portNote.starts_with("1/4 ") ? 0.4018 * d.u()
+                                                       : 0.4078 * d.u();
+  const double rodBore = (cyl.RodDiameter + 0.01 * d.u()) / 2;
   for (const Port& p : ports) {
     SCOPED_TRACE("port at x " + std::to_string(p.x));
     const gp_Dir out = p.turned ? gp_Dir(0, -1, 0) : gp_Dir(0, 0, 1);
     const gp_Vec across = p.turned ? gp_Vec(0, 0, 1) : gp_Vec(0, 1, 0);
-    const double bottom = ((cyl.RodDiameter + 0.01 * d.u()) / 2 + p.radius) / 2;
+    const double bottom = std::max(p.radius - thread, rodBore + 0.03 * d.u());
     const gp_Pnt axis(p.x, 0, 0);
     const gp_Pnt outside = axis.Translated(gp_Vec(out) * (p.radius + d.u()));
     const double depth = p.radius + d.u() - bottom;
@@ -447,7 +494,9 @@ TEST_P(CylinderSolid, AgreesWithItsDrawing) {
           0);
     }
     // The bottom, and material just outside the drill's edge.
-    EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0, depth + 1e-3), 1)
+    EXPECT_GE(CrossingsBetween(body->shape, outside, out.Reversed(), 0,
+                               p.radius + d.u() - rodBore / 2),
+              1)
         << "the port has no bottom";
     const double beyond = drill / 2 + 0.01 * d.u();
     for (const gp_Vec& off : {gp_Vec(beyond, 0, 0), gp_Vec(-beyond, 0, 0), across * beyond}) {
@@ -538,14 +587,8 @@ TEST(CylinderStep, SameBytesWhateverWasBuiltBefore) {
     kept.emplace_back(drawings.back()->ctx(), drawings.back()->ctx().request);
     EXPECT_FALSE(kept.back().Step().empty());
   }
-  const auto changed =
-      std::filesystem::last_write_time(std::filesystem::path(PISTRA_CATALOG_DIR) / "CYLINFO1.DAT");
-  const std::time_t when =
-      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(changed));
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  // The time the header names is the catalogue's revision date, whatever its files' times.
+  const std::string stamp = RevisionOfFolder(PISTRA_CATALOG_DIR).date + "T00:00:00";
   const std::size_t fileName = first.find("FILE_NAME(");
   ASSERT_NE(fileName, std::string::npos);
   EXPECT_NE(first.find(std::string("'") + stamp + "'", fileName), std::string::npos)
@@ -581,11 +624,12 @@ TEST_P(AccessorySolid, AgreesWithItsDrawing) {
   Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
   ASSERT_EQ(d.checkCode, 0) << c.part;
   const PartModel model(d.ctx(), d.ctx().request);
-  const TopoDS_Shape& shape = model.solid().shape;
   ASSERT_GT(model.Volume(), 0);
   const double tol = kAgreeInches * d.u();
   const tacc& a = *d.ctx().Accessory;
-  const Extents m = ModelExtents(shape);
+  // The accessory itself: a clevis's jam nut, run up against its tapped end, is in none of its
+  // views (see the jam nut's own test).
+  const Extents m = ModelExtents(model.solid().parts.at(0).shape);
 
   // The view at the drawing's origin gives x and y; the view that shows the depth gives z.
   Extents atOrigin, depthView;

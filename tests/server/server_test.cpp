@@ -779,6 +779,34 @@ TEST_F(ServerTest, MatchingEntityTagAnswersNotModified) {
 
 // The two DXF formats are two drawings to a cache: each keeps its own tag, and asking for the
 // entities-only file by name is asking for the default one.
+// The CAD DXF names the sheet it prints on, as `--paper` asks the command line: the units'
+// own sheet by default, the one asked for by `paper=`; the minimal DXF has no header at all.
+TEST_F(ServerTest, CadDxfNamesItsSheet) {
+  Running server(On(catalog));
+  struct Case {
+    const char* query;
+    const char* plimmax;
+  };
+  for (const Case& c : {Case{"", "$PLIMMAX\r\n10\r\n11\r\n20\r\n8.5\r\n"},
+                        Case{"&paper=tabloid", "$PLIMMAX\r\n10\r\n17\r\n20\r\n11\r\n"},
+                        Case{"&units=mm", "$PLIMMAX\r\n10\r\n297\r\n20\r\n210\r\n"},
+                        Case{"&units=mm&paper=a3", "$PLIMMAX\r\n10\r\n420\r\n20\r\n297\r\n"}}) {
+    SCOPED_TRACE(c.query);
+    const auto res =
+        server.Get(std::string("/api/drawing.dxf?pn=1500D01-01A&format=cad") + c.query);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_NE(res->body.find(c.plimmax), std::string::npos);
+  }
+  const auto minimal = server.Get("/api/drawing.dxf?pn=1500D01-01A&paper=a3");
+  ASSERT_TRUE(minimal);
+  ASSERT_EQ(minimal->status, 200);
+  EXPECT_EQ(minimal->body.find("$PLIMMAX"), std::string::npos);
+  const auto bad = server.Get("/api/drawing.dxf?pn=1500D01-01A&format=cad&paper=a5");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
 TEST_F(ServerTest, DxfFormatsHaveTheirOwnTags) {
   Running server(On(catalog));
   const auto plain = server.Get("/api/drawing.dxf?pn=1500D01-01A");
@@ -1416,6 +1444,40 @@ TEST_F(ServerTest, OpenConnectionsAreBounded) {
   const int open = std::stoi(res->body.substr(at + gauge.size()));
   EXPECT_GE(open, 1);
   EXPECT_LE(open, 2);
+}
+
+// Beyond the bound, with every connection being answered, a new client is still answered at
+// once (its connection closed after that answer) rather than left unread: a probe gets its
+// answer while a picture is being built on the only connection there is room for.
+TEST_F(ServerTest, OverloadIsAnsweredNotDropped) {
+  ServerOptions options = On(catalog);
+  options.maxConnections = 1;
+  options.threads = 1;
+  Running server(options);
+  Socket busy(server.port(), 60);
+  ASSERT_TRUE(busy.connected());
+  busy.Send("GET /api/drawing.png?pn=1500D01-01A&size=4096x4096 HTTP/1.1\r\nHost: a\r\n\r\n");
+  // The picture is being built: its connection is being answered, not waiting.
+  httplib::Client watcher("127.0.0.1", server.port());
+  bool building = false;
+  for (int i = 0; i < 600 && !building; ++i) {
+    const auto metrics = watcher.Get("/metrics");
+    building = metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
+    if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(building);
+  for (const char* path : {"/healthz", "/readyz", "/api/check?pn=1500D01-01A"}) {
+    SCOPED_TRACE(path);
+    Socket probe(server.port(), 60);
+    ASSERT_TRUE(probe.connected());
+    probe.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    const std::string answer = probe.ReadAll();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(probe.closedByServer());
+  }
+  const std::string picture = busy.ReadUntil("IEND");
+  EXPECT_TRUE(picture.starts_with("HTTP/1.1 200 OK")) << picture.substr(0, 200);
 }
 
 // A burst of new clients while every worker is busy waits in the kernel's queue: their

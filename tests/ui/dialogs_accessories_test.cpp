@@ -30,11 +30,13 @@ struct AccessoriesDialog : ::testing::Test {
                "M127001 Rod clevis 5-40", "M127006 Rod clevis 5/16-24", "M129003 Pivot mount"}),
         dlg(std::make_unique<Taccess>(lists)) {}
 
-  // A 1500 nose-mount cylinder: rod .5 (clevis 6), nose .3 (mount 4), pivot hole .25 (M129003).
+  // A 1500 nose-mount cylinder: rod .5 (clevis 6), nose .3 with its thread (mount 4), pivot
+  // hole .25 (M129003).
   void LoadCylinder(const std::string& partNumber) {
     rlod record;
     record.RodDiameter = 0.5;
     record.NoseDiameter = 0.3;
+    record.NoseLength = 0.5;
     record.PivotHoleDiameter = 0.25;
     lists.RebuildCylinderList(partNumber, record);
   }

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -347,6 +348,30 @@ TEST_F(PartnumDialog, RefusedPartNumbersShowTheirTextAndKeepTheDialogOpen) {
     EXPECT_EQ(dlg.Edit1->text().toStdString(), r.partNumber) << r.name;
   }
   EXPECT_TRUE(boxes.empty()) << "the Enter page shows its errors only in Panel1";
+}
+
+// The catalogue's longest refusal (error 4, 174 characters) wraps in its panel at the
+// dialog's width: the dialog neither grows past its own width nor pushes its buttons off a
+// screen, and shows the whole text.
+TEST(PartnumDialogPanel, ALongRefusalWrapsAtTheDialogsWidth) {
+  Context ctx{std::filesystem::path(PISTRA_CATALOG_DIR)};
+  test::FakeLengthPrompt prompt;
+  TBtnBottomDlg dlg(ctx, prompt);
+  dlg.PageControl1->setCurrentWidget(dlg.TabSheet2);
+  dlg.show();
+  QApplication::processEvents();
+  const int before = dlg.width();
+  dlg.Edit1->setText("1500D01-01A-77");
+  dlg.OKBtnClick();
+  QApplication::processEvents();
+  const QString text = dlg.Panel1->text();
+  ASSERT_GE(text.size(), 170) << text.toStdString();
+  EXPECT_LE(dlg.width(), before);
+  EXPECT_LE(dlg.minimumSizeHint().width(), before);
+  // Wrapped, not cut: the panel is as tall as the lines of the whole text at its width.
+  EXPECT_TRUE(dlg.Panel1->wordWrap());
+  EXPECT_GE(dlg.Panel1->height(), dlg.Panel1->heightForWidth(dlg.Panel1->width()));
+  EXPECT_LE(dlg.Panel1->geometry().right(), dlg.TabSheet2->width());
 }
 
 TEST_F(PartnumDialog, RefusalOnTheBuildPageAlsoShowsAMessageBox) {

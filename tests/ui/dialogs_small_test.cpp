@@ -1,14 +1,17 @@
 // The length prompt and the ordering-information box.
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <iterator>
 
@@ -81,7 +84,7 @@ TEST(OrderingInformation, ShowsNameVersionAndOrderText) {
   EXPECT_EQ(box.Memo1->toPlainText(),
             QString::fromUtf8("To order:\n\ncall the works – ask for sales"));
   EXPECT_TRUE(box.Memo1->isReadOnly());
-  EXPECT_FALSE(box.Memo1->isEnabled());
+  EXPECT_TRUE(box.Memo1->isEnabled());
   EXPECT_EQ(box.Memo1->alignment(), Qt::AlignCenter);
   EXPECT_EQ(box.size(), QSize(383, 276));
 }
@@ -100,6 +103,31 @@ TEST(OrderingInformation, ShowsTheLinesAsWritten) {
   for (QTextBlock b = box.Memo1->document()->begin(); b.isValid(); b = b.next(), ++blocks)
     EXPECT_EQ(b.blockFormat().alignment(), Qt::AlignCenter) << b.text().toStdString();
   EXPECT_EQ(blocks, 4);
+}
+
+// The shipped text is longer than the box: it scrolls, and its last line can be brought into
+// view; typing changes nothing.
+TEST(OrderingInformation, EveryLineOfTheShippedTextCanBeRead) {
+  DataFolder data(std::filesystem::path(PISTRA_CATALOG_DIR));
+  TAboutBox box(data);
+  box.show();
+  QApplication::processEvents();
+  const QStringList lines = box.Memo1->toPlainText().split('\n');
+  ASSERT_GE(lines.size(), 13);
+  EXPECT_EQ(lines.last(), "Cylinders ship within five working days.");
+  QScrollBar* bar = box.Memo1->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the text fits: nothing to scroll";
+  EXPECT_TRUE(box.Memo1->isEnabled());
+  EXPECT_TRUE(bar->isEnabled());
+  // The user scrolls to the end; the last line lies inside the box.
+  QTest::keyClick(box.Memo1, Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  QTextCursor end(box.Memo1->document());
+  end.movePosition(QTextCursor::End);
+  EXPECT_TRUE(box.Memo1->viewport()->rect().contains(box.Memo1->cursorRect(end)))
+      << "the last line is out of view";
+  QTest::keyClicks(box.Memo1, "typed");
+  EXPECT_EQ(box.Memo1->toPlainText().split('\n'), lines);
 }
 
 TEST(OrderingInformation, ReadsTheFileOnceAndNeedsNone) {

@@ -329,6 +329,26 @@ TEST_F(WindowTest, PartNumberSequenceDrawsAtTheExtentsAndNamesTheWindow) {
   EXPECT_GT(CountColour(screen, qRgb(0, 255, 0)), 500);
 }
 
+// A cylinder whose shape the library lacks is not drawn with lines missing: the window says
+// which file and shape, and shows no half drawing.
+TEST_F(WindowTest, AShapeMissingFromTheLibraryIsReportedNotSkipped) {
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(PISTRA_CATALOG_DIR))
+    fs::copy_file(entry.path(), dir / entry.path().filename());
+  std::string shapes = test::TempDir::ReadFile(dir / "FINAL.QZW");
+  const std::size_t at = shapes.find("\r\nCRMPB\r\n");
+  ASSERT_NE(at, std::string::npos);
+  shapes.replace(at, 9, "\r\nXXXXX\r\n");  // the name line no longer names it
+  test::TempDir::WriteFile(dir / "FINAL.QZW", shapes);
+  Open(dir.path());
+  messages.clear();
+  Draw("0563D01-12A");
+  ASSERT_EQ(messages.size(), 1) << messages.join("\n").toStdString();
+  EXPECT_TRUE(messages[0].contains("FINAL.QZW")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("'CRMPB'")) << messages[0].toStdString();
+  EXPECT_TRUE(List().empty());
+}
+
 TEST_F(WindowTest, CancelledPartNumberChangesNothing) {
   Open();
   QTest::keyClick(window.get(), Qt::Key_A);  // any character key opens the command

@@ -675,7 +675,7 @@ class PageTest(unittest.TestCase):
                                          f"the downloaded {dxf_format} DXF differs from draw's")
         # Every other download is the API's answer for the state shown, in its own format.
         magic = {"dxf": b"", "step": b"ISO-10303", "stl": b"", "glb": b"glTF", "pdf": b"%PDF",
-                 "png": b"\x89PNG", "svg": b"<"}
+                 "png": b"\x89PNG", "svg": b"<", "zip": b"PK\x03\x04"}
         live = self.downloads_live()
         self.assertEqual(sorted(live), sorted(self.downloads_shown()))
         for expected_id in ("dl-step", "dl-stl", "dl-dxf", "dl-dxf-r12", "dl-pdf", "dl-png",
@@ -708,24 +708,27 @@ class PageTest(unittest.TestCase):
         self.wait_for_drawing_of("1500D01-01A")
         self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
         said = json.loads(fetch(self.server.address, "/api/version")[1]).get("can", {})
+        self.assertTrue(said.get("zip"), "the server makes the zip")
         link = self.element("#dl-zip")
-        self.assertEqual(link.is_displayed(), bool(said.get("zip")))
-        # Whether or not this server makes the zip yet, the link is of the part shown.
-        self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            import('/js/features.js').then((m) => {
-              m.features.zip = true;
-              document.getElementById('paper').dispatchEvent(new Event('change'));
-              done();
-            });""")
         self.assertTrue(link.is_displayed())
+        self.assertEqual(link.text, "Download all")
         url = urllib.parse.urlsplit(link.get_attribute("href"))
         self.assertEqual(url.path, "/api/model.zip")
         params = dict(urllib.parse.parse_qsl(url.query))
         self.assertEqual((params.get("pn"), params.get("stroke"), params.get("units")),
                          ("1500D01-01A", "full", "mm"))
         self.assertEqual(link.get_attribute("download"), "1500D01-01A_mm_full.zip")
-        self.assertEqual(link.text, "Download all")
+        # The server names it so too, and each file in it as its own download is named.
+        headers = {}
+        status, body = fetch(self.server.address, url.path + "?" + url.query, headers)
+        self.assertEqual(status, 200, body[:200])
+        self.assertIn('filename="1500D01-01A_mm_full.zip"', headers.get("Content-Disposition", ""))
+        import io
+        import zipfile
+        names = zipfile.ZipFile(io.BytesIO(body)).namelist()
+        self.assertIn("1500D01-01A_mm_full.cad.dxf", names)
+        self.assertIn("1500D01-01A_mm_full.pdf", names)
+        self.assertIn("1500D01-01A_mm_full.step", names)
 
     def test_nothing_of_another_part_number_can_be_downloaded(self):
         self.open("?pn=1500D01-03A")

@@ -49,3 +49,10 @@ ORDER_LINES = [
 ]
 
 SETTINGS_LINES = ["1 1 1", "0", "PRIMARY", "HIDDEN", "DIMS", "0"]
+
+# REVISION.DAT: the day of this edition of the catalogue, YYYY-MM-DD on the first line, which
+# every output names as the catalogue's revision date. Change it with the catalogue.
+REVISION_LINES = [
+    "2026-12-15",
+    "The first line is the date of this edition of the catalogue (YYYY-MM-DD).",
+]

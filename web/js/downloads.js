@@ -79,7 +79,13 @@ export class Downloads {
       },
       { id: "dl-png", ext: "png", url: (s) => api.drawingUrl("png", picture(s)) },
       { id: "dl-svg", ext: "svg", url: (s) => api.drawingUrl("svg", picture(s)) },
-      { id: "dl-zip", ext: "zip", needs: "zip", url: (s) => api.zipUrl(s.params) },
+      {
+        id: "dl-zip",
+        ext: "zip",
+        needs: "zip",
+        paper: true,
+        url: (s) => api.zipUrl({ ...s.params, paper: paper() || null }),
+      },
     ];
     this.paperOf = paper;
     this.source = null;
