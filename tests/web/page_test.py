@@ -515,6 +515,43 @@ class PageTest(unittest.TestCase):
         self.assertTrue(all(o.is_enabled() for o in mount.options))
         self.assertEqual(bore.first_selected_option.get_attribute("value"), "0")
 
+    def test_notes_that_no_longer_apply_go_away_and_words_are_one(self):
+        self.open("?units=mm")
+        bore, mount = Select(self.element("#bore")), Select(self.element("#mount"))
+        bore.select_by_visible_text('1500 - 1 1/2" Bore')
+        mount.select_by_visible_text("D1 - Multiposition Nose Mount")
+        self.wait_for_drawing_of("1500D1-01A-00A")
+        box = self.element("#mid-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("200", Keys.TAB)
+        self.assertIn("mid position", self.element("#stroke-note").text)
+        # Another mount has no mid position: the note about it goes.
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
+        self.assertEqual(self.element("#stroke-note").text, "")
+        self.wait_for_drawing_of("1500D01-")
+        self.wait_for(lambda d: self.query().get("pn", "").startswith("1500D01-"), "checked")
+        box = self.element("#stroke-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("two", Keys.TAB)
+        self.assertIn("in mm", self.element("#stroke-note").text)
+        # Other units: the note that names the old ones goes, the labels follow.
+        self.element("input[name='units'][value='in']").click()
+        self.assertEqual(self.element("#stroke-note").text, "")
+        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (in)")
+        self.element("input[name='units'][value='mm']").click()
+        # Extension lengths read in the page's units.
+        self.element("#rod-ext").click()
+        self.wait_for(lambda d: self.element("#rod-ext-readout").text.endswith(" mm"),
+                      "the rod extension in mm")
+        # One vocabulary: the same words for the mount in the list and in the part's words,
+        # the rod's position as the title block says it.
+        self.wait_for(lambda d: "Double Acting Nose Mount" in self.element("#pn-explained").text,
+                      "the mount in words")
+        self.assertNotIn("D/A", self.element("#pn-explained").text)
+        self.assertEqual(self.element("label:has(input[name='stroke'][value='0'])").text,
+                         "Retracted")
+        self.assertNotIn("Mounts", self.element("label[for='mount']").text)
+
     def test_stroke_typed_in_the_chosen_units(self):
         self.open("?units=mm")
         options = json.loads(fetch(self.server.address, "/api/options")[1])
@@ -928,6 +965,7 @@ class PageTest(unittest.TestCase):
                 "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
             self.assertEqual(self.driver.execute_script(
                 in_view, ["#view", ".downloads a.download"], 390, 844), [])
+            self.assertEqual(self.axe_violations(), [], "axe on a phone")
             order = self.driver.execute_script(
                 "return ['#pn', '#view', '.downloads', '#builder']"
                 ".map((css) => document.querySelector(css).getBoundingClientRect().top)")
