@@ -48,6 +48,7 @@ TEST(WebPage, EveryFileHasItsTypeAndContents) {
     const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
                                                       {".css", "text/css; charset=utf-8"},
                                                       {".js", "text/javascript; charset=utf-8"},
+                                                      {".json", "application/json; charset=utf-8"},
                                                       {".svg", "image/svg+xml"}};
     ASSERT_TRUE(types.contains(extension));
     EXPECT_EQ(type, types.at(extension));
