@@ -22,6 +22,7 @@
 #include "app/cli_batch.h"
 #include "app/cli_handover.h"
 #include "app/cli_jobs.h"
+#include "app/cli_shards.h"
 #include "app/cli_sizing.h"
 #include "app/cli_usage.h"
 #include "data/errors.h"
@@ -77,6 +78,9 @@ constexpr CommandUsage kCommands[] = {
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
+    {"check-shards",
+     "pistra-cli [--data DIR] check-shards FOLDER... (--list LIST | --offered)\n"
+     "                  [batch's --formats and drawing options]\n"},
     // Sizing and selection (app/cli_sizing.h).
     {"sizing",
      "pistra-cli [--data DIR] sizing PART --pressure 80psi [--cycles 30/min] [--tubing 2m,4mm]\n"
@@ -140,6 +144,7 @@ struct Arguments {
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
   bool offered = false, quiet = false;
+  std::vector<std::string> shardFolders;
   SizingArguments sizing;
 };
 
@@ -448,6 +453,31 @@ void Describe(CLI::App& app, Arguments& a) {
 #ifdef PISTRA_WITH_CATALOG_CHECK
   app.add_subcommand("catalog-check", "check the catalogue for everything a drawing needs");
 #endif
+
+  // The folders a batch's shards were drawn into, against the batch drawn whole: the options
+  // that say what the batch drew are batch's own.
+  CLI::App* shards = app.add_subcommand(
+      "check-shards", "check that shards' folders together hold one whole batch, as drawn here");
+  shards->add_option("FOLDER", a.shardFolders, "a shard's --out folder, one for each shard")
+      ->required();
+  shards->add_option("--list", a.list, "the batch's file of part numbers");
+  shards->add_flag("--offered", a.offered, "the batch was of every offered part number");
+  shards->add_option("--formats", a.formats, "the batch's --formats");
+  shards->add_option("--dxf-format", a.dxfFormat, "the batch's --dxf-format")
+      ->check(CLI::IsMember({"minimal", "cad"}));
+  shards->add_option("--jobs", a.jobs, "drawings built at once for the whole batch");
+  shards->add_option("--stroke", a.stroke, "the batch's --stroke")
+      ->check(CLI::IsMember({"0", "mid", "full"}));
+  shards->add_option("--units", a.units, "the batch's --units")->check(CLI::IsMember({"in", "mm"}));
+  shards->add_option("--dxf-dims", a.dxfDims, "the batch's --dxf-dims")
+      ->check(CLI::IsMember({"on", "off"}));
+  shards->add_option("--text-size", a.textSize, "the batch's --text-size");
+  shards->add_option("--size", a.size, "the batch's --size");
+  shards->add_option("--background", a.background, "the batch's --background")
+      ->check(CLI::IsMember({"white", "black"}));
+  shards->add_option("--paper", a.paper, "the batch's --paper")
+      ->check(CLI::IsMember({"a4", "a3", "letter", "tabloid", "fit"}));
+
   DescribeSizing(app, a.sizing);
 }
 
@@ -519,6 +549,16 @@ int Dispatch(const CLI::App& app, const Arguments& a, int argc, char** argv) {
     if (const Handover to = HandoverOf(request.formats); to != Handover::None) return handOver(to);
     PreparePicturesIf(Paints(request.formats));
     return RunBatch(data, request, std::cin, std::cerr);
+  }
+  if (app.got_subcommand("check-shards")) {
+    if (a.list && *a.list == "-") throw UsageError("check-shards reads --list from a file");
+    Arguments batch = a;
+    batch.out = "whole";  // drawn into a scratch folder of its own
+    const BatchRequest request = MakeBatchRequest(batch);
+    if (const Handover to = HandoverOf(request.formats); to != Handover::None) return handOver(to);
+    PreparePicturesIf(Paints(request.formats));
+    std::vector<std::filesystem::path> folders(a.shardFolders.begin(), a.shardFolders.end());
+    return RunShardCheck(data, request, folders, std::cout, std::cerr);
   }
   if (app.got_subcommand("accessories")) {
     return RunAccessories(data, a.accessoriesPart, std::cout, std::cerr);

@@ -24,7 +24,7 @@ for entry in "$@"; do
 
   help=$("$program" --help)
   if [ "$name" = pistra-cli ]; then
-    for command in check draw accessories catalog-check batch; do
+    for command in check draw accessories catalog-check batch check-shards; do
       help+=$'\n'$("$program" "$command" --help 2>/dev/null || true)
     done
   fi
