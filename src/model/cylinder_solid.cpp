@@ -1358,6 +1358,7 @@ std::vector<ConnectionFrame> BodyFrames(const Layout& l) {
   }
   int port = 0;
   for (const PortHole& h : PortHoles(l)) {
+    if (h.cushion) continue;  // the cushion screw's hole is no port
     frames.push_back({"port_" + std::to_string(++port),
                       h.At(h.x, 0, h.square ? h.radius : h.flat), h.Along(), rear});
   }
@@ -1456,7 +1457,8 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   if (body.IsNull()) body = FusedBody(l, r.partNumber);
   product.parts.push_back({"body", "Body: head, tube and cap", Finish::Anodised, body,
                            l.simple ? std::vector<NamedFace>() : BodyThreadFaces(l, body)});
-  product.parts.back().frames = BodyFrames(l);
+  // The simplified model mates as the full one does: the same frames, ports and all.
+  product.parts.back().frames = BodyFrames(full);
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
     product.parts.push_back(
@@ -1464,7 +1466,7 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
          l.simple ? std::vector<NamedFace>() : ThreadFaces(l, rod)});
     // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
     product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
-    product.parts.back().frames = RodFrames(l);
+    product.parts.back().frames = RodFrames(full);
   }
   const TopoDS_Shape pin = PivotPin(l);
   if (!pin.IsNull()) product.parts.push_back({"pin", "Pivot pin", Finish::Steel, pin, {}});

@@ -284,6 +284,12 @@ TEST(CushionScrew, WhereTheDrawingNotesIt) {
     EXPECT_GE(CrossingsBetween(body, below, gp_Dir(0, 1, 0), 0, cyl.HeadHeight - top + 1e-4), 1);
     BRepAlgoAPI_Common overlap(body, screw->shape);
     EXPECT_NEAR(SolidVolume(overlap.Shape()), 0, 1e-12);
+    // Its hole is no port: no port's frame stands on it.
+    for (const ConnectionFrame& f : FindPart(model, "body")->frames) {
+      const bool onTheScrew = std::fabs(f.origin.X() - cyl.FrontPortX) < 1e-6 && f.origin.Y() < 0 &&
+                              f.z.IsParallel(gp_Dir(0, 1, 0), 1e-9);
+      EXPECT_FALSE(onTheScrew) << f.name;
+    }
   }
   Drawn plain(PISTRA_CATALOG_DIR, "1500D01-02A", 0);
   const PartModel model(plain.ctx(), plain.ctx().request);

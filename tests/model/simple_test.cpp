@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,24 @@ TEST_P(SimpleModel, KeepsTheEnvelopeWithAFractionOfTheFaces) {
   }
   // The file says what it is.
   EXPECT_EQ(simple.solid().description, full.solid().description + ", simplified");
+  // The same connection frames, where the full model has them: a designer mates against
+  // either alike.
+  std::vector<std::string> fullFrames, simpleFrames;
+  const auto describe = [](const PartModel& m, std::vector<std::string>& into) {
+    for (const ModelPart& part : m.solid().parts) {
+      for (const ConnectionFrame& f : part.frames) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %s %.9f %.9f %.9f %.6f %.6f %.6f", part.role.c_str(),
+                      f.name.c_str(), f.origin.X(), f.origin.Y(), f.origin.Z(), f.z.X(), f.z.Y(),
+                      f.z.Z());
+        into.push_back(text);
+      }
+    }
+  };
+  describe(full, fullFrames);
+  describe(simple, simpleFrames);
+  EXPECT_FALSE(fullFrames.empty());
+  EXPECT_EQ(simpleFrames, fullFrames);
   const Extents a = ModelExtents(full.solid().shape), b = ModelExtents(simple.solid().shape);
   const double tol = 1e-6 * d.u();
   for (int axis = 0; axis < 3; ++axis) {
