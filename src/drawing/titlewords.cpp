@@ -15,8 +15,9 @@ struct Language {
 };
 
 // German, French and Spanish as a technical drawing of each says it, upper case as the
-// English block is; accented capitals as Windows-1252 bytes (\xC8 È, \xC9 É, \xCD Í,
-// \xD3 Ó, \xDC Ü).
+// English block is; accented capitals as Windows-1252 bytes in octal escapes, which never run
+// on into the letter after them (\300 A grave, \301 A acute, \304 A umlaut, \310 E grave,
+// \311 E acute, \315 I acute, \323 O acute, \326 O umlaut).
 const Language kLanguages[] = {
     {"en",
      {"DIMENSIONS IN INCHES", "DIMENSIONS IN MILLIMETRES", "ROD RETRACTED", "ROD AT MID STROKE",
@@ -25,15 +26,15 @@ const Language kLanguages[] = {
     {"de",
      {"MASSE IN ZOLL", "MASSE IN MILLIMETER", "KOLBENSTANGE EINGEFAHREN",
       "KOLBENSTANGE IN HUBMITTE", "KOLBENSTANGE AUSGEFAHREN", "KATALOGSTAND", "MASSSTAB",
-      "NICHT MASSST\xC4" "BLICH", "DAS TEIL IN WORTEN", "PASSENDES ZUBEH\xD6R", "BESTELLUNG"}},
+      "NICHT MASSST\304BLICH", "DAS TEIL IN WORTEN", "PASSENDES ZUBEH\326R", "BESTELLUNG"}},
     {"fr",
-     {"COTES EN POUCES", "COTES EN MILLIM\xC8TRES", "TIGE RENTR\xC9" "E", "TIGE \xC0 MI-COURSE",
-      "TIGE SORTIE", "R\xC9VISION DU CATALOGUE", "\xC9" "CHELLE", "HORS \xC9" "CHELLE",
-      "LA PI\xC8" "CE EN CLAIR", "ACCESSOIRES COMPATIBLES", "COMMANDE"}},
+     {"COTES EN POUCES", "COTES EN MILLIM\310TRES", "TIGE RENTR\311E", "TIGE \300 MI-COURSE",
+      "TIGE SORTIE", "R\311VISION DU CATALOGUE", "\311CHELLE", "HORS \311CHELLE",
+      "LA PI\310CE EN CLAIR", "ACCESSOIRES COMPATIBLES", "COMMANDE"}},
     {"es",
-     {"COTAS EN PULGADAS", "COTAS EN MIL\xCDMETROS", "V\xC1STAGO RECOGIDO",
-      "V\xC1STAGO A MEDIA CARRERA", "V\xC1STAGO EXTENDIDO", "REVISI\xD3N DEL CAT\xC1LOGO",
-      "ESCALA", "SIN ESCALA", "LA PIEZA EN PALABRAS", "ACCESORIOS COMPATIBLES", "PEDIDOS"}},
+     {"COTAS EN PULGADAS", "COTAS EN MIL\315METROS", "V\301STAGO RECOGIDO",
+      "V\301STAGO A MEDIA CARRERA", "V\301STAGO EXTENDIDO", "REVISI\323N DEL CAT\301LOGO", "ESCALA",
+      "SIN ESCALA", "LA PIEZA EN PALABRAS", "ACCESORIOS COMPATIBLES", "PEDIDOS"}},
 };
 
 const Language& Find(std::string_view code) {
@@ -68,7 +69,8 @@ const char* WordIn(std::string_view language, TitleWord word) {
 
 std::string ScaleIn(std::string_view language, const std::string& english) {
   const std::string scale = WordIn("en", TitleWord::Scale);
-  if (english == WordIn("en", TitleWord::NotToScale)) return WordIn(language, TitleWord::NotToScale);
+  if (english == WordIn("en", TitleWord::NotToScale))
+    return WordIn(language, TitleWord::NotToScale);
   if (english.rfind(scale + ' ', 0) == 0)
     return WordIn(language, TitleWord::Scale) + english.substr(scale.size());
   return english;

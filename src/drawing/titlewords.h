@@ -11,15 +11,15 @@
 namespace pistra {
 
 enum class TitleWord {
-  InchesNote,          // "DIMENSIONS IN INCHES"
-  MillimetresNote,     // "DIMENSIONS IN MILLIMETRES"
-  RodRetracted,        // "ROD RETRACTED"
-  RodAtMidStroke,      // "ROD AT MID STROKE"
-  RodAtFullStroke,     // "ROD AT FULL STROKE"
-  CatalogueRevision,   // "CATALOGUE REVISION", before the revision
-  Scale,               // "SCALE", before the ratio
-  NotToScale,          // "NOT TO SCALE"
-  PartInWords,         // the datasheet's headings
+  InchesNote,         // "DIMENSIONS IN INCHES"
+  MillimetresNote,    // "DIMENSIONS IN MILLIMETRES"
+  RodRetracted,       // "ROD RETRACTED"
+  RodAtMidStroke,     // "ROD AT MID STROKE"
+  RodAtFullStroke,    // "ROD AT FULL STROKE"
+  CatalogueRevision,  // "CATALOGUE REVISION", before the revision
+  Scale,              // "SCALE", before the ratio
+  NotToScale,         // "NOT TO SCALE"
+  PartInWords,        // the datasheet's headings
   AccessoriesThatFit,
   Ordering,
 };

@@ -14,10 +14,12 @@ namespace pistra {
 namespace {
 
 constexpr TitleWord kAll[] = {
-    TitleWord::InchesNote,        TitleWord::MillimetresNote, TitleWord::RodRetracted,
-    TitleWord::RodAtMidStroke,    TitleWord::RodAtFullStroke, TitleWord::CatalogueRevision,
-    TitleWord::Scale,             TitleWord::NotToScale,      TitleWord::PartInWords,
-    TitleWord::AccessoriesThatFit, TitleWord::Ordering,
+    TitleWord::InchesNote,      TitleWord::MillimetresNote,
+    TitleWord::RodRetracted,    TitleWord::RodAtMidStroke,
+    TitleWord::RodAtFullStroke, TitleWord::CatalogueRevision,
+    TitleWord::Scale,           TitleWord::NotToScale,
+    TitleWord::PartInWords,     TitleWord::AccessoriesThatFit,
+    TitleWord::Ordering,
 };
 
 TEST(TitleWords, EveryWordInEveryLanguage) {
@@ -56,7 +58,7 @@ TEST(TitleWords, EveryWordInEveryLanguage) {
 TEST(TitleWords, ScaleLineAndRevisionInTheBlocksLanguage) {
   EXPECT_EQ(ScaleIn("de", "SCALE 1:2"), "MASSSTAB 1:2");
   EXPECT_EQ(ScaleIn("es", "SCALE 10:1"), "ESCALA 10:1");
-  EXPECT_EQ(ScaleIn("fr", kNotToScale), "HORS \xC9" "CHELLE");
+  EXPECT_EQ(ScaleIn("fr", kNotToScale), "HORS \311CHELLE");
   EXPECT_EQ(ScaleIn("en", "SCALE 1:5"), "SCALE 1:5");
   TitleBlock block;
   block.partNumber = "1500D01-01A";

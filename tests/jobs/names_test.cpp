@@ -45,7 +45,7 @@ TEST(SafeName, AnyOtherGetsADistinctNameThatStaysInTheFolder) {
 // Every part of the name in its one place, each left out at its default.
 TEST(FileName, SaysWhatTheFileShowsInOneOrder) {
   const auto parts = [](bool mm, const char* stroke, bool noDims, const char* paper,
-                         bool datasheet) {
+                        bool datasheet) {
     FileNameParts p;
     p.millimetres = mm;
     p.stroke = stroke;
@@ -75,8 +75,7 @@ TEST(FileName, SaysWhatTheFileShowsInOneOrder) {
     EXPECT_EQ(FileName("1500D01-01A", c.parts, c.extension), c.name);
   }
   // A part number that is no safe name keeps its safe form before the choices.
-  EXPECT_EQ(FileName("a/b", parts(true, "", false, "", false), "dxf"),
-            SafeName("a/b") + "_mm.dxf");
+  EXPECT_EQ(FileName("a/b", parts(true, "", false, "", false), "dxf"), SafeName("a/b") + "_mm.dxf");
   EXPECT_EQ(PaperFileName(Paper::Auto), "");
   EXPECT_EQ(PaperFileName(Paper::Letter), "letter");
 }
