@@ -48,7 +48,8 @@ fi
 
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 log=$(mktemp)
-args=(--listen "127.0.0.1:$port")
+# The answer cache off: these runs measure drawings built (the cached ones: -n).
+args=(--listen "127.0.0.1:$port" --cache-size 0)
 [ -n "$threads" ] && args+=(--threads "$threads")
 QT_QPA_PLATFORM=offscreen "$program" --data catalog "${args[@]}" 2>"$log" &
 server=$!

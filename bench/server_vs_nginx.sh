@@ -128,6 +128,7 @@ printf '\n%-28s %10s %10s %8s %8s %8s %12s\n' "repeated answer, 64 conns" "req/s
 for name in dxf check page; do
   read -r srate sp50 sp99 serr sreq scpu < <(run "http://127.0.0.1:$port${routes[$name]}" 64 server)
   read -r nrate np50 np99 nerr nreq ncpu < <(run "http://127.0.0.1:$nport/$name" 64 nginx)
+  if [ "$name" = dxf ]; then ncpu_dxf=$ncpu nreq_dxf=$nreq; fi
   awk -v n="$name" -v sr="$srate" -v s50="$sp50" -v s99="$sp99" -v se="$serr" -v sq="$sreq" -v sc="$scpu" \
       -v nr="$nrate" -v n50="$np50" -v n99="$np99" -v ne="$nerr" -v nq="$nreq" -v nc="$ncpu" 'BEGIN {
     printf "%-28s %10.0f %10s %8.3f %8.3f %8d %12.4f\n", "pistra-server " n, sr, "", s50, s99, se, sc / sq
@@ -151,6 +152,19 @@ used=$(($(cpu_ms $uncached) - before))
 echo
 awk -v used="$used" '{ printf "built DXF answers (cache off): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
   $3, $6, $8, used / $9 }' <<<"$out"
+# The same drawings built in-process (pistra-bench's DrawMix on one thread), to tell the
+# server's own cost per request from the drawing's.
+bench=${PISTRA_BENCH:-build-release/bench/pistra-bench}
+if [ -x "$bench" ]; then
+  inproc=$(taskset -c "$server_cores" "$bench" --benchmark_filter='^DrawMix/real_time/threads:1$' \
+    --benchmark_format=csv 2>/dev/null | awk -F, '/DrawMix/ { printf "%.4f", $4 / 1000 }')
+  nginx_cpu=$(awk -v c="$ncpu_dxf" -v q="$nreq_dxf" 'BEGIN { printf "%.4f", c / q }')
+  awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
+    printf "in-process %.4f cpu ms per drawing: %.4f ms beyond it per request, %.2f times nginx'"'"'s %.4f\n",
+      inproc, s - inproc, (s - inproc) / n, n }' <<<"$out"
+else
+  echo "(no $bench: build it for the in-process cost of the same drawings)"
+fi
 
 # Repeated pictures and models: from the answer cache against built each time, one client
 # (clients asking at once for the same answer would share one build even without the cache).
@@ -162,19 +176,29 @@ for path in "/api/drawing.png?pn=1500D01-01A" "/api/model.step?pn=1500D01-01A"; 
     printf "repeated %s: cached %.0f req/s, built each time %.0f req/s: %.0f times; %d errors\n", p, c, u, c / u, e }'
 done
 
-# The access log's cost on a cheap request: the same check with the log written to a file.
-lport=$(free_port)
+# The access log's cost on a cheap request: two fresh servers alike but for the log (to a file,
+# and off), the same check run on each in turn, twice.
+lport=$(free_port) oport=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
   --listen "127.0.0.1:$lport" --access-log "$work/access.log" 2>>"$work/server.log" &
 logged=$!
-pids+=("$logged")
+QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
+  --listen "127.0.0.1:$oport" --access-log off 2>>"$work/server.log" &
+unlogged=$!
+pids+=("$logged" "$unlogged")
 sleep 1
-read -r _ _ _ _ oreq ocpu < <(run "http://127.0.0.1:$port${routes[check]}" 64 server)
 server_saved=$server
-server=$logged
-read -r _ _ _ _ lreq lcpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
+lq=0 lc=0 oq=0 oc=0
+for _ in 1 2; do
+  server=$logged
+  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
+  lq=$((lq + req)) lc=$((lc + cpu))
+  server=$unlogged
+  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$oport${routes[check]}" 64 server)
+  oq=$((oq + req)) oc=$((oc + cpu))
+done
 server=$server_saved
-awk -v oq="$oreq" -v oc="$ocpu" -v lq="$lreq" -v lc="$lcpu" 'BEGIN {
+awk -v oq="$oq" -v oc="$oc" -v lq="$lq" -v lc="$lc" 'BEGIN {
   printf "access log on a check: %.4f cpu ms/req logged, %.4f not: %+.1f %%\n", lc / lq, oc / oq, (lc / lq - oc / oq) * 100 / (oc / oq) }'
 
 # Many keep-alive connections on a repeated answer: none may be closed on the client (wrk's

@@ -314,6 +314,7 @@ class Batch {
       : request_(request), out_(out), formats_(std::move(formats)), models_(models) {
     for (int i = 0; i < request.jobs; ++i) {
       drawers_.push_back(std::make_unique<jobs::Drawer>(catalog));
+      drawers_.back()->UseLanguage(request.options.language);
     }
   }
 
@@ -362,6 +363,25 @@ class Batch {
     std::string name, bytes;
   };
 
+  // What a file's name says beyond its part number (jobs/names.h): the units drawn, the
+  // stroke position (of a cylinder) and dimensions asked for, and a PDF's paper.
+  jobs::FileNameParts NameParts(const jobs::Drawer& drawer, bool cylinder,
+                                const std::string& extension) const {
+    jobs::FileNameParts parts;
+    parts.millimetres = drawer.drawing().units != 0;
+    const jobs::StrokeChoice stroke =
+        cylinder ? request_.options.stroke : jobs::StrokeChoice::Initial;
+    parts.stroke = stroke == jobs::StrokeChoice::Mid    ? "mid"
+                   : stroke == jobs::StrokeChoice::Full ? "full"
+                                                        : "";
+    const bool model = extension == "step" || extension == "stl" || extension == "glb" ||
+                       extension == "igs" || extension == "3mf" || extension == "obj" ||
+                       extension == "mtl";
+    parts.noDims = !model && request_.options.dxfDims == false;
+    if (extension == "pdf") parts.paper = jobs::PaperFileName(request_.size.paper);
+    return parts;
+  }
+
   void Draw(jobs::Drawer& drawer, const std::string& part, std::size_t entry, Record& record) {
     Row row;
     row.partNumber = part;
@@ -383,10 +403,8 @@ class Batch {
         } else {
           row.kind = checked.drawMode == 'X' ? "accessory" : "cylinder";
           drawer.Build(part, checked, request_.options.stroke);
-          const std::string name = jobs::SafeName(part);
           const auto make = [&](const std::string& extension, auto bytes) {
-            const std::string file =
-                jobs::UnitsFileName(name, drawer.drawing().units, extension);
+            const std::string file = jobs::FileName(part, NameParts(drawer, row.kind == "cylinder", extension), extension);
             const fs::path path = request_.out / file;
             try {
               outputs.push_back({path, file, bytes()});
@@ -422,7 +440,7 @@ class Batch {
             if (models_.obj) {
               // The OBJ names its material file, written beside it.
               const std::string materials =
-                  jobs::UnitsFileName(name, drawer.drawing().units, "mtl");
+                  jobs::FileName(part, NameParts(drawer, row.kind == "cylinder", "mtl"), "mtl");
               std::optional<PartModel::ObjFiles> obj;
               make("obj", [&] {
                 obj.emplace(built().Obj(materials, stlUnit));

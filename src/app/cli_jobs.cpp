@@ -210,6 +210,7 @@ int RunDraw(const std::filesystem::path& data, const DrawRequest& request, std::
   StreamNotifier notifier(err);
   drawer.context().SetNotifier(&notifier);
   drawer.UseSettings(jobs::DrawSettings(drawer.context().data, OptionsOf(request)));
+  drawer.UseLanguage(request.language);
   const TypedCheck checked = drawer.Check(request.partNumber);
   if (checked.code != 0) return Refuse(drawer.context(), checked.code, err);
   // Every target is checked before the build and before any is written, so one bad name

@@ -55,6 +55,7 @@ struct DrawRequest {
     return !step.empty() || !stl.empty() || !glb.empty() || !iges.empty() || !obj.empty() ||
            !threeMf.empty();
   }
+  std::string language = "en";           // of the title block's and datasheet's fixed words
 };
 
 // The material file an OBJ file names, beside it: NAME.mtl for NAME.obj.

@@ -61,7 +61,7 @@ constexpr CommandUsage kCommands[] = {
      "                  [--text-size auto|N]\n"
      "                  [--png FILE] [--svg FILE] [--pdf FILE] [--size WxH]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
-     "                  [--datasheet FILE]\n"
+     "                  [--datasheet FILE] [--lang en|de|fr|es]\n"
      "                  [--step FILE] [--stl FILE] [--glb FILE] [--iges FILE]\n"
      "                  [--obj FILE (and its FILE.mtl)] [--3mf FILE]\n"
      "                  [--detail full|simple]\n"},
@@ -73,7 +73,8 @@ constexpr CommandUsage kCommands[] = {
      "                  [--jobs N] [--shard K/N] [--stroke 0|mid|full] [--units in|mm]\n"
      "                  [--dxf-dims on|off] [--text-size auto|N] [--size WxH] [--offered]\n"
      "                  [--background white|black] [--paper a4|a3|letter|tabloid|fit]\n"
-     "                  [--detail full|simple] [--manifest FILE] [--quiet]\n"},
+     "                  [--detail full|simple] [--manifest FILE] [--quiet]\n"
+     "                  [--lang en|de|fr|es]\n"},
 #ifdef PISTRA_WITH_CATALOG_CHECK
     {"catalog-check", "pistra-cli [--data DIR] catalog-check\n"},
 #endif
@@ -138,6 +139,7 @@ struct Arguments {
   std::string dxf, dxfFormat, stroke, units, dxfDims, textSize, png, svg, pdf, size, step, stl, glb;
   std::string iges, obj, threeMf, detail;
   std::string background, paper, datasheet;
+  std::string lang = "en";  // --lang: the documents' fixed words
   std::optional<std::string> list;
   std::string out, formats = "dxf", shard, manifest;
   std::optional<int> jobs;
@@ -213,6 +215,7 @@ DrawRequest MakeDrawRequest(const Arguments& a) {
     r.dxfFormat = *format;
   }
   r.stroke = ParseStroke(a.stroke);
+  r.language = a.lang;
   if (a.units == "in") r.units = 0;
   if (a.units == "mm") r.units = 1;
   if (a.dxfDims == "on") r.dxfDims = true;
@@ -272,6 +275,7 @@ void ApplyDrawOptions(const Arguments& a, jobs::DrawOptions& o) {
   if (a.units == "mm") o.units = 1;
   if (a.dxfDims == "on") o.dxfDims = true;
   if (a.dxfDims == "off") o.dxfDims = false;
+  o.language = a.lang;
   if (a.textSize == "auto") {
     o.autoText = true;
   } else if (!a.textSize.empty()) {
@@ -407,6 +411,11 @@ void Describe(CLI::App& app, Arguments& a) {
   draw->add_option("--obj", a.obj,
                    "solid model's mesh to write as OBJ, its materials beside it as FILE.mtl; "
                    "millimetres (inches with --units in)");
+  const auto languages = CLI::IsMember({"en", "de", "fr", "es"});
+  draw->add_option("--lang", a.lang,
+                   "language of the title block's and datasheet's fixed words: en (default), de, "
+                   "fr or es")
+      ->check(languages);
 
   CLI::App* accessories =
       app.add_subcommand("accessories", "accessories of a cylinder, or all of them");
@@ -439,6 +448,8 @@ void Describe(CLI::App& app, Arguments& a) {
       ->check(CLI::IsMember({"full", "simple"}));
   batch->add_option("--manifest", a.manifest, "CSV of every entry (default OUT/manifest.csv)");
   batch->add_flag("--quiet", a.quiet, "no progress line");
+  batch->add_option("--lang", a.lang, "language of the title block's fixed words: en, de, fr, es")
+      ->check(languages);
 #ifdef PISTRA_WITH_CATALOG_CHECK
   app.add_subcommand("catalog-check", "check the catalogue for everything a drawing needs");
 #endif

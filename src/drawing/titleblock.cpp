@@ -1,5 +1,7 @@
 #include "drawing/titleblock.h"
 
+#include "drawing/titlewords.h"
+
 #include <algorithm>
 
 namespace pistra {
@@ -42,9 +44,10 @@ TitleLayout LayOutTitleBlock(const TitleBlock& block, const TextWidth& textWidth
   std::vector<Row> source;
   if (!block.maker.empty()) source.push_back({block.maker, 1});
   if (!block.catalogue.empty()) source.push_back({block.catalogue, 1});
-  source.push_back({"CATALOGUE REVISION " + block.revision, 1});
+  source.push_back(
+      {std::string(WordIn(block.language, TitleWord::CatalogueRevision)) + ' ' + block.revision, 1});
   groups.push_back(source);
-  if (!block.scale.empty()) groups.push_back({{block.scale, 1}});
+  if (!block.scale.empty()) groups.push_back({{ScaleIn(block.language, block.scale), 1}});
 
   double widest = 0;
   for (const auto& group : groups) {

@@ -23,6 +23,7 @@ struct TitleBlock {
   std::string catalogue;                 // the catalogue's name
   std::string revision;                  // the catalogue's revision
   std::string scale;                     // "SCALE 1:2", kNotToScale; empty off paper
+  std::string language = "en";           // of the revision and scale words (titlewords.h)
 };
 
 // The block laid out in units of the normal text height, the origin at its lower left corner,

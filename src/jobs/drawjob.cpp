@@ -6,6 +6,7 @@
 #include "data/leaders.h"
 #include "data/errors.h"
 #include "data/revision.h"
+#include "drawing/titlewords.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
 
@@ -104,9 +105,9 @@ TitleBlock Drawer::Title() const {
   if (job.partKind == 'M') {
     const OptionCodes codes = options_ ? *options_ : LoadOptionCodes(ctx_.data);
     block.description = ExplainLines(Explain(job.partNumber, codes));
-    block.rodPosition = job.strokePos == 0   ? "ROD RETRACTED"
-                        : job.midStroke != 0 ? "ROD AT MID STROKE"
-                                             : "ROD AT FULL STROKE";
+    block.rodPosition = WordIn(language_, job.strokePos == 0   ? TitleWord::RodRetracted
+                                          : job.midStroke != 0 ? TitleWord::RodAtMidStroke
+                                                               : TitleWord::RodAtFullStroke);
   } else {
     for (const std::string& entry : LoadAccessoryList(ctx_.data, "ALL")) {
       if (SelectedPartNumber(entry) != job.partNumber) continue;
@@ -115,7 +116,9 @@ TitleBlock Drawer::Title() const {
       break;
     }
   }
-  block.units = ctx_.ItemList.units == 0 ? kInchesNote : kMillimetresNote;
+  block.units = WordIn(language_, ctx_.ItemList.units == 0 ? TitleWord::InchesNote
+                                                            : TitleWord::MillimetresNote);
+  block.language = language_;
   if (ctx_.data.Exists("order.dat")) {
     TextFile order = ctx_.data.Open("order.dat");
     // The title block fits these lines into its box; a line far longer than any box holds
@@ -177,10 +180,6 @@ std::vector<OutputFormat> CoreFormats() {
                        }});
   }
   return formats;
-}
-
-std::string UnitsFileName(const std::string& name, int units, const std::string& extension) {
-  return name + (units == 0 ? "" : "_mm") + "." + extension;
 }
 
 const OutputFormat* FindFormat(const std::vector<OutputFormat>& formats, std::string_view name) {

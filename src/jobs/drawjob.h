@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cylinder/check.h"
@@ -35,6 +36,7 @@ struct DrawOptions {
   std::optional<bool> dxfDims;
   std::optional<double> manualTextSize;  // set: manual text of this size
   bool autoText = false;                 // true: automatic text whatever the settings say
+  std::string language = "en";           // of the documents' fixed words (Drawer::UseLanguage)
 };
 
 // SETTINGS.DAT of the data folder (the defaults without one) with `options` laid over it.
@@ -55,6 +57,9 @@ class Drawer {
 
   // The settings every following drawing is built with.
   void UseSettings(const Settings& settings);
+  // The language of the fixed words of the title block and datasheet that follow ("en",
+  // "de", "fr", "es"; see drawing/titlewords.h).
+  void UseLanguage(std::string language) { language_ = std::move(language); }
   const Settings& settings() const { return settings_; }
 
   // The dialog's check of a typed part number. The option list is read at the first check.
@@ -95,6 +100,7 @@ class Drawer {
   Context ctx_;
   Settings settings_;
   std::optional<OptionCodes> options_;
+  std::string language_ = "en";
   // What the drawing built last was built from.
   struct Built {
     std::string partNumber;
@@ -120,11 +126,6 @@ struct OutputFormat {
   // empty path, the caller names the file) when they cannot be made.
   std::function<std::string(const Drawer& drawer, const PictureSize& size)> make;
 };
-
-// The file name of a part number's output: "1500D01-01A.dxf" in inches, the catalogue's own
-// unit, "1500D01-01A_mm.dxf" in millimetres, so the two never take each other's place.
-// `name` is a safe file name (SafeName), `extension` without its dot.
-std::string UnitsFileName(const std::string& name, int units, const std::string& extension);
 
 // The formats of the core: "dxf" (entities only) and "dxf-cad" (the CAD-ready DXF).
 std::vector<OutputFormat> CoreFormats();

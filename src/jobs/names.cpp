@@ -46,4 +46,33 @@ std::string SafeName(const std::string& partNumber) {
   return name + "_" + hex;
 }
 
+std::string FileName(const std::string& partNumber, const FileNameParts& parts,
+                     std::string_view extension) {
+  std::string name = SafeName(partNumber);
+  if (parts.millimetres) name += "_mm";
+  if (parts.stroke == "mid" || parts.stroke == "full") (name += '_') += parts.stroke;
+  if (parts.noDims) name += "_nodims";
+  if (!parts.paper.empty()) (name += '_') += parts.paper;
+  if (parts.datasheet) name += "_datasheet";
+  return (name += '.') += extension;
+}
+
+std::string_view PaperFileName(Paper paper) {
+  switch (paper) {
+    case Paper::A4:
+      return "a4";
+    case Paper::A3:
+      return "a3";
+    case Paper::Letter:
+      return "letter";
+    case Paper::Tabloid:
+      return "tabloid";
+    case Paper::Fit:
+      return "fit";
+    case Paper::Auto:
+      break;
+  }
+  return "";
+}
+
 }  // namespace pistra::jobs

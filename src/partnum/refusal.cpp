@@ -144,6 +144,14 @@ bool SuffixIsIntroduced(std::string_view partNumber) {
   return next == '\0' || next == '-';
 }
 
+// One of the mount codes of the builder's list ("D01", "D1-"), whatever the bore.
+bool IsMountCode(std::string_view code) {
+  for (std::size_t i = 1; i < kMountItems.size(); ++i) {
+    if (kMountItems[i].substr(0, 3) == code) return true;
+  }
+  return false;
+}
+
 bool HasLowerCase(std::string_view text) {
   for (char c : text) {
     if (c >= 'a' && c <= 'z') return true;
@@ -172,6 +180,10 @@ std::string RefusalDetail(int error, std::string_view partNumber, const OptionCo
         return "the mount code (characters 5 to 7) is cut short: " +
                Shown(Chars(partNumber, 5, 3)) + " has " + std::to_string(partNumber.size() - 4) +
                " of its 3 characters";
+      }
+      if (!IsMountCode(Chars(partNumber, 5, 3))) {
+        return Shown(Chars(partNumber, 5, 3)) + " (characters 5 to 7) is not a mount code of " +
+               "this catalogue";
       }
       return "mount " + Shown(Chars(partNumber, 5, 3)) + " (characters 5 to 7)" +
              ((optionFlags > 0 && (optionFlags & kSidePorts) != 0) ? " with side ports (50)" : "") +

@@ -26,6 +26,8 @@ inline constexpr int kMidBeyondStroke = 14;
 bool LengthsAreCodes(std::string_view partNumber);
 // Whatever follows the lengths (options, extensions) is introduced by a '-'.
 bool SuffixIsIntroduced(std::string_view partNumber);
+// One of the catalogue's mount codes ("D01", "D1-").
+bool IsMountCode(std::string_view code);
 // Catalogue codes are written in capitals.
 bool HasLowerCase(std::string_view text);
 

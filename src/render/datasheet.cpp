@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "drawing/titlewords.h"
 #include "drawing/view.h"
 #include "render/canvas_painter.h"
 #include "render/picture.h"
@@ -104,19 +105,20 @@ void WriteSizing(Column& column, const Datasheet& sheet) {
 }
 
 void WriteColumn(Column& column, const Datasheet& sheet) {
-  column.Heading("THE PART IN WORDS");
+  const std::string& language = sheet.title.language;
+  column.Heading(WordIn(language, TitleWord::PartInWords));
   for (const std::string& line : sheet.words)
     column.Line(line);
   if (sheet.words.empty() && !sheet.title.description.empty()) {
     for (const std::string& line : sheet.title.description)
       column.Line(line);
   }
-  column.Heading("ACCESSORIES THAT FIT");
+  column.Heading(WordIn(language, TitleWord::AccessoriesThatFit));
   if (sheet.accessories.empty()) column.Line("none");
   for (const std::string& entry : sheet.accessories)
     column.Line(entry);
   WriteSizing(column, sheet);
-  column.Heading("ORDERING");
+  column.Heading(WordIn(language, TitleWord::Ordering));
   for (const std::string& line : sheet.ordering)
     column.Line(line);
 }

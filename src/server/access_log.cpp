@@ -43,14 +43,20 @@ void AppendNumber(std::string& out, unsigned long long value) {
 
 AccessLog::AccessLog(std::ostream* out) : out_(out) {
   if (out_ == nullptr) return;
+  gathered_.reserve(kWakeAt * 2);
   writer_ = std::thread([this] {
+    // Two buffers in turn, each keeping its memory: lines are gathered in one while the other
+    // is written.
+    std::string lines;
+    lines.reserve(kWakeAt * 2);
     std::unique_lock lock(mutex_);
     while (!closing_) {
       wake_.wait_for(lock, std::chrono::seconds(1));
-      std::string lines;
       lines.swap(gathered_);
+      woken_ = false;
       lock.unlock();
       if (!lines.empty()) *out_ << lines << std::flush;
+      lines.clear();
       lock.lock();
     }
   });
@@ -68,6 +74,12 @@ AccessLog::~AccessLog() {
 }
 
 std::string AccessLog::Line(const Entry& e, long long unixSeconds) {
+  std::string line;
+  AppendLine(line, e, unixSeconds);
+  return line;
+}
+
+void AccessLog::AppendLine(std::string& line, const Entry& e, long long unixSeconds) {
   // The time is written once a second per thread, not per line.
   thread_local long long stamped = -1;
   thread_local char time[40];
@@ -78,8 +90,6 @@ std::string AccessLog::Line(const Entry& e, long long unixSeconds) {
     std::strftime(time, sizeof time, "%d/%b/%Y:%H:%M:%S +0000", &utc);
     stamped = unixSeconds;
   }
-  std::string line;
-  line.reserve(128 + e.path.size() + e.userAgent.size() + e.referer.size());
   line += e.remote.empty() ? std::string_view("-") : e.remote;
   line += " - - [";
   line += time;
@@ -112,18 +122,25 @@ std::string AccessLog::Line(const Entry& e, long long unixSeconds) {
   line += '.';
   line += static_cast<char>('0' + tenths % 10);
   line += '\n';
-  return line;
 }
 
 void AccessLog::Write(const Entry& entry) {
   if (out_ == nullptr) return;
   const auto now = std::chrono::system_clock::now();
-  const std::string line =
-      Line(entry, std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-  const std::lock_guard lock(mutex_);
-  gathered_ += line;
-  // A flood of requests between two writes keeps no more than a few hundred KB waiting.
-  if (gathered_.size() > (256u << 10)) wake_.notify_one();
+  thread_local std::string line;  // keeps its memory from one request to the next
+  line.clear();
+  AppendLine(line, entry,
+             std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    gathered_ += line;
+    // A flood of requests between two writes keeps no more than a few hundred KB waiting;
+    // the writer is woken once for it, not by every line after.
+    wake = !woken_ && gathered_.size() > kWakeAt;
+    woken_ = woken_ || wake;
+  }
+  if (wake) wake_.notify_one();
 }
 
 void AccessLog::Flush() {

@@ -38,11 +38,15 @@ class AccessLog {
   static std::string Line(const Entry& entry, long long unixSeconds);
 
  private:
+  static constexpr std::size_t kWakeAt = 256u << 10;
+  static void AppendLine(std::string& line, const Entry& entry, long long unixSeconds);
+
   std::ostream* const out_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::string gathered_;
   bool closing_ = false;
+  bool woken_ = false;  // the writer has been woken for a full buffer
   std::thread writer_;
 };
 

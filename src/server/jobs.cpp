@@ -256,6 +256,7 @@ DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) 
   Settings settings = pistra::jobs::DrawSettings(drawer.context().data, options);
   if (params.dims) settings.showDimensions = *params.dims;
   drawer.UseSettings(settings);
+  drawer.UseLanguage(params.lang);
 
   DrawingResult result;
   result.check.partNumber = params.partNumber;

@@ -44,6 +44,7 @@ struct DrawingParams {
   int width = 1600, height = 1000;
   Background background = Background::White;  // of a picture
   Paper paper = Paper::Auto;                   // of a PDF page
+  std::string lang = "en";  // of the title block's and datasheet's fixed words
 };
 
 // A refused part number: the number of its error and the text of erLEADER.DAT.

@@ -23,6 +23,8 @@
 #include "data/errors.h"
 #include "data/format.h"
 #include "jobs/about.h"
+#include "drawing/titlewords.h"
+#include "jobs/names.h"
 #include "partnum/offered.h"
 #include "render/picture.h"
 #include "server/access_log.h"
@@ -259,12 +261,14 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
   // A solid model has neither dimensions nor a picture size.
   const bool model = format == Format::Step || format == Format::Stl || format == Format::Glb;
   const Query query =
-      format == Format::Dxf ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper"})
-      : model               ? Query(req, {"pn", "stroke", "units"})
+      format == Format::Dxf
+          ? Query(req, {"pn", "stroke", "units", "dims", "size", "format", "paper", "lang"})
+      : model ? Query(req, {"pn", "stroke", "units"})
       : format == Format::Pdf
-          ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper"})
-      : format == Format::Datasheet ? Query(req, {"pn", "stroke", "units", "dims", "paper"})
-                                    : Query(req, {"pn", "stroke", "units", "dims", "size", "background"});
+          ? Query(req, {"pn", "stroke", "units", "dims", "size", "background", "paper", "lang"})
+      : format == Format::Datasheet
+          ? Query(req, {"pn", "stroke", "units", "dims", "paper", "lang"})
+          : Query(req, {"pn", "stroke", "units", "dims", "size", "background", "lang"});
   DrawingParams p;
   p.format = format;
   p.partNumber = PartNumberOf(query.Required("pn"));
@@ -287,6 +291,11 @@ DrawingParams ParseDrawing(const httplib::Request& req, Format format) {
                           {"tabloid", Paper::Tabloid},
                           {"fit", Paper::Fit}},
                          "a4, a3, letter, tabloid or fit", Paper::Auto);
+  // The title block's and datasheet's fixed words; the catalogue's texts stay as written.
+  if (const auto lang = query.Get("lang")) {
+    if (!pistra::IsTitleLanguage(*lang)) throw BadParameter{"lang", "takes en, de, fr or es"};
+    p.lang = *lang;
+  }
   if (const auto dxfFormat = query.Get("format")) {
     const std::optional<DxfFormat> chosen = DxfFormatByName(*dxfFormat);
     if (!chosen) throw BadParameter{"format", "takes minimal or cad"};
@@ -330,7 +339,8 @@ std::string DrawingKey(const Snapshot& catalogue, const DrawingParams& p, const 
                           std::to_string(static_cast<int>(p.stroke)) + '\n' +
                           (p.units ? std::to_string(*p.units) : "-") + '\n' +
                           (p.dims ? (*p.dims ? "1" : "0") : "-") + '\n' + std::to_string(p.width) +
-                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat);
+                          'x' + std::to_string(p.height) + '\n' + DxfFormatName(p.dxfFormat) +
+                          '\n' + p.lang;
 }
 
 // The tag names the catalogue's revision, so a cached file says which catalogue it came from.
@@ -360,25 +370,23 @@ bool Matches(const std::string& ifNoneMatch, const std::string& tag) {
   return false;
 }
 
-// A file name the browser offers for saving: the part number with anything but letters,
-// digits, '-', '_' and '.' replaced.
-std::string FileName(const std::string& partNumber, const char* extension) {
-  std::string name;
-  for (const char c : partNumber) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    name += plain ? c : '_';
-  }
-  return name + '.' + extension;
-}
-
-// The name of a download: millimetres say so ("1500D01-01A_mm.dxf"), the catalogue's own
-// inches do not; a datasheet is "1500D01-01A_datasheet.pdf" ("..._mm_datasheet.pdf").
-std::string DownloadName(const DrawingParams& p, int units, const FormatInfo& f) {
-  std::string name = p.partNumber;
-  if (units != 0) name += "_mm";
-  if (f.format == Format::Datasheet) name += "_datasheet";
-  return FileName(name, f.extension);
+// The name of a download, by the rule every file of a part number follows (jobs/names.h):
+// "1500D01-01A_mm_full.cad.dxf", "1500D01-01A_a3_datasheet.pdf".
+// An accessory has no stroke, whatever was asked.
+std::string DownloadName(const DrawingParams& p, const DrawingResult& made, const FormatInfo& f) {
+  pistra::jobs::FileNameParts parts;
+  parts.millimetres = made.units != 0;
+  if (!made.check.accessory)
+    parts.stroke = p.stroke == Stroke::Mid ? "mid" : p.stroke == Stroke::Full ? "full" : "";
+  // A zip holds the drawings too: it says their dimensions and paper.
+  const bool zip = std::string_view(f.extension) == "zip";
+  const bool model = std::string_view(f.route) == "/api/model." && !zip;
+  parts.noDims = !model && p.dims == false;
+  if (f.format == Format::Pdf || f.format == Format::Datasheet || f.format == Format::Dxf || zip)
+    parts.paper = pistra::jobs::PaperFileName(p.paper);
+  parts.datasheet = f.format == Format::Datasheet;
+  const bool cad = f.format == Format::Dxf && p.dxfFormat == DxfFormat::Cad;
+  return pistra::jobs::FileName(p.partNumber, parts, cad ? "cad.dxf" : f.extension);
 }
 
 // --- Building ---------------------------------------------------------------------------------
@@ -797,7 +805,7 @@ struct Server::Impl {
                           {"ETag", tag},
                           {"Content-Disposition",
                            std::string(format.disposition) + "; filename=\"" +
-                               DownloadName(params, drawing.units, format) + '"'}};
+                               DownloadName(params, drawing, format) + '"'}};
         if (coding != Coding::Identity) {
           built->body = Compress(drawing.bytes, coding, Effort::Fast);
           built->headers.emplace_back("Content-Encoding", CodingName(coding));
@@ -833,12 +841,22 @@ struct Server::Impl {
       res.set_header("ETag", tag);
       return;
     }
-    const ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
+    // Each file named as its own download names it (the CAD DXF without a paper, as the
+    // archive's copy is made), the archive by the same rule as the drawings it holds.
+    DrawingResult made;
+    made.check.accessory = jobs.Check(params.partNumber).accessory;
+    ZipAnswer zip = ModelZip(jobs, catalogue, params, [&](Format format, int units) {
       const FormatInfo* f = &kZip;
       for (const FormatInfo& known : kFormats)
         f = known.format == format ? &known : f;
-      return DownloadName(params, units, *f);
+      DrawingParams one = params;
+      one.format = format;
+      if (format == Format::Dxf) one.dxfFormat = DxfFormat::Cad;
+      if (format != Format::Pdf) one.paper = Paper::Auto;
+      made.units = units;
+      return DownloadName(one, made, *f);
     });
+    if (!zip.refusal) zip.fileName = DownloadName(params, made, kZip);
     if (zip.refusal) {
       JsonWriter json;
       WriteRefusal(json, params.partNumber, *zip.refusal);
@@ -947,8 +965,30 @@ struct Server::Impl {
     json.BeginObject().Key("program").String("pistra-server");
     json.Key("version").String(pistra::jobs::ProgramVersion());
     json.Key("commit").String(pistra::jobs::ProgramCommit());
-    json.Key("catalogue").String(catalogue.revision).EndObject();
-    AnswerJson(res, 200, json);
+    json.Key("catalogue").String(catalogue.revision);
+    WriteAbilities(json);
+    AnswerJson(res, 200, json.EndObject());
+  }
+
+  // What the page may offer, said once so that it need not try each route: the model
+  // formats, the datasheet, the papers and backgrounds of the pictures, the zip of all files.
+  static void WriteAbilities(JsonWriter& json) {
+    json.Key("can").BeginObject().Key("models").BeginArray();
+    for (const FormatInfo& f : kFormats) {
+      if (std::string_view(f.route) == "/api/model.") json.String(f.extension);
+    }
+    json.EndArray();
+    json.Key("datasheet").Bool(true);
+    json.Key("papers").BeginArray();
+    for (const char* paper : {"letter", "a4", "a3", "tabloid", "fit"})
+      json.String(paper);
+    json.EndArray();
+    json.Key("backgrounds").BeginArray().String("white").String("black").EndArray();
+    json.Key("languages").BeginArray();
+    for (const std::string_view lang : pistra::TitleLanguages())
+      json.String(std::string(lang));
+    json.EndArray();
+    json.Key("zip").Bool(true).EndObject();
   }
 
   // A file of the page: revalidated by its tag (no-cache), 304 when unchanged.

@@ -1,7 +1,8 @@
-# Writes OUTPUT, a C++ source that holds every file of PAGE_DIR (HTML, CSS, JavaScript, SVG)
-# as bytes, with the path it is served under and its content type.
+# Writes OUTPUT, a C++ source that holds every file of PAGE_DIR (HTML, CSS, JavaScript, SVG,
+# and the JSON of the page's messages) as bytes, with the path it is served under and its
+# content type.
 file(GLOB_RECURSE files RELATIVE ${PAGE_DIR} ${PAGE_DIR}/*.html ${PAGE_DIR}/*.css
-     ${PAGE_DIR}/*.js ${PAGE_DIR}/*.svg)
+     ${PAGE_DIR}/*.js ${PAGE_DIR}/*.svg ${PAGE_DIR}/*.json)
 list(SORT files)
 set(arrays "")
 set(table "")
@@ -24,6 +25,8 @@ foreach(file ${files})
     set(type "text/css; charset=utf-8")
   elseif(file MATCHES "\\.js$")
     set(type "text/javascript; charset=utf-8")
+  elseif(file MATCHES "\\.json$")
+    set(type "application/json; charset=utf-8")
   else()
     set(type "image/svg+xml")
   endif()

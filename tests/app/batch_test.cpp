@@ -216,6 +216,13 @@ TEST(Batch, DxfFormatChoosesTheDxfFile) {
       {"--dxf-format minimal", {"1500D01-01A.dxf", "M127006.dxf"}, false},
       {"--dxf-format cad", {"1500D01-01A.cad.dxf", "M127006.cad.dxf"}, true},
       {"--dxf-format cad --formats dxf,dxf-cad", {"1500D01-01A.cad.dxf", "M127006.cad.dxf"}, true},
+      // The names say what the files show, by the rule the server's downloads follow too; an
+      // accessory has no stroke to name.
+      {"--formats dxf,dxf-cad,pdf --stroke full --units mm --dxf-dims off --paper a3",
+       {"1500D01-01A_mm_full_nodims.dxf", "1500D01-01A_mm_full_nodims.cad.dxf",
+        "1500D01-01A_mm_full_nodims_a3.pdf", "M127006_mm_nodims.dxf", "M127006_mm_nodims.cad.dxf",
+        "M127006_mm_nodims_a3.pdf"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -227,6 +234,7 @@ TEST(Batch, DxfFormatChoosesTheDxfFile) {
       if (name != "manifest.csv") files.insert(name);
     }
     EXPECT_EQ(files, c.files);
+    if (c.files.count("1500D01-01A.dxf") + c.files.count("1500D01-01A.cad.dxf") == 0) continue;
     const std::string bytes = Slurp(out / (c.cad ? "1500D01-01A.cad.dxf" : "1500D01-01A.dxf"));
     if (c.cad) {
       EXPECT_EQ(bytes, Slurp(drawn));

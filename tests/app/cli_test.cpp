@@ -434,7 +434,7 @@ TEST_F(Cli, ARefusalWithoutItsTextKeepsItsNumberAndExitCode) {
       EXPECT_EQ(first, "error 2: part number refused (erLEADER.DAT has no text for this error)\n");
       // check says which characters are wrong whatever erLEADER.DAT holds.
       if (std::string(command).find("check") != std::string::npos) {
-        const std::string at = "  at: mount D09 (characters 5 to 7) is not made in bore 1500\n";
+        const std::string at = "  at: D09 (characters 5 to 7) is not a mount code of this catalogue\n";
         EXPECT_EQ(r.err.compare(first.size(), at.size(), at), 0) << r.err;
         first += at;
       }

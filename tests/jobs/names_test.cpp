@@ -42,5 +42,43 @@ TEST(SafeName, AnyOtherGetsADistinctNameThatStaysInTheFolder) {
     EXPECT_NE(SafeName(n), n);
 }
 
+// Every part of the name in its one place, each left out at its default.
+TEST(FileName, SaysWhatTheFileShowsInOneOrder) {
+  const auto parts = [](bool mm, const char* stroke, bool noDims, const char* paper,
+                        bool datasheet) {
+    FileNameParts p;
+    p.millimetres = mm;
+    p.stroke = stroke;
+    p.noDims = noDims;
+    p.paper = paper;
+    p.datasheet = datasheet;
+    return p;
+  };
+  struct Case {
+    FileNameParts parts;
+    const char* extension;
+    const char* name;
+  };
+  const Case cases[] = {
+      {parts(false, "", false, "", false), "dxf", "1500D01-01A.dxf"},
+      {parts(false, "", false, "", false), "cad.dxf", "1500D01-01A.cad.dxf"},
+      {parts(true, "", false, "", false), "step", "1500D01-01A_mm.step"},
+      {parts(false, "mid", false, "", false), "svg", "1500D01-01A_mid.svg"},
+      {parts(false, "0", false, "", false), "svg", "1500D01-01A.svg"},
+      {parts(false, "", true, "", false), "png", "1500D01-01A_nodims.png"},
+      {parts(false, "", false, "a3", false), "pdf", "1500D01-01A_a3.pdf"},
+      {parts(false, "", false, "", true), "pdf", "1500D01-01A_datasheet.pdf"},
+      {parts(true, "full", true, "tabloid", true), "pdf",
+       "1500D01-01A_mm_full_nodims_tabloid_datasheet.pdf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileName("1500D01-01A", c.parts, c.extension), c.name);
+  }
+  // A part number that is no safe name keeps its safe form before the choices.
+  EXPECT_EQ(FileName("a/b", parts(true, "", false, "", false), "dxf"), SafeName("a/b") + "_mm.dxf");
+  EXPECT_EQ(PaperFileName(Paper::Auto), "");
+  EXPECT_EQ(PaperFileName(Paper::Letter), "letter");
+}
+
 }  // namespace
 }  // namespace pistra::jobs

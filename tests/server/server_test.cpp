@@ -156,7 +156,8 @@ TEST_F(ServerTest, SvgHoldsItsTitleAndNamesItsFile) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   EXPECT_NE(res->body.find(">1500D01-01A<"), std::string::npos);
-  EXPECT_EQ(res->get_header_value("Content-Disposition"), "inline; filename=\"1500D01-01A.svg\"");
+  EXPECT_EQ(res->get_header_value("Content-Disposition"),
+            "inline; filename=\"1500D01-01A_full.svg\"");
   const auto dxf = server.Get("/api/drawing.dxf?pn=1500D01-01A");
   ASSERT_TRUE(dxf);
   EXPECT_EQ(dxf->get_header_value("Content-Disposition"),
@@ -228,10 +229,14 @@ TEST_F(ServerTest, ModelsEqualTheCommandLine) {
     ASSERT_EQ(stlRes->status, 200) << stlRes->body;
     EXPECT_TRUE(stlRes->body == ReadFile(stl)) << "the STL differs from pistra-cli's";
     EXPECT_EQ(stlRes->get_header_value("Content-Type"), "model/stl");
-    // Millimetre files carry the unit in their names.
-    const std::string units = std::string(c.query).find("units=mm") != std::string::npos ? "_mm" : "";
+    // Millimetre files carry the unit in their names, and the rod out its position.
+    const std::string query = c.query;
+    const std::string units = query.find("units=mm") != std::string::npos ? "_mm" : "";
+    const std::string stroke = query.find("stroke=mid") != std::string::npos    ? "_mid"
+                               : query.find("stroke=full") != std::string::npos ? "_full"
+                                                                               : "";
     EXPECT_EQ(stlRes->get_header_value("Content-Disposition"),
-              "attachment; filename=\"" + pn + units + ".stl\"");
+              "attachment; filename=\"" + pn + units + stroke + ".stl\"");
     const auto stepRes = server.Get(std::string("/api/model.step?") + c.query);
     ASSERT_TRUE(stepRes);
     ASSERT_EQ(stepRes->status, 200) << stepRes->body;
@@ -258,6 +263,7 @@ TEST_F(ServerTest, RefusedPartNumberCarriesItsError) {
   const Case cases[] = {
       {"9999D01-01A",    1,  "9999 (characters 1 to 4) is not a bore code of this catalogue"},
       {"0313D05-01A",    2,  "mount D05 (characters 5 to 7) is not made in bore 0313"},
+      {"1500X01-01A",    2,  "X01 (characters 5 to 7) is not a mount code of this catalogue"},
       {"1500D01-0ZZ",    3,  "stroke 0ZZ (characters 9 to 11) is not a length code: character 10, 'Z', is not a digit"},
       {"1500D01-01A-99", 4,  "99 is not an option code of this catalogue"},
       {"1500D01-20A",    9,  "stroke 20A (20 in) is longer than 12A (12 in), the longest stroke of bore 1500 with mount D01"},
@@ -435,9 +441,9 @@ TEST_F(ServerTest, DatasheetNamesThePartAndTheAccessoriesThatFit) {
       {"pn=1500D01-01A", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
        "1224 x 792 pts"},
       {"pn=1500D01-01A&units=mm&stroke=full", "DIMENSIONS IN MILLIMETRES",
-       "1500D01-01A_mm_datasheet.pdf", "1191 x 842 pts (A3)"},
-      {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES", "1500D01-01A_datasheet.pdf",
-       "1191 x 842 pts (A3)"},
+       "1500D01-01A_mm_full_datasheet.pdf", "1191 x 842 pts (A3)"},
+      {"pn=1500D01-01A&paper=a3&dims=off", "DIMENSIONS IN INCHES",
+       "1500D01-01A_nodims_a3_datasheet.pdf", "1191 x 842 pts (A3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -509,6 +515,83 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
   EXPECT_EQ(bad->status, 400) << bad->body;
 }
 
+// lang= puts the title block's and datasheet's fixed words in another language; the
+// catalogue's own texts stay as written, and each language is a drawing of its own (ETag).
+TEST_F(ServerTest, DocumentsInTheLanguageAsked) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"/api/drawing.pdf?pn=1500D01-01A&lang=de",
+       {"MASSE IN ZOLL", "KOLBENSTANGE EINGEFAHREN", "KATALOGSTAND", "MASSSTAB",
+        "D/A Nose Mount"}},
+      {"/api/drawing.pdf?pn=1500D01-01A&units=mm&stroke=full&lang=es",
+       {"COTAS EN MIL\u00cdMETROS", "V\u00c1STAGO EXTENDIDO", "ESCALA"}},
+      {"/api/datasheet.pdf?pn=1500D01-01A&lang=fr",
+       {"COTES EN POUCES", "LA PI\u00c8CE EN CLAIR", "ACCESSOIRES COMPATIBLES", "COMMANDE"}},
+      {"/api/drawing.pdf?pn=1500D01-01A&lang=en", {"DIMENSIONS IN INCHES", "ROD RETRACTED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    const std::string text = Poppler("pdftotext", res->body);
+    // The words as pdftotext prints them, in UTF-8 (the source's accented capitals).
+    for (const std::string& word : c.words) {
+      EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+  }
+  const auto english = server.Get("/api/drawing.svg?pn=1500D01-01A");
+  const auto german = server.Get("/api/drawing.svg?pn=1500D01-01A&lang=de");
+  ASSERT_TRUE(english && german);
+  EXPECT_NE(english->get_header_value("ETag"), german->get_header_value("ETag"));
+  EXPECT_NE(german->body.find("MASSE IN ZOLL"), std::string::npos);
+  for (const char* bad : {"/api/drawing.pdf?pn=1500D01-01A&lang=xx",
+                          "/api/model.stl?pn=1500D01-01A&lang=de"}) {
+    const auto res = server.Get(bad);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+// A download's name says what it shows where that is not the default, in one order:
+// NAME[_mm][_mid|_full][_nodims][_PAPER][_datasheet].EXT, the CAD DXF as NAME.cad.dxf, so that
+// no two different files of a part number are saved under one name.
+TEST_F(ServerTest, DownloadNamesSayWhatTheFileShows) {
+  Running server(On(catalog));
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/api/drawing.dxf?pn=1500D01-04A", "1500D01-04A.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=minimal", "1500D01-04A.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=cad", "1500D01-04A.cad.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&format=cad&stroke=full&units=mm",
+       "1500D01-04A_mm_full.cad.dxf"},
+      {"/api/drawing.dxf?pn=1500D01-04A&stroke=0", "1500D01-04A.dxf"},
+      {"/api/drawing.svg?pn=1500D1-04A-02A&stroke=mid&dims=off", "1500D1-04A-02A_mid_nodims.svg"},
+      {"/api/drawing.png?pn=1500D01-04A&size=320x200&dims=on", "1500D01-04A.png"},
+      {"/api/drawing.pdf?pn=1500D01-04A&units=mm&paper=a3", "1500D01-04A_mm_a3.pdf"},
+      {"/api/drawing.pdf?pn=1500D01-04A&paper=fit&stroke=full", "1500D01-04A_full_fit.pdf"},
+      {"/api/datasheet.pdf?pn=1500D01-04A&paper=letter&units=mm",
+       "1500D01-04A_mm_letter_datasheet.pdf"},
+      {"/api/model.stl?pn=1500D01-04A&stroke=full", "1500D01-04A_full.stl"},
+      {"/api/drawing.dxf?pn=M127006&stroke=full&units=mm", "M127006_mm.dxf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto res = server.Get(c.path);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    const std::string disposition = res->get_header_value("Content-Disposition");
+    EXPECT_EQ(disposition.substr(disposition.find(';')), std::string("; filename=\"") + c.name + '"');
+  }
+}
+
 // Every download of a part in millimetres says so in its name; the catalogue's own inches do
 // not, asked for or not. The two files differ.
 TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
@@ -520,7 +603,7 @@ TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
   };
   const Case cases[] = {
       {"/api/drawing.dxf", "attachment", ".dxf"},
-      {"/api/drawing.dxf?format=cad", "attachment", ".dxf"},
+      {"/api/drawing.dxf?format=cad", "attachment", ".cad.dxf"},
       {"/api/drawing.svg", "inline", ".svg"},
       {"/api/drawing.png?size=320x200", "inline", ".png"},
       {"/api/drawing.pdf", "inline", ".pdf"},
@@ -548,6 +631,56 @@ TEST_F(ServerTest, MillimetreDownloadsSaySoInTheirNames) {
       }
     }
   }
+}
+
+// The page learns from /api/version what the server makes instead of trying each route with a
+// part number it refuses: every model format, paper and background it names is served, and the
+// datasheet when it says so.
+TEST_F(ServerTest, VersionSaysWhatTheServerMakes) {
+  Running server(On(catalog));
+  const auto version = server.Get("/api/version");
+  ASSERT_TRUE(version);
+  ASSERT_EQ(version->status, 200);
+  const std::string& body = version->body;
+  const auto listed = [&](const std::string& key) {
+    std::vector<std::string> names;
+    std::smatch list;
+    const std::regex pattern('"' + key + "\":\\[([^\\]]*)\\]");
+    if (!std::regex_search(body, list, pattern)) return names;
+    const std::string items = list[1].str();
+    const std::regex name("\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), name);
+         it != std::sregex_iterator(); ++it)
+      names.push_back((*it)[1].str());
+    return names;
+  };
+  struct Case {
+    const char* key;
+    std::string (*path)(const std::string& name);
+    std::size_t least;  // what the page needs at the least
+  };
+  for (const Case c :
+       {Case{"models", [](const std::string& n) { return "/api/model." + n + "?pn=0750D01-01A"; }, 3},
+        Case{"papers",
+             [](const std::string& n) { return "/api/drawing.pdf?pn=0750D01-01A&paper=" + n; }, 4},
+        Case{"backgrounds",
+             [](const std::string& n) {
+               return "/api/drawing.png?pn=0750D01-01A&size=200x150&background=" + n;
+             },
+             2}}) {
+    SCOPED_TRACE(c.key);
+    const std::vector<std::string> names = listed(c.key);
+    EXPECT_GE(names.size(), c.least) << body;
+    for (const std::string& name : names) {
+      const auto res = server.Get(c.path(name));
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200) << name << ": " << res->body.substr(0, 200);
+    }
+  }
+  ASSERT_NE(body.find("\"datasheet\":true"), std::string::npos) << body;
+  const auto sheet = server.Get("/api/datasheet.pdf?pn=0750D01-01A");
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->status, 200);
 }
 
 // Every document the server makes names the catalogue it came from: the PDF's and the

@@ -81,9 +81,11 @@ TEST_F(ModelZip, HoldsEachSingleDownloadUnderItsName) {
     const char* zipName;
   };
   const Case cases[] = {
+      // The archive is named by the rule of every download, as the drawings it holds show.
       {"pn=1500D02-02A", "1500D02-02A.zip"},
-      {"pn=1500D01-01A&stroke=full&units=mm&dims=off&paper=a3", "1500D01-01A_mm.zip"},
-      {"pn=M127006&units=in&paper=letter", "M127006.zip"},
+      {"pn=1500D01-01A&stroke=full&units=mm&dims=off&paper=a3",
+       "1500D01-01A_mm_full_nodims_a3.zip"},
+      {"pn=M127006&units=in&paper=letter&stroke=full", "M127006_letter.zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

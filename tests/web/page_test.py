@@ -96,10 +96,13 @@ def title_in_dxf(pn, units):
     raise RuntimeError(f"no title {pn} in the DXF")
 
 
-def fetch(address, path):
-    """Status and bytes of a GET the test makes itself."""
+def fetch(address, path, headers=None):
+    """Status and bytes of a GET the test makes itself (and its headers, when a dict is given
+    to fill)."""
     try:
         with urllib.request.urlopen(address + path, timeout=WAIT) as answer:
+            if headers is not None:
+                headers.update(answer.headers.items())
             return answer.status, answer.read()
     except urllib.error.HTTPError as error:
         return error.code, error.read()
@@ -112,11 +115,6 @@ def pdf_pages(data):
         info = subprocess.run(["pdfinfo", f.name], capture_output=True, check=True, timeout=60)
     return int(re.search(rb"Pages:\s+(\d+)", info.stdout).group(1))
 
-
-# The page asks the server once which routes and parameters it has, with a part number it
-# refuses at once; the browser reports the refusals and the unknown ones as failed loads.
-PROBE = re.compile(r"/api/(model\.glb|datasheet\.pdf|drawing\.(pdf|png))\?pn=0(&\S*)? - "
-                   r"Failed to load resource: the server responded with a status of (400|404|422)")
 
 def box_glb():
     """A GLB of two boxes, "body" and "rod": the least a model viewer must show."""
@@ -163,6 +161,30 @@ MODEL_PIXELS = """
       if (Math.abs(data[i] - 0xf4) + Math.abs(data[i + 1] - 0xf6) + Math.abs(data[i + 2] - 0xf8) > 30) ++drawn;
     }
     return [drawn, c.width * c.height];"""
+
+# Where the 3-D view's drawn pixels lie: their bounding box as fractions of the canvas, and
+# how many drawn pixels touch its outermost two rows and columns (a part cut by the view's
+# edge draws there).
+MODEL_FRAME = """
+    const c = document.querySelector('#model canvas');
+    const probe = document.createElement('canvas');
+    probe.width = c.width;
+    probe.height = c.height;
+    const g = probe.getContext('2d');
+    g.drawImage(c, 0, 0);
+    const data = g.getImageData(0, 0, c.width, c.height).data;
+    let left = c.width, right = -1, top = c.height, bottom = -1, edge = 0;
+    for (let y = 0; y < c.height; ++y) {
+      for (let x = 0; x < c.width; ++x) {
+        const i = 4 * (y * c.width + x);
+        if (Math.abs(data[i] - 0xf4) + Math.abs(data[i + 1] - 0xf6) + Math.abs(data[i + 2] - 0xf8) <= 30) continue;
+        left = Math.min(left, x); right = Math.max(right, x);
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+        if (x < 2 || y < 2 || x >= c.width - 2 || y >= c.height - 2) ++edge;
+      }
+    }
+    if (right < 0) return null;
+    return {across: (right - left + 1) / c.width, up: (bottom - top + 1) / c.height, edge};"""
 
 # The world-space centre of the model's node named as its rod ("<part number> rod", blanks
 # made underscores by the loader), and the model's largest extent.
@@ -230,8 +252,9 @@ class PageTest(unittest.TestCase):
         self.driver.get_log("browser")  # start each test with an empty console
 
     def tearDown(self):
-        errors = [e for e in self.driver.get_log("browser")
-                  if e["level"] == "SEVERE" and not PROBE.search(e["message"])]
+        # The page learns what the server makes from /api/version: no request it sends is
+        # refused, so the console shows no failed load at all.
+        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
         self.assertEqual(errors, [], "the browser console shows errors")
 
     # --- helpers ---
@@ -346,7 +369,8 @@ class PageTest(unittest.TestCase):
         self.type_part_number("1500D01 01A")
         self.wait_for(lambda d: "no blanks" in self.status(), "the blank refused")
         self.assertFalse(self.element("#pn-detail").is_displayed())
-        for pn in ("9999D01-01A", "1500D13-01A", "1500D01-99A", "1500D01-01A-7Z", "1500D01-01A-77"):
+        for pn in ("9999D01-01A", "1500D13-01A", "1500X01-01A", "1500D01-99A", "1500D01-01A-7Z",
+                   "1500D01-01A-77"):
             with self.subTest(pn=pn):
                 checked = cli("check", pn)
                 self.assertEqual(checked.returncode, 1, checked.stdout)
@@ -363,6 +387,10 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.element("#pn-status").get_attribute("data-kind"), "error")
                 self.wait_for(lambda d: self.element("#pn-detail").text == detail,
                               f"which characters of {pn} are wrong")
+                if pn == "1500X01-01A":
+                    # The catalogue's text speaks of the bore; the line under it says more.
+                    self.assertEqual(detail, "X01 (characters 5 to 7) is not a mount code of "
+                                             "this catalogue")
         self.assertIn("77 is not an option code", self.element("#pn-detail").text)
         # An accepted part number shows no such line.
         self.type_part_number("1500D01-01A")
@@ -426,7 +454,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.element("#built-pn").text, "1500D01-02I-1201A00I")
         self.wait_for_drawing_of("1500D01-02I-1201A00I")
         # The multiposition mount shows its mid position.
-        mount.select_by_visible_text("D1- - Multiposition Nose Mount")
+        mount.select_by_visible_text("D1 - Multiposition Nose Mount")
         self.assertTrue(self.element("#mid-bar").is_displayed())
         self.set_range("#stroke-bar", 64)
         self.set_range("#mid-bar", 32)
@@ -455,6 +483,75 @@ class PageTest(unittest.TestCase):
         self.assertFalse(bumpers.is_enabled())
         self.assertRegex(self.element("#built-pn").text, r"^1500D01-\d\d[A-P]-02$")
 
+    def test_greyed_out_choices_say_why_and_offer_the_change(self):
+        self.open()
+        bore, mount = Select(self.element("#bore")), Select(self.element("#mount"))
+        bore.select_by_visible_text('1500 - 1 1/2" Bore')
+        why = self.element("#builder-why")
+        self.assertIn('1 1/2" Bore', why.text)
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
+        # Viton excludes Bumpers: the greyed box says so, and the offer takes Viton back out.
+        self.element("#option-boxes input[value='2']").click()
+        # The builder's check follows and sets the lists anew: look once it is drawn.
+        self.wait_for_drawing_of("1500D01-01A-02")
+        bumpers = self.element("#option-boxes input[value='1']")
+        self.assertFalse(bumpers.is_enabled())
+        label = bumpers.find_element(By.XPATH, "..")
+        self.assertIn("not with 02", label.text)
+        offer = self.element("#builder-why button[data-uncheck='2']")
+        self.assertIn("02", offer.text)
+        self.assertEqual(self.axe_violations(), [])
+        offer.click()
+        self.assertEqual(self.element("#built-pn").text, "1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.wait_for(lambda d: self.query().get("pn") == "1500D01-01A", "checked")
+        bumpers = self.element("#option-boxes input[value='1']")
+        self.assertTrue(bumpers.is_enabled())
+        self.assertFalse(self.element("#option-boxes input[value='2']").is_selected())
+        self.assertNotIn("not with", bumpers.find_element(By.XPATH, "..").text)
+        # The bore greys out mounts: the offer clears the bore and every mount is there again.
+        self.assertTrue(any(not o.is_enabled() for o in mount.options))
+        self.element("#builder-why button[data-clear='bore']").click()
+        self.assertTrue(all(o.is_enabled() for o in mount.options))
+        self.assertEqual(bore.first_selected_option.get_attribute("value"), "0")
+
+    def test_notes_that_no_longer_apply_go_away_and_words_are_one(self):
+        self.open("?units=mm")
+        bore, mount = Select(self.element("#bore")), Select(self.element("#mount"))
+        bore.select_by_visible_text('1500 - 1 1/2" Bore')
+        mount.select_by_visible_text("D1 - Multiposition Nose Mount")
+        self.wait_for_drawing_of("1500D1-01A-00A")
+        box = self.element("#mid-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("200", Keys.TAB)
+        self.assertIn("mid position", self.element("#stroke-note").text)
+        # Another mount has no mid position: the note about it goes.
+        mount.select_by_visible_text("D01 - Double Acting Nose Mount")
+        self.assertEqual(self.element("#stroke-note").text, "")
+        self.wait_for_drawing_of("1500D01-")
+        self.wait_for(lambda d: self.query().get("pn", "").startswith("1500D01-"), "checked")
+        box = self.element("#stroke-len")
+        box.send_keys(Keys.CONTROL, "a")
+        box.send_keys("two", Keys.TAB)
+        self.assertIn("in mm", self.element("#stroke-note").text)
+        # Other units: the note that names the old ones goes, the labels follow.
+        self.element("input[name='units'][value='in']").click()
+        self.assertEqual(self.element("#stroke-note").text, "")
+        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (in)")
+        self.element("input[name='units'][value='mm']").click()
+        # Extension lengths read in the page's units.
+        self.element("#rod-ext").click()
+        self.wait_for(lambda d: self.element("#rod-ext-readout").text.endswith(" mm"),
+                      "the rod extension in mm")
+        # One vocabulary: the same words for the mount in the list and in the part's words,
+        # the rod's position as the title block says it.
+        self.wait_for(lambda d: "Double Acting Nose Mount" in self.element("#pn-explained").text,
+                      "the mount in words")
+        self.assertNotIn("D/A", self.element("#pn-explained").text)
+        self.assertEqual(self.element("label:has(input[name='stroke'][value='0'])").text,
+                         "Retracted")
+        self.assertNotIn("Mounts", self.element("label[for='mount']").text)
+
     def test_stroke_typed_in_the_chosen_units(self):
         self.open("?units=mm")
         options = json.loads(fetch(self.server.address, "/api/options")[1])
@@ -466,7 +563,7 @@ class PageTest(unittest.TestCase):
         Select(self.element("#bore")).select_by_visible_text('1500 - 1 1/2" Bore')
         Select(self.element("#mount")).select_by_visible_text("D01 - Double Acting Nose Mount")
         self.wait_for_drawing_of("1500D01-01A")
-        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke in mm")
+        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (mm)")
         self.assertIn(f"{longest:02d}A = {longest:.3f} in ({mm_text(longest * 16)} mm)",
                       self.element("#stroke-max").text)
 
@@ -475,8 +572,11 @@ class PageTest(unittest.TestCase):
             whole = int(inches)
             return f"{whole:02d}" + chr(ord("A") + round((inches - whole) * 16))
 
+        # Inch users type fractions, as inches whatever the page's units.
         for typed, inches, exact in (("150", 150 / 25.4, False), ("50.8", 2.0, True),
-                                     ("2 1/2", None, None), ("3 in", 3.0, True)):
+                                     ("2 7/16", 2 + 7 / 16, True), ("2-7/16", 2 + 7 / 16, True),
+                                     ("2 1/5", 2 + 1 / 5, False), ("two", None, None),
+                                     ("3 in", 3.0, True)):
             with self.subTest(typed=typed):
                 box = self.element("#stroke-len")
                 box.send_keys(Keys.CONTROL, "a")
@@ -593,13 +693,15 @@ class PageTest(unittest.TestCase):
         self.open("?pn=1500D01-01A&stroke=full&units=mm")
         self.wait_for_drawing_of("1500D01-01A")
         self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
-        # Both kinds of DXF are the bytes draw writes for the same choices.
-        for link, dxf_format in (("#dl-dxf", "cad"), ("#dl-dxf-r12", "minimal")):
+        # Both kinds of DXF are the bytes draw writes for the same choices, saved under names
+        # of their own that say the units and the stroke.
+        for link, dxf_format, saved in (("#dl-dxf", "cad", "1500D01-01A_mm_full.cad.dxf"),
+                                        ("#dl-dxf-r12", "minimal", "1500D01-01A_mm_full.dxf")):
             with self.subTest(dxf=dxf_format):
                 self.empty_downloads()
                 self.element(link).click()
                 target = self.downloaded(".dxf")
-                self.assertTrue(os.path.basename(target).startswith("1500D01-01A"), target)
+                self.assertEqual(os.path.basename(target), saved)
                 with tempfile.TemporaryDirectory() as folder:
                     expected = os.path.join(folder, "expected.dxf")
                     made = cli("draw", "1500D01-01A", "--dxf", expected, "--stroke", "full",
@@ -610,7 +712,7 @@ class PageTest(unittest.TestCase):
                                          f"the downloaded {dxf_format} DXF differs from draw's")
         # Every other download is the API's answer for the state shown, in its own format.
         magic = {"dxf": b"", "step": b"ISO-10303", "stl": b"", "glb": b"glTF", "pdf": b"%PDF",
-                 "png": b"\x89PNG", "svg": b"<"}
+                 "png": b"\x89PNG", "svg": b"<", "zip": b"PK\x03\x04"}
         live = self.downloads_live()
         self.assertEqual(sorted(live), sorted(self.downloads_shown()))
         for expected_id in ("dl-step", "dl-stl", "dl-dxf", "dl-dxf-r12", "dl-pdf", "dl-png",
@@ -626,13 +728,44 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(params.get("units"), "mm")
                 if url.path.startswith("/api/drawing.") and url.path != "/api/drawing.dxf":
                     self.assertNotIn("dims", params)  # the catalogue's own choice, as shown
-                status, body = fetch(self.server.address, href)
+                headers = {}
+                status, body = fetch(self.server.address, href, headers)
                 self.assertEqual(status, 200, body[:200])
                 ext = url.path.rsplit(".", 1)[1]
                 self.assertTrue(body.startswith(magic[ext]), body[:40])
+                # The page's name for the file is the server's, by the one rule of names.
                 name = self.element("#" + link).get_attribute("download")
-                self.assertTrue(name.startswith("1500D01-01A_mm") and name.endswith("." + ext),
+                self.assertTrue(name.startswith("1500D01-01A_mm_full") and name.endswith("." + ext),
                                 name)
+                self.assertEqual(re.search(r'filename="([^"]+)"',
+                                           headers.get("Content-Disposition", "")).group(1), name)
+
+    def test_download_all_is_one_zip_of_what_is_shown(self):
+        self.open("?pn=1500D01-01A&stroke=full&units=mm")
+        self.wait_for_drawing_of("1500D01-01A")
+        self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+        said = json.loads(fetch(self.server.address, "/api/version")[1]).get("can", {})
+        self.assertTrue(said.get("zip"), "the server makes the zip")
+        link = self.element("#dl-zip")
+        self.assertTrue(link.is_displayed())
+        self.assertEqual(link.text, "Download all")
+        url = urllib.parse.urlsplit(link.get_attribute("href"))
+        self.assertEqual(url.path, "/api/model.zip")
+        params = dict(urllib.parse.parse_qsl(url.query))
+        self.assertEqual((params.get("pn"), params.get("stroke"), params.get("units")),
+                         ("1500D01-01A", "full", "mm"))
+        self.assertEqual(link.get_attribute("download"), "1500D01-01A_mm_full.zip")
+        # The server names it so too, and each file in it as its own download is named.
+        headers = {}
+        status, body = fetch(self.server.address, url.path + "?" + url.query, headers)
+        self.assertEqual(status, 200, body[:200])
+        self.assertIn('filename="1500D01-01A_mm_full.zip"', headers.get("Content-Disposition", ""))
+        import io
+        import zipfile
+        names = zipfile.ZipFile(io.BytesIO(body)).namelist()
+        self.assertIn("1500D01-01A_mm_full.cad.dxf", names)
+        self.assertIn("1500D01-01A_mm_full.pdf", names)
+        self.assertIn("1500D01-01A_mm_full.step", names)
 
     def test_nothing_of_another_part_number_can_be_downloaded(self):
         self.open("?pn=1500D01-03A")
@@ -719,6 +852,262 @@ class PageTest(unittest.TestCase):
         self.element("#model-fit").click()
         drawn, total = self.model_pixels()
         self.assertGreater(drawn, total * 0.02)
+
+    def assert_framed(self, what):
+        """The whole part is inside the 3-D view and spans at least 60 % of it one way."""
+        frame = self.driver.execute_script(MODEL_FRAME)
+        self.assertIsNotNone(frame, f"{what}: the 3-D view is blank")
+        self.assertEqual(frame["edge"], 0, f"{what}: the part runs out of the view ({frame})")
+        self.assertGreaterEqual(max(frame["across"], frame["up"]), 0.6,
+                                f"{what}: the part is small in the view ({frame})")
+
+    def camera(self):
+        return self.driver.execute_script(
+            "const c = document.getElementById('model').modelView.three.camera;"
+            "return [c.position.x, c.position.y, c.position.z];")
+
+    def test_model_frames_the_whole_part_after_every_change(self):
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D1-04A-02A")
+        if status == 404:
+            self.skipTest("this server makes no GLB models")
+        self.driver.set_script_timeout(4 * WAIT)
+        self.addCleanup(self.driver.set_script_timeout, WAIT)
+        self.open("?pn=1500D1-16A-02A&stroke=0")
+        self.wait_for_drawing_of("1500D1-16A-02A")
+        slow = WebDriverWait(self.driver, 4 * WAIT, poll_frequency=0.2)
+        slow.until(self.model_loaded("stroke=0"))
+        self.assert_framed("retracted")
+        # Every stroke position frames the part anew: the rod out at full stroke stays in view.
+        for stroke in ("full", "mid", "0", "full"):
+            with self.subTest(stroke=stroke):
+                self.element(f"input[name='stroke'][value='{stroke}']").click()
+                slow.until(self.model_loaded(f"stroke={stroke}"))
+                self.assert_framed(stroke)
+        # The standard views, each of the whole part.
+        for button, looking in (("#model-front", (0, 0, 1)), ("#model-top", (0, 1, 0)),
+                                ("#model-side", (1, 0, 0)), ("#model-iso", None)):
+            with self.subTest(view=button):
+                self.element(button).click()
+                self.assert_framed(button)
+                if looking:
+                    direction = self.driver.execute_script(
+                        "const v = document.getElementById('model').modelView.three;"
+                        "const d = v.camera.position.clone().sub(v.controls.target).normalize();"
+                        "return [d.x, d.y, d.z];")
+                    for got, wanted in zip(direction, looking):
+                        self.assertAlmostEqual(got, wanted, delta=0.02)
+        # A camera the user moved stays where the user put it through a stroke change ...
+        model = self.element("#model")
+        ActionChains(self.driver).move_to_element(model).click_and_hold().move_by_offset(
+            60, 20).release().perform()
+        ActionChains(self.driver).scroll_from_origin(
+            ScrollOrigin.from_element(model, 0, 0), 0, -600).perform()
+        moved = self.camera()
+        self.element("input[name='stroke'][value='0']").click()
+        slow.until(self.model_loaded("stroke=0"))
+        self.assertEqual(self.camera(), moved)
+        # ... until the focused view is fitted by its key.
+        model.send_keys("0")
+        self.assertNotEqual(self.camera(), moved)
+        self.assert_framed("fitted by the key 0")
+
+    def test_first_screen_holds_the_part_drawing_model_and_downloads(self):
+        status, _ = fetch(self.server.address, "/api/model.glb?pn=1500D1-04A-02A")
+        with_model = status == 200
+        in_view = """
+            const [ids, width, height] = arguments;
+            const out = [];
+            for (const css of ids) {
+              for (const e of document.querySelectorAll(css)) {
+                if (!e.getClientRects().length) continue;
+                const r = e.getBoundingClientRect();
+                if (r.top < 0 || r.left < 0 || r.bottom > height || r.right > width)
+                  out.push(css + (e.id ? '#' + e.id : '') + ' ' + [r.left, r.top, r.right, r.bottom].map(Math.round));
+              }
+            }
+            return out;"""
+        wanted = ["#pn", "#pn-explained", "#view", ".downloads a.download", "#print"]
+        if with_model:
+            wanted += ["#model", ".model-tools button"]
+        self.driver.set_window_size(1280, 900)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            self.open("?pn=1500D1-04A-02A&stroke=mid")
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+            self.assertTrue(self.element("#pn-explained").is_displayed())
+            self.assertEqual(self.driver.execute_script(in_view, wanted + [".find a"], 1280, 800),
+                             [])
+            self.assertGreaterEqual(self.element("#view").rect["height"], 400)
+            # The panels beside them: the lettered dimension table begins on this screen,
+            # under the downloads, and the link to "Find a cylinder" is in view.
+            self.wait_for(lambda d: d.execute_script(
+                "return document.querySelectorAll('#dim-table tbody tr').length") > 0, "a table")
+            self.assertLess(self.driver.execute_script(
+                "return document.getElementById('dim-table').getBoundingClientRect().top"), 800)
+            self.assertGreater(self.driver.execute_script(
+                "return document.getElementById('sizing').getBoundingClientRect().top"),
+                self.driver.execute_script(
+                    "return document.querySelector('.downloads').getBoundingClientRect().bottom"))
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        # On a phone the drawing and its downloads come next, in one screen once scrolled to.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True})
+        try:
+            self.open()
+            self.type_part_number("1500D1-04A-02A")
+            self.element("#pn").send_keys(Keys.ENTER)
+            self.wait_for_drawing_of("1500D1-04A-02A")
+            self.wait_for(lambda d: "dl-dxf" in self.downloads_live(), "downloads on")
+            self.driver.execute_script(
+                "document.getElementById('drawing-panel').scrollIntoView({block: 'start'})")
+            self.assertEqual(self.driver.execute_script(
+                in_view, ["#view", ".downloads a.download"], 390, 844), [])
+            self.assertEqual(self.axe_violations(), [], "axe on a phone")
+            order = self.driver.execute_script(
+                "return ['#pn', '#view', '.downloads', '#builder']"
+                ".map((css) => document.querySelector(css).getBoundingClientRect().top)")
+            self.assertEqual(order, sorted(order), "part number, drawing, downloads, builder")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_title_and_header_name_the_maker(self):
+        self.open("?pn=1500D01-01A")
+        self.wait_for_drawing_of("1500D01-01A")
+        with open(os.path.join(ARGS.catalog, "order.dat"), "rb") as f:
+            maker, catalogue = [line.decode("cp1252").strip() for line in f.read().splitlines()[:2]]
+        self.wait_for(lambda d: self.element("header h1").text == maker, "the maker in the header")
+        self.assertIn(catalogue, self.element("header").text)
+        self.assertEqual(self.driver.title, f"1500D01-01A – {maker}")
+        self.assertNotIn("Pistra", self.element("header").text)
+        version = json.loads(fetch(self.server.address, "/api/version")[1])
+        self.wait_for(lambda d: version["catalogue"] in self.element("footer").text, "the footer")
+        self.assertIn("Pistra", self.element("footer").text)
+        self.assertIn(version["version"], self.element("footer").text)
+
+    def messages(self, lang):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web",
+                               "messages", f"{lang}.json"), encoding="utf-8") as f:
+            return json.load(f)
+
+    def test_each_language_labels_the_page(self):
+        english = self.messages("en")
+        for lang in ("en", "de", "fr", "es"):
+            with self.subTest(lang=lang):
+                words = self.messages(lang)
+                self.open(f"?pn=1500D01-04A&lang={lang}")
+                self.wait_for_drawing_of("1500D01-04A")
+                self.wait_for(lambda d: self.element("#pn-status").text
+                              == words["pn.cylinder"].replace("{pn}", "1500D01-04A"),
+                              f"the status in {lang}")
+                self.assertEqual(self.driver.execute_script("return document.documentElement.lang"),
+                                 lang)
+                self.assertEqual(Select(self.element("#lang")).first_selected_option
+                                 .get_attribute("value"), lang)
+                for css, name in (("#pn-heading", "pn.heading"), ("#build-heading", "build.heading"),
+                                  ("#whole", "drawing.whole"), ("#acc-heading", "acc.heading"),
+                                  ("#dl-dxf", "downloads.cadDxf"), ("#print", "downloads.print"),
+                                  ("label[for='stroke-len']", "build.strokeTyped")):
+                    self.assertEqual(self.element(css).text,
+                                     words[name].replace("{units}", "in"), css)
+                self.assertEqual(self.element("#zoom-in").get_attribute("aria-label"),
+                                 words["drawing.zoomIn"])
+                self.assertEqual(self.element("#pn-explained dt").text, words["words.bore"])
+                # The drawing's title block says its fixed words in the page's language.
+                units_line = {"en": "DIMENSIONS IN INCHES", "de": "MASSE IN ZOLL",
+                              "fr": "COTES EN POUCES", "es": "COTAS EN PULGADAS"}[lang]
+                self.assertIn(units_line, self.drawing_text())
+                pdf = self.element("#dl-pdf").get_attribute("href")
+                self.assertEqual(dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(pdf).query))
+                                 .get("lang"), None if lang == "en" else lang)
+                if lang != "en":
+                    self.assertNotEqual(words["build.heading"], english["build.heading"])
+                self.assertEqual(self.axe_violations(), [], f"axe in {lang}")
+        # Switched on the page: the address keeps it, and back goes back to the language before.
+        self.open("?pn=1500D01-04A&lang=de")
+        self.wait_for_drawing_of("1500D01-04A")
+        Select(self.element("#lang")).select_by_value("es")
+        self.wait_for(lambda d: self.element("#build-heading").text
+                      == self.messages("es")["build.heading"], "the page in Spanish")
+        self.assertEqual(self.query().get("lang"), "es")
+        self.assertEqual(self.query().get("pn"), "1500D01-04A")
+        self.driver.back()
+        self.wait_for(lambda d: self.element("#build-heading").text
+                      == self.messages("de")["build.heading"], "back in German")
+
+    def test_browser_language_chooses_the_page_language(self):
+        downloads = tempfile.mkdtemp(prefix="pistra-downloads-")
+        options = webdriver.ChromeOptions()
+        driver = None
+        try:
+            profile = tempfile.mkdtemp(prefix="pistra-chromium-")
+            options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+            for flag in ("--headless", "--no-sandbox", "--disable-quic", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--disable-dev-shm-usage", "--lang=fr-CA",
+                         f"--user-data-dir={profile}"):
+                options.add_argument(flag)
+            options.add_experimental_option("prefs", {"intl.accept_languages": "fr-CA,fr,en"})
+            driver = webdriver.Chrome(
+                service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                options=options)
+            driver.get(self.server.address + "/")
+            WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+                "return document.documentElement.lang") == "fr")
+            self.assertEqual(driver.find_element(By.ID, "build-heading").text,
+                             self.messages("fr")["build.heading"])
+            # The address's language wins over the browser's.
+            driver.get(self.server.address + "/?lang=de")
+            WebDriverWait(driver, WAIT).until(lambda d: d.execute_script(
+                "return document.documentElement.lang") == "de")
+        finally:
+            if driver:
+                driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+            shutil.rmtree(downloads, ignore_errors=True)
+
+    def test_share_address_and_its_qr_code_reproduce_the_view(self):
+        self.open("?pn=1500D01-02A")
+        self.wait_for_drawing_of("1500D01-02A")
+        view = "?pn=1500D1-04A-02A&stroke=mid&units=mm&dims=off&lang=fr"
+        self.open(view)
+        self.wait_for_drawing_of("1500D1-04A-02A")
+        self.assertFalse(self.element("#share-panel").is_displayed())
+        self.element("#share-button").click()
+        self.wait_for(lambda d: self.element("#share-status").text, "the share said")
+        address = self.element("#share-address").get_attribute("value")
+        self.assertEqual(urllib.parse.urlsplit(address)._replace(query="").geturl(),
+                         self.server.address + "/")
+        self.assertEqual(dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(address).query)),
+                         {"pn": "1500D1-04A-02A", "stroke": "mid", "units": "mm", "dims": "off",
+                          "lang": "fr"})
+        # The QR code holds the same address, as a phone's camera reads it.
+        with tempfile.TemporaryDirectory() as folder:
+            picture = os.path.join(folder, "qr.png")
+            self.element("#share-qr").screenshot(picture)
+            read = subprocess.run(["zbarimg", "--quiet", "--raw", picture], capture_output=True,
+                                  timeout=60)
+            self.assertEqual(read.returncode, 0, read.stderr)
+            self.assertEqual(read.stdout.decode().strip(), address)
+        self.assertEqual(self.axe_violations(), [])
+        # Opened afresh, the address shows the same part and view.
+        self.driver.get(address)
+        self.wait_for_drawing_of("1500D1-04A-02A")
+        self.assertEqual(self.element("#pn").get_attribute("value"), "1500D1-04A-02A")
+        self.assertTrue(self.element("#stroke-mid").is_selected())
+        self.assertTrue(self.element("input[name='units'][value='mm']").is_selected())
+        self.assertFalse(self.element("#dims").is_selected())
+        self.assertEqual(self.driver.execute_script("return document.documentElement.lang"), "fr")
+        self.assertIn("units=mm dims=off", self.driver.execute_script(
+            "return document.querySelector('#view svg desc').textContent"))
+        # The parts drawn lately, newest first, each a click from being drawn again.
+        recent = [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, "#recent-list a")]
+        self.assertEqual(recent[:2], ["1500D1-04A-02A", "1500D01-02A"])
+        self.driver.find_elements(By.CSS_SELECTOR, "#recent-list a")[1].click()
+        self.wait_for_drawing_of("1500D01-02A")
+        self.assertEqual(self.query().get("pn"), "1500D01-02A")
 
     # --- the address bar ---
 
@@ -855,6 +1244,15 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.element("#print").is_enabled())
         pdf = base64.b64decode(self.driver.print_page())
         self.assertEqual(pdf_pages(pdf), 1)
+        # The page's own header and words stay off paper: the drawing's title block is the
+        # one title, printed once.
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(pdf)
+            f.flush()
+            printed = subprocess.run(["pdftotext", f.name, "-"], capture_output=True,
+                                     check=True, timeout=60).stdout.decode()
+        self.assertEqual(printed.count("DIMENSIONS IN MILLIMETRES"), 1, printed)
+        self.assertNotIn(self.messages("en")["pn.heading"], printed)
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
         try:
             seen = self.driver.execute_script("""
@@ -863,16 +1261,46 @@ class PageTest(unittest.TestCase):
                 const svg = document.querySelector('#view svg');
                 const white = getComputedStyle(svg.querySelector('rect')).fill;
                 const line = svg.querySelector('[stroke="#ffffff"]');
-                return {form: shows('#pn-form, #builder, .downloads, .toolbar'),
-                        title: document.getElementById('print-title').innerText,
+                return {form: shows('#pn-form, #builder, .downloads, .toolbar, header, footer'),
                         paper: white, ink: line ? getComputedStyle(line).stroke : null};""")
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
         self.assertFalse(seen["form"])
-        self.assertIn("1500D01-01A", seen["title"])
-        self.assertIn("millimetres", seen["title"])
         self.assertEqual(seen["paper"], "rgb(255, 255, 255)")
         self.assertEqual(seen["ink"], "rgb(0, 0, 0)")
+        # Print gives the server's sheet of the drawing, to scale, with its title block.
+        before = set(self.driver.window_handles)
+        self.element("#print").click()
+        self.wait_for(lambda d: len(set(d.window_handles) - before) == 1, "the sheet opened")
+        opened = (set(self.driver.window_handles) - before).pop()
+        main = self.driver.current_window_handle
+        self.driver.switch_to.window(opened)
+        try:
+            self.wait_for(lambda d: "/api/drawing.pdf" in d.current_url, "the PDF's address")
+            sheet = d_url = self.driver.current_url
+        finally:
+            self.driver.close()
+            self.driver.switch_to.window(main)
+        # The browser's own viewer of the PDF asks for a /favicon.ico the server does not have.
+        left = [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"
+                and "/favicon.ico " not in e["message"]]
+        self.assertEqual(left, [])
+        url = urllib.parse.urlsplit(d_url)
+        params = dict(urllib.parse.parse_qsl(url.query))
+        self.assertEqual((params.get("pn"), params.get("units")), ("1500D01-01A", "mm"))
+        self.assertNotIn("size", params)
+        status, body = fetch(self.server.address, url.path + "?" + url.query)
+        self.assertEqual(status, 200)
+        self.assertEqual(pdf_pages(body), 1)
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as f:
+            f.write(body)
+            f.flush()
+            text = subprocess.run(["pdftotext", f.name, "-"], capture_output=True, check=True,
+                                  timeout=60).stdout.decode()
+            info = subprocess.run(["pdfinfo", f.name], capture_output=True, check=True,
+                                  timeout=60).stdout.decode()
+        self.assertRegex(text, r"SCALE \d+:\d+", sheet)
+        self.assertRegex(info, r"pts \((A4|A3|letter|tabloid)\)")
 
     def test_phone_scrolls_to_the_drawing_and_swipes_past_it(self):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

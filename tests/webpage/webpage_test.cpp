@@ -48,6 +48,7 @@ TEST(WebPage, EveryFileHasItsTypeAndContents) {
     const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
                                                       {".css", "text/css; charset=utf-8"},
                                                       {".js", "text/javascript; charset=utf-8"},
+                                                      {".json", "application/json; charset=utf-8"},
                                                       {".svg", "image/svg+xml"}};
     ASSERT_TRUE(types.contains(extension));
     EXPECT_EQ(type, types.at(extension));
@@ -59,7 +60,7 @@ TEST(WebPage, EveryFileHasItsTypeAndContents) {
 std::set<std::string> References() {
   std::set<std::string> wanted;
   const std::regex pageLink(R"re((?:href|src)="(/[^"?#]*)")re");
-  const std::regex moduleImport(R"re(from\s+"\./([^"]+)")re");
+  const std::regex moduleImport(R"re(from\s+"(\.\.?/[^"]+)")re");
   for (const File& file : Files()) {
     const std::string text(file.bytes);
     const std::string path(file.path);
@@ -68,9 +69,17 @@ std::set<std::string> References() {
         wanted.insert((*m)[1]);
     }
     if (path.ends_with(".js")) {
-      const std::string folder = path.substr(0, path.rfind('/') + 1);
-      for (std::sregex_iterator m(text.begin(), text.end(), moduleImport), end; m != end; ++m)
-        wanted.insert(folder + (*m)[1].str());
+      for (std::sregex_iterator m(text.begin(), text.end(), moduleImport), end; m != end; ++m) {
+        // "./x.js" beside the module, "../vendor/x.js" a folder up.
+        std::string folder = path.substr(0, path.rfind('/') + 1);
+        std::string target = (*m)[1].str();
+        while (target.starts_with("../")) {
+          target.erase(0, 3);
+          folder = folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+        }
+        if (target.starts_with("./")) target.erase(0, 2);
+        wanted.insert(folder + target);
+      }
     }
   }
   return wanted;
@@ -78,8 +87,11 @@ std::set<std::string> References() {
 
 TEST(WebPage, EverythingThePageLoadsIsServed) {
   const std::set<std::string> wanted = References();
-  // The page, its style, its first module, the icon and the modules main.js imports.
+  // The page, its style, its first module, the icon, the modules main.js imports and the
+  // vendored QR code library.
   EXPECT_GE(wanted.size(), 6U);
+  EXPECT_TRUE(wanted.contains("/vendor/uqr/uqr.js"));
+  EXPECT_TRUE(wanted.contains("/js/i18n.js"));
   for (const std::string& path : wanted) {
     SCOPED_TRACE(path);
     EXPECT_NE(Find(path), nullptr);

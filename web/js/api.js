@@ -1,5 +1,5 @@
-// Talking to pistra-server: JSON answers, a time limit on every request, and one clear
-// report when the server cannot be reached at all.
+// The page's one door to pistra-server: JSON answers, a time limit on every request, and
+// one clear report when the server cannot be reached at all.
 
 const TIMEOUT_MS = 20000;
 
@@ -66,22 +66,18 @@ export const api = {
   check: (pn) => getJson("/api/check" + query({ pn })),
   options: () => getJson("/api/options"),
   order: () => getJson("/api/order"),
+  // The program, its version, the catalogue's revision and what the server can make.
+  version: () => getJson("/api/version"),
+  // The page's words in one language (web/messages/LANG.json).
+  messages: (lang) => getJson(`/messages/${lang}.json`),
   accessories: (pn) => getJson("/api/accessories" + query({ pn })),
   drawingUrl: (format, params) => `/api/drawing.${format}` + query(params),
   modelUrl: (format, params) => `/api/model.${format}` + query(params),
   datasheetUrl: (params) => "/api/datasheet.pdf" + query(params),
+  // One zip of the part's drawing and model files.
+  zipUrl: (params) => "/api/model.zip" + query(params),
+  // The drawing's values, lettered (the dimension table beside the drawing).
   dimensions: (params) => getJson("/api/dimensions" + query(params)),
-  // The status a request answers with, 0 when the server cannot be reached: a route the server
-  // does not have answers 404, a parameter it does not know 400.
-  status: async (path) => {
-    try {
-      const response = await request(path, "*/*");
-      await response.arrayBuffer();
-      return response.status;
-    } catch {
-      return 0;
-    }
-  },
   getSvg: (params) => getText(`/api/drawing.svg` + query(params)),
   // Sizing and selection (the "Find a cylinder" panel): quantities with their units, as
   // "80psi"; a refusal (422) comes back as an answer with its error.

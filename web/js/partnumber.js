@@ -47,17 +47,30 @@ export function strokeReadout(stroke, mid) {
 
 // A length typed in `units` (a unit written after the number wins) as the nearest whole
 // number of sixteenths of an inch, which is what a length code can say, and whether it was
-// exactly that; null when the text is no length.
+// exactly that; null when the text is no length. Inch users write fractions: "2 7/16",
+// "2-7/16" and "7/16" are inches unless "mm" follows.
 export function typedSixteenths(text, units) {
-  const match = /^\s*(\d+(?:[.,]\d*)?|[.,]\d+)\s*(mm|in|"|inch|inches)?\s*$/i.exec(text);
-  if (!match) return null;
-  const value = Number(match[1].replace(",", "."));
-  const unit = (match[2] ?? units).toLowerCase();
+  const unitPattern = String.raw`\s*(mm|in|"|inch|inches)?\s*$`;
+  const fraction = new RegExp(String.raw`^\s*(?:(\d+)(?:\s+|-))?(\d+)\s*/\s*(\d+)` + unitPattern, "i")
+    .exec(text);
+  let value;
+  let unit;
+  if (fraction) {
+    const [, whole, top, bottom] = fraction;
+    if (Number(bottom) === 0) return null;
+    value = Number(whole ?? 0) + Number(top) / Number(bottom);
+    unit = (fraction[4] ?? "in").toLowerCase();
+  } else {
+    const match = new RegExp(String.raw`^\s*(\d+(?:[.,]\d*)?|[.,]\d+)` + unitPattern, "i").exec(text);
+    if (!match) return null;
+    value = Number(match[1].replace(",", "."));
+    unit = (match[2] ?? units).toLowerCase();
+  }
   const inchValue = unit === "mm" ? value / MM_PER_INCH : value;
   const sixteenths = Math.round(inchValue * 16);
   // Within the rounding of a typed millimetre figure (two decimals) counts as exact.
   const exact = Math.abs(inchValue * 16 - sixteenths) < (unit === "mm" ? 0.01 / MM_PER_INCH : 1e-6) * 16;
-  return { sixteenths, exact };
+  return { sixteenths, exact, unit: unit === "mm" ? "mm" : "in" };
 }
 
 // Item texts as a buyer reads them: the catalogue's abbreviations in words.
@@ -134,6 +147,18 @@ export class Catalogue {
       if (this.disallowedOptions(cylinder, others) & option.bit) disabled |= option.bit;
     }
     return disabled;
+  }
+
+  // Why option `bit` is off limits beside the options `bits`: the cylinder itself refuses
+  // it (`cylinder` true), or these chosen options do (their bits).
+  excludedBy(cylinder, bits, bit) {
+    if (!cylinder) return { cylinder: false, options: [] };
+    const options = [];
+    for (const [other, refused] of Object.entries(cylinder.disallowedWith)) {
+      const b = Number(other);
+      if (b !== bit && bits & b && refused & bit) options.push(b);
+    }
+    return { cylinder: Boolean(cylinder.disallowedOptions & bit), options };
   }
 
   // The code of exactly these option bits; empty when optcdes.dat holds none.
