@@ -137,6 +137,29 @@ TEST(LookUpCylinder, PartNumbersGoThroughTheCheck) {
   EXPECT_NE(accessory.refused.find("accessory"), std::string::npos) << accessory.refused;
 }
 
+TEST(LookUpCylinder, ABoreAndMountTheCatalogueDoesNotOfferIsRefused) {
+  // A catalogue that carries a record for 1750D01, which the builder's tables do not offer:
+  // the check finds the record, the sizing still refuses the cylinder.
+  test::TempDir dir;
+  for (const std::string& name : Catalog::FileNames()) {
+    std::filesystem::copy_file(std::filesystem::path(PISTRA_CATALOG_DIR) / name, dir / name);
+  }
+  const std::string cylinders = dir.Read("CYLINFO1.DAT");
+  const std::size_t at = cylinders.find("1750S01 ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = cylinders.find("\r\n", cylinders.find("\r\n", at) + 2) + 2;
+  std::string record = cylinders.substr(at, end - at);
+  record.replace(0, 7, "1750D01");
+  dir.WriteRaw("CYLINFO1.DAT", record + cylinders);
+  Context ctx(dir.path());
+  const OptionCodes options = LoadOptionCodes(ctx.data);
+  ASSERT_EQ(CheckTypedPartNumber(ctx, options, "1750D01-02A").code, 0);
+  const PartLookup l = LookUpCylinder(ctx, options, "1750D01-02A");
+  EXPECT_FALSE(l.cylinder);
+  EXPECT_NE(l.refused.find("does not offer the bore 1750 with the mount D01"), std::string::npos)
+      << l.refused;
+}
+
 TEST(LookUpCylinder, WithoutTheDataFileGeometryStillAnswers) {
   test::TempDir dir;
   for (const std::string& name : Catalog::FileNames()) {
