@@ -9,13 +9,17 @@
 #                        [-r SECONDS of the memory run, default 60, 0 for none] [-t SERVER THREADS]
 #                        [-s SLOW CLIENTS, default 200] [-p SERVER PROGRAM to measure instead]
 #                        [-f FORMATS to measure, default dxf,svg,pdf,png]
+#                        [-n SERVER_CORES:WRK_CORES: the comparison with nginx instead]
+# With -n, bench/server_vs_nginx.sh measures pistra-server and nginx serving the same bytes on
+# the same cores (taskset lists, as -n 0-1:2-5), side by side in one run, and prints ratios.
 # Stops by itself; the server is stopped with SIGTERM at the end (or on Ctrl-C).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 duration=15 connections=64 rss_run=60 threads="" slow=200 program="" formats=dxf,svg,pdf,png
-while getopts "d:c:r:t:s:p:f:" opt; do
+nginx_cores=""
+while getopts "d:c:r:t:s:p:f:n:" opt; do
   case $opt in
     d) duration=$OPTARG ;;
     c) connections=$OPTARG ;;
@@ -24,6 +28,7 @@ while getopts "d:c:r:t:s:p:f:" opt; do
     s) slow=$OPTARG ;;
     p) program=$OPTARG ;;
     f) formats=$OPTARG ;;
+    n) nginx_cores=$OPTARG ;;
     *) echo "usage: $0 [-d SECONDS] [-c CONNECTIONS] [-r SECONDS] [-t THREADS] [-s SLOW]" \
          "[-p PROGRAM] [-f FORMATS]" >&2; exit 64 ;;
   esac
@@ -36,6 +41,9 @@ if [ -z "$program" ]; then
   fi
   cmake --build build-release --target pistra-server >/dev/null
   program=build-release/src/server/pistra-server
+fi
+if [ -n "$nginx_cores" ]; then
+  exec bench/server_vs_nginx.sh "$program" "${nginx_cores%%:*}" "${nginx_cores#*:}" "$duration"
 fi
 
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

@@ -93,6 +93,17 @@ std::shared_ptr<const CachedAnswer> AnswerCache::Get(const std::string& generati
   return answer;
 }
 
+std::shared_ptr<const CachedAnswer> AnswerCache::Find(const std::string& generation,
+                                                      const std::string& key) {
+  const std::lock_guard lock(mutex_);
+  if (generation != generation_) return nullptr;
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  ++counts_.hits;
+  lru_.splice(lru_.begin(), lru_, it->second.used);
+  return it->second.answer;
+}
+
 AnswerCache::Counts AnswerCache::Read() const {
   const std::lock_guard lock(mutex_);
   return counts_;

@@ -39,6 +39,10 @@ class AnswerCache {
   std::shared_ptr<const CachedAnswer> Get(const std::string& generation, const std::string& key,
                                           const Build& build);
 
+  // The answer for `key` if it is held (a hit), else null (not counted: the Get that builds
+  // it counts the miss).
+  std::shared_ptr<const CachedAnswer> Find(const std::string& generation, const std::string& key);
+
   struct Counts {
     unsigned long long hits = 0, misses = 0, evictions = 0;
     std::size_t bytes = 0, entries = 0, capacity = 0;

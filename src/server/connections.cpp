@@ -1,6 +1,7 @@
 #include "server/connections.h"
 
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +44,8 @@ static_assert(kMaxHeaderLine <= CPPHTTPLIB_HEADER_MAX_LENGTH);
 constexpr std::size_t kMaxBody = 64 * 1024;
 
 thread_local bool tCloseAfter = false;
+thread_local bool tMayBuild = true;
+thread_local bool tDeferred = false;
 
 // One request for the library: its head, read whole by the loop, and the answer written into
 // memory. Nothing here waits for the network.
@@ -91,6 +94,16 @@ void DropEmptyLengthOf304(std::string& answer) {
   const std::size_t end = answer.find("\r\n\r\n");
   const std::size_t at = answer.find("\r\nContent-Length: 0\r\n");
   if (at != std::string::npos && at < end) answer.erase(at, std::strlen("\r\nContent-Length: 0"));
+}
+
+// The cores this process may run on (taskset, a container's cpuset), not all the machine has.
+std::size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -283,11 +296,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
       in_.erase(0, length);
       StopWaiting();
       ++served_;
-      if (head->heavy) {
-        Build(std::move(request), last, *head);
-        break;
-      }
       std::string answer;
+      if (head->heavy) {
+        // Ready made, it is sent from here; else it is built on a builder.
+        tMayBuild = false;
+        tDeferred = false;
+        const bool close = Answer(request, last, answer);
+        tMayBuild = true;
+        if (tDeferred) {
+          tDeferred = false;
+          Build(std::move(request), last, *head);
+          break;
+        }
+        out_ += answer;
+        if (close) closeAfterWrite_ = true;
+        continue;
+      }
       const bool close = Answer(request, last, answer);
       out_ += answer;
       if (close) closeAfterWrite_ = true;
@@ -427,8 +451,7 @@ void Loop::NoteOldest() {
 }
 
 Connections::Connections(HttpServer& s) : server(s), limits(s.limits_) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t count = limits.loops > 0 ? limits.loops : cores;
+  const std::size_t count = limits.loops > 0 ? limits.loops : UsableCores();
   for (std::size_t i = 0; i < count; ++i) {
     auto loop = std::make_unique<Loop>();
     loop->work.emplace(asio::make_work_guard(loop->context));
@@ -563,6 +586,18 @@ std::string HttpServer::Prepare() {
 
 void HttpServer::CloseAfterThisAnswer() {
   tCloseAfter = true;
+}
+
+bool HttpServer::MayBuild() {
+  return tMayBuild;
+}
+
+void HttpServer::DeferToBuilders() {
+  tDeferred = true;
+}
+
+bool HttpServer::Deferred() {
+  return tDeferred;
 }
 
 void HttpServer::Shutdown() {

@@ -82,6 +82,14 @@ class HttpServer : public httplib::Server {
   // once this answer is out.
   static void CloseAfterThisAnswer();
 
+  // A heavy request is first tried on its event loop, where only an answer ready made (from
+  // the answer cache) may be given: MayBuild is false there. A route that would have to build
+  // calls DeferToBuilders and returns; the request then goes to the builders whole, and what
+  // was written for it on the loop is dropped (Deferred tells the policy not to count it).
+  static bool MayBuild();
+  static void DeferToBuilders();
+  static bool Deferred();
+
   // Starts the event loops, before anything is served: empty, or why they could not start.
   std::string Prepare();
 

@@ -584,6 +584,10 @@ struct Server::Impl {
   Handler Guard(Handler handler, bool usesCore) {
     return [this, handler = std::move(handler), usesCore](const httplib::Request& req,
                                                           httplib::Response& res) {
+      if (usesCore && !HttpServer::MayBuild()) {
+        HttpServer::DeferToBuilders();
+        return;
+      }
       try {
         if (usesCore) {
           builders.Run([&] {
@@ -649,6 +653,7 @@ struct Server::Impl {
   // the client can see the answer (and ask /metrics about it).
   void Record(const httplib::Request& req, httplib::Response& res) {
     const InFlight current = std::exchange(tCurrent, InFlight{});
+    if (HttpServer::Deferred()) return;  // answered again, and counted, on a builder
     // After a request the library could not read, the connection is at no known place:
     // the answer is its last.
     if (current.start == Clock::time_point{} &&
@@ -761,7 +766,16 @@ struct Server::Impl {
     }
     // Built on a builder, once for all who ask for it at the same time, and then kept; sent
     // from the cache, it costs the connection's thread no hand-off at all.
-    const auto answer = cache.Get(catalogue.version, key + '\n' + CodingName(coding), [&] {
+    const std::string cacheKey = key + '\n' + CodingName(coding);
+    std::shared_ptr<const CachedAnswer> answer;
+    if (!HttpServer::MayBuild()) {
+      answer = cache.Find(catalogue.version, cacheKey);
+      if (!answer) {
+        HttpServer::DeferToBuilders();
+        return;
+      }
+    }
+    if (!answer) answer = cache.Get(catalogue.version, cacheKey, [&] {
       auto built = std::make_shared<CachedAnswer>();
       builders.Run([&] {
         metrics.BuildStarted();
