@@ -201,10 +201,17 @@ Cylinder DescribeCylinder(std::string_view partNumber, const rlod& record, int o
       (record.RodExtension + record.ThreadLength + record.Extension1A + record.Extension2A) *
       kMetresPerInch;
   // From the pivot to the head face: the cap's pivot, then the body at zero stroke (which
-  // BaseLength gives with the rod's extension in it).
+  // BaseLength gives with the rod's extension in it), which bumpers and a magnet band lengthen
+  // as the drawing lengthens it.
   if (c.mount == '2') {
-    c.pivotToHead =
-        (record.PivotToCapFace + record.BaseLength - record.RodExtension) * kMetresPerInch;
+    const int lengthening = optionBits > 0 ? optionBits & (kBumpers | kMagnet) : 0;
+    const double options = lengthening == kBumpers               ? record.OptionLength1
+                           : lengthening == kMagnet              ? record.OptionLength4
+                           : lengthening == (kBumpers | kMagnet) ? record.OptionLength5
+                                                                 : 0;
+    c.pivotToHead = (record.PivotToCapFace + record.BaseLength - record.RodExtension +
+                     std::max(0.0, options)) *
+                    kMetresPerInch;
   }
   if (rated) c.rodBore = rated->rodBore;
   c.rated = std::move(rated);

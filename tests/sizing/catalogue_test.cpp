@@ -102,6 +102,16 @@ TEST(LookUpCylinder, PartNumbersGoThroughTheCheck) {
   // 1 1/2 in at 80 psi, through the whole road from the part number.
   EXPECT_NEAR(*TheoreticalForces(c, 80 * kPsi).Extend() / kLbf, 141.37, 0.01);
 
+  // A rear pivot's free length runs from the pivot, over the body the options lengthen (the
+  // magnet band of 1500D02 adds 1/4 in) and the rod out by the stroke.
+  const PartLookup plain = LookUpCylinder(ctx, options, "1500D02-04A");
+  const PartLookup magnet = LookUpCylinder(ctx, options, "1500D02-04A-03");
+  ASSERT_TRUE(plain.cylinder && magnet.cylinder);
+  EXPECT_NEAR((magnet.cylinder->pivotToHead - plain.cylinder->pivotToHead) / kMetresPerInch, 0.25,
+              1e-9);
+  EXPECT_NEAR(RodBuckling(*plain.cylinder, 80 * kPsi, 3.5)->freeLength / kMetresPerInch,
+              plain.cylinder->pivotToHead / kMetresPerInch + 1.25 + 2 * 4, 1e-9);
+
   // The nominal bores as the builder names them.
   EXPECT_EQ(NominalBoreInches("0313"), 0.3125);
   EXPECT_EQ(NominalBoreInches("1062"), 1.0625);
