@@ -21,12 +21,12 @@ std::shared_ptr<const Catalog> Catalogue() {
 
 sizing::Requirement Question() {
   sizing::Requirement r;
-  r.question.load = 200.0;      // N
-  r.question.pressure = 6e5;    // Pa
-  r.question.mass = 2.0;        // kg
-  r.question.speed = 0.3;       // m/s
+  r.question.load = 200.0;    // N
+  r.question.pressure = 6e5;  // Pa
+  r.question.mass = 2.0;      // kg
+  r.question.speed = 0.3;     // m/s
   r.question.cyclesPerSecond = 0.5;
-  r.stroke = 0.1;               // m
+  r.stroke = 0.1;  // m
   return r;
 }
 

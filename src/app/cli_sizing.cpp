@@ -129,8 +129,7 @@ bool GotSizing(const CLI::App& app) {
 
 int RunSizingCommand(const CLI::App& app, const std::filesystem::path& data,
                      const SizingArguments& a, std::ostream& out, std::ostream& err) {
-  return app.got_subcommand("sizing") ? RunSizing(data, a, out, err)
-                                      : RunSelect(data, a, out, err);
+  return app.got_subcommand("sizing") ? RunSizing(data, a, out, err) : RunSelect(data, a, out, err);
 }
 
 }  // namespace pistra::cli

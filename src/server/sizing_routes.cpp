@@ -24,7 +24,7 @@ std::string QueryName(std::string_view option) {
 }
 
 constexpr std::initializer_list<const char*> kQuestion = {
-    "pressure", "cycles", "tubing",      "mass",           "speed",
+    "pressure", "cycles",    "tubing",      "mass",           "speed",
     "load",     "direction", "load_factor", "buckling_safety"};
 constexpr std::initializer_list<const char*> kRequirement = {"stroke", "mount", "action",
                                                              "options"};
@@ -55,7 +55,8 @@ class Parameters {
   // A name from the client, short and printable in the answer.
   static std::string Printable(const std::string& text) {
     std::string out;
-    for (const char c : text.substr(0, 40)) out += (c > 0x20 && c < 0x7F) ? c : '?';
+    for (const char c : text.substr(0, 40))
+      out += (c > 0x20 && c < 0x7F) ? c : '?';
     return out;
   }
   const QueryParameters& query_;
@@ -72,7 +73,8 @@ RouteAnswer Json(int status, std::string body) {
 
 std::vector<std::string> Names(std::initializer_list<std::initializer_list<const char*>> groups) {
   std::vector<std::string> names;
-  for (const auto& group : groups) names.insert(names.end(), group.begin(), group.end());
+  for (const auto& group : groups)
+    names.insert(names.end(), group.begin(), group.end());
   return names;
 }
 
@@ -109,7 +111,8 @@ RouteAnswer SizingAnswer(const QueryParameters& query, std::shared_ptr<const Cat
       return Json(422, sizing::RefusalJson(partNumber, found.error, found.refused));
     }
     const sizing::Report report = sizing::Size(*found.cylinder, q);
-    if (!report.refused.empty()) return Json(422, sizing::RefusalJson(partNumber, 0, report.refused));
+    if (!report.refused.empty())
+      return Json(422, sizing::RefusalJson(partNumber, 0, report.refused));
     return Json(200, sizing::SizingJson(report));
   } catch (const sizing::InputError& e) {
     return Json(400, sizing::InputErrorJson(e.parameter(), e.what()));

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "data/cp1252.h"
+#include "data/cylinfo.h"
 #include "data/format.h"
 #include "partnum/offered.h"
-#include "data/cylinfo.h"
 #include "partnum/partnum.h"
 #include "sizing/quantity.h"
 
@@ -86,8 +86,8 @@ class Json {
       if (cp == '"' || cp == '\\') {
         out_ += '\\';
         out_ += static_cast<char>(cp);
-      } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == '<' ||
-                 cp == '>' || cp == '&') {
+      } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == '<' || cp == '>' ||
+                 cp == '&') {
         out_ += "\\u00";
         out_ += kHex[(cp >> 4) & 0xF];
         out_ += kHex[cp & 0xF];
@@ -164,7 +164,9 @@ void ReportMembers(Json& j, const Report& r) {
     j.Key("force_retract_start_N").Number(r.forces.retractStart);
     j.Key("force_retract_end_N").Number(r.forces.retractEnd);
   }
-  j.Key("air_per_cycle_L").Number(r.airPerCycle ? std::optional<double>(*r.airPerCycle * kLitresPerCubicMetre) : std::nullopt);
+  j.Key("air_per_cycle_L")
+      .Number(r.airPerCycle ? std::optional<double>(*r.airPerCycle * kLitresPerCubicMetre)
+                            : std::nullopt);
   j.Key("air_per_minute_L")
       .Number(r.airPerMinute ? std::optional<double>(*r.airPerMinute * kLitresPerCubicMetre)
                              : std::nullopt);
@@ -277,18 +279,18 @@ std::vector<std::string> SizingLines(const Report& r, Units units) {
   } else if (c.action != Action::VolumeChamber) {
     const auto both = [&](const char* what, const std::optional<double>& a,
                           const std::optional<double>& b) {
-      return std::string(what) + Optional(s, a) + " at the start of the stroke, " +
-             Optional(s, b) + " at its end";
+      return std::string(what) + Optional(s, a) + " at the start of the stroke, " + Optional(s, b) +
+             " at its end";
     };
     lines.push_back(both("force extending: ", f.extendStart, f.extendEnd));
     lines.push_back(both("force retracting: ", f.retractStart, f.retractEnd));
   }
   if (r.chamberVolume) {
-    lines.push_back("chamber volume: " +
-                    (units == Units::Inches
-                         ? FormatPicture(*r.chamberVolume / std::pow(kMetresPerInch, 3), true, 0, 3) +
-                               " cu in"
-                         : FormatPicture(*r.chamberVolume * kLitresPerCubicMetre, true, 0, 4) + " L"));
+    lines.push_back(
+        "chamber volume: " +
+        (units == Units::Inches
+             ? FormatPicture(*r.chamberVolume / std::pow(kMetresPerInch, 3), true, 0, 3) + " cu in"
+             : FormatPicture(*r.chamberVolume * kLitresPerCubicMetre, true, 0, 4) + " L"));
   }
   if (r.airPerCycle) {
     std::string air = "air: " + s.Air(*r.airPerCycle) + " per cycle";
@@ -308,18 +310,17 @@ std::vector<std::string> SizingLines(const Report& r, Units units) {
                     s.Force(b.euler) + " over safety " + FormatPicture(b.safety, true, 0, 2) +
                     "; " + std::string(ends->ends) + ", k " + FormatPicture(b.k, true, 0, 2) +
                     ", free length " + s.Length(b.freeLength) + ")");
-    lines.push_back("longest stroke safe against buckling at " + s.Pressure(r.question.pressure) +
-                    ": " +
-                    (b.strokeMax ? (std::isinf(*b.strokeMax) ? std::string("any")
-                                                             : s.Length(*b.strokeMax))
-                                 : std::string("not known")));
+    lines.push_back(
+        "longest stroke safe against buckling at " + s.Pressure(r.question.pressure) + ": " +
+        (b.strokeMax ? (std::isinf(*b.strokeMax) ? std::string("any") : s.Length(*b.strokeMax))
+                     : std::string("not known")));
   }
   if (r.stopping) {
     const Stopping& st = *r.stopping;
     lines.push_back("stopping: " + s.Energy(st.energy) + " of load and moving parts (" +
                     s.Mass(st.movingMass) + " of them); its " + std::string(StopName(st.own)) +
-                    " takes " + s.Energy(st.allowed) + "; needed: " +
-                    std::string(StopName(st.needed)));
+                    " takes " + s.Energy(st.allowed) +
+                    "; needed: " + std::string(StopName(st.needed)));
   }
   if (r.load) {
     const LoadCheck& l = *r.load;
@@ -383,20 +384,20 @@ std::string SelectionJson(const Selection& s, const Requirement& req) {
   return j.text();
 }
 
-std::vector<std::string> SelectionLines(const Selection& sel, const Requirement& req,
-                                        Units units) {
+std::vector<std::string> SelectionLines(const Selection& sel, const Requirement& req, Units units) {
   const Shown s{units};
   std::vector<std::string> lines;
   const Question& q = req.question;
-  lines.push_back("stroke: " + s.Length(sel.strokeAsked) + " asked, length code " +
-                  sel.strokeCode + " (" + s.Length(sel.stroke) + ")");
+  lines.push_back("stroke: " + s.Length(sel.strokeAsked) + " asked, length code " + sel.strokeCode +
+                  " (" + s.Length(sel.stroke) + ")");
   std::string load = "load: " + s.Force(q.load.value_or(0)) + " " +
                      std::string(DirectionName(q.direction)) + " at " + s.Pressure(q.pressure);
   if (q.loadFactor) {
     load += ", load factor " + FormatPicture(*q.loadFactor, true, 1, 2) + " (asked for)";
   } else {
     const bool moving = q.mass || q.speed;
-    load += ", load factor " + FormatPicture(moving ? kLoadFactorMoving : kLoadFactorStatic, true, 1, 2) +
+    load += ", load factor " +
+            FormatPicture(moving ? kLoadFactorMoving : kLoadFactorStatic, true, 1, 2) +
             (moving ? " (default for a moving load)" : " (default for a static load)");
   }
   lines.push_back(load);
@@ -409,9 +410,10 @@ std::vector<std::string> SelectionLines(const Selection& sel, const Requirement&
   } else {
     lines.push_back("fits, best first (load ratio, air per cycle, buckling margin, stop margin):");
     for (const Candidate& c : sel.fits) {
-      std::string line = "  " + c.partNumber + "  ratio " +
-                         (c.report.load && c.report.load->ratio ? Ratio(*c.report.load->ratio) : "-") +
-                         "  air " + (c.report.airPerCycle ? s.Air(*c.report.airPerCycle) : "-");
+      std::string line =
+          "  " + c.partNumber + "  ratio " +
+          (c.report.load && c.report.load->ratio ? Ratio(*c.report.load->ratio) : "-") + "  air " +
+          (c.report.airPerCycle ? s.Air(*c.report.airPerCycle) : "-");
       if (c.bucklingMargin) line += "  buckling x" + FormatFixed(*c.bucklingMargin, 1);
       if (c.stopMargin) line += "  stop x" + FormatFixed(*c.stopMargin, 1);
       if (!c.note.empty()) line += "  (" + c.note + ")";
@@ -503,8 +505,8 @@ std::vector<std::string> DatasheetLines(const DataFolder& data, const std::strin
     missing = HasRatedData(data) ? std::string(kSizingFile) + " has no record for " + key
                                  : "the catalogue has no " + std::string(kSizingFile);
   }
-  return DatasheetLines(DescribeCylinder(partNumber, record, optionFlags, std::move(rated), missing),
-                        units);
+  return DatasheetLines(
+      DescribeCylinder(partNumber, record, optionFlags, std::move(rated), missing), units);
 }
 
 }  // namespace pistra::sizing

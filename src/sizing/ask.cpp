@@ -34,8 +34,7 @@ Question ReadQuestion(const Lookup& get, const Spelling& spell) {
                        "takes LENGTH,INNER-DIAMETER with their units, for example 2m,4mm");
     }
     Tubing t;
-    t.length = ParseQuantity(spell("tubing") + " (length)", tubing->substr(0, comma),
-                             Kind::Length);
+    t.length = ParseQuantity(spell("tubing") + " (length)", tubing->substr(0, comma), Kind::Length);
     t.innerDiameter = ParseQuantity(spell("tubing") + " (inner diameter)",
                                     tubing->substr(comma + 1), Kind::Length);
     q.tubing = t;
@@ -43,8 +42,9 @@ Question ReadQuestion(const Lookup& get, const Spelling& spell) {
   q.mass = Optional(get, spell, "mass", Kind::Mass, true);
   q.speed = Optional(get, spell, "speed", Kind::Speed);
   if (q.mass && !q.speed) {
-    throw InputError(spell("mass"), "needs " + spell("speed") + " too: the energy to stop is "
-                                                                "the mass's at its speed");
+    throw InputError(spell("mass"), "needs " + spell("speed") +
+                                        " too: the energy to stop is "
+                                        "the mass's at its speed");
   }
   q.load = Optional(get, spell, "load", Kind::Force);
   if (const std::optional<std::string> direction = get("direction")) {
@@ -72,14 +72,17 @@ Requirement ReadRequirement(const Lookup& get, const Spelling& spell) {
   r.stroke = Required(get, spell, "stroke", Kind::Length);
   if (const std::optional<std::string> mount = get("mount")) {
     if (!KnownMount(*mount)) {
-      throw InputError(spell("mount"), "takes a mount code of the catalogue (such as D02) or "
-                                       "the builder's name for it, not " + Excerpt(*mount));
+      throw InputError(spell("mount"),
+                       "takes a mount code of the catalogue (such as D02) or "
+                       "the builder's name for it, not " +
+                           Excerpt(*mount));
     }
     r.mount = *mount;
   }
   if (const std::optional<std::string> action = get("action")) {
     r.action = ActionByName(*action);
-    if (!r.action) throw InputError(spell("action"), "takes double, spring, nonrotating or reverse");
+    if (!r.action)
+      throw InputError(spell("action"), "takes double, spring, nonrotating or reverse");
   }
   if (const std::optional<std::string> options = get("options")) {
     if (options->size() != 2 || options->find_first_not_of("0123456789") != std::string::npos) {

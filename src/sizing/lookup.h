@@ -28,7 +28,7 @@ PartLookup LookUpCylinder(Context& ctx, const OptionCodes& optionList, std::stri
 // One bore and mount that catalog-check covers, read once: the selection builds part numbers
 // of it without reading a file again.
 struct Combination {
-  std::string key;  // "1500D01"
+  std::string key;         // "1500D01"
   std::string mountLabel;  // the builder's name for the mount
   int maxStroke = 0;       // inches
   rlod record;             // main, H and C records, unscaled

@@ -128,8 +128,8 @@ double ParseQuantity(std::string_view parameter, std::string_view text, Kind kin
   const std::string_view number = whole.substr(0, end);
   const std::string_view unit = TrimBlanks(whole.substr(end));
   if (whole.empty()) {
-    throw InputError(name, "needs a value with its unit (" + UnitsOf(kind) + "), for example " +
-                               Example(kind));
+    throw InputError(
+        name, "needs a value with its unit (" + UnitsOf(kind) + "), for example " + Example(kind));
   }
   double value = 0;
   if (number.empty() || !ParseNumber(number, value)) {
@@ -174,9 +174,9 @@ double ParseFactor(std::string_view parameter, std::string_view text, double low
   double value = 0;
   const std::string_view t = TrimBlanks(text);
   if (!ParseNumber(t, value) || !(value >= lowest) || !(value <= highest)) {
-    throw InputError(std::string(parameter), "takes a number from " + FormatPicture(lowest, true, 0, 3) +
-                                                 " to " + FormatPicture(highest, true, 0, 3) +
-                                                 ", not " + Excerpt(t));
+    throw InputError(std::string(parameter),
+                     "takes a number from " + FormatPicture(lowest, true, 0, 3) + " to " +
+                         FormatPicture(highest, true, 0, 3) + ", not " + Excerpt(t));
   }
   return value;
 }

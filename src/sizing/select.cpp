@@ -75,8 +75,8 @@ void Judge(Candidate& cand, const Requirement& req, bool texts) {
     }
     cand.stopMargin = r.stopping->allowed / r.stopping->energy;
     const Stop needed = r.stopping->needed;
-    const bool own = needed == r.stopping->own ||
-                     (needed == Stop::Plain && r.stopping->own == Stop::Bumpers);
+    const bool own =
+        needed == r.stopping->own || (needed == Stop::Plain && r.stopping->own == Stop::Bumpers);
     if (!own) {
       fail([&] {
         return needed == Stop::TooFast
@@ -133,7 +133,8 @@ Selection Select(const std::vector<Combination>& combinations, const Requirement
     }
   }
   // The option codes of the part numbers built, looked up once.
-  const std::string optionCode = s.optionBits == 0 ? std::string() : OptionCode(s.optionBits, optionList);
+  const std::string optionCode =
+      s.optionBits == 0 ? std::string() : OptionCode(s.optionBits, optionList);
   const std::string bumpersCode =
       (s.optionBits & kBumpers) != 0 ? optionCode : OptionCode(s.optionBits | kBumpers, optionList);
   std::vector<Candidate> all;
@@ -162,9 +163,10 @@ Selection Select(const std::vector<Combination>& combinations, const Requirement
     Cylinder& sized = cand.report.cylinder;
     if (cand.report.stopping && cand.report.stopping->needed == Stop::Bumpers && !sized.bumpers) {
       const int withBumpers = bits | kBumpers;
-      const bool made = bits == 0 ? sized.bumpersOffered
-                                  : (withBumpers & DisallowedOptions(combo.key, withBumpers)) == 0 &&
-                                        !OptionLengthMissing(withBumpers, combo.record);
+      const bool made = bits == 0
+                            ? sized.bumpersOffered
+                            : (withBumpers & DisallowedOptions(combo.key, withBumpers)) == 0 &&
+                                  !OptionLengthMissing(withBumpers, combo.record);
       if (made && !bumpersCode.empty()) {
         bits = withBumpers;
         sized.bumpers = true;
@@ -201,7 +203,8 @@ Selection Select(const std::vector<Combination>& combinations, const Requirement
   std::partial_sort(failing.begin(), failing.begin() + static_cast<std::ptrdiff_t>(near),
                     failing.end());
   s.fits.reserve(fits.size());
-  for (const Rank& r : fits) s.fits.push_back(std::move(all[r.index]));
+  for (const Rank& r : fits)
+    s.fits.push_back(std::move(all[r.index]));
   for (std::size_t i = 0; i < near; ++i) {
     s.near.push_back(std::move(all[failing[i].index]));
     Judge(s.near.back(), req, true);

@@ -33,7 +33,7 @@ struct Candidate {
 
 struct Selection {
   double strokeAsked = 0, stroke = 0;  // m; `stroke` is the length code's
-  std::string strokeCode;               // "04A"
+  std::string strokeCode;              // "04A"
   int optionBits = 0;
   std::vector<Candidate> fits;  // best first: the smallest bore, then the least air
   std::vector<Candidate> near;  // the nearest that fail, with why

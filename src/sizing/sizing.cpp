@@ -42,7 +42,9 @@ RatedData ReadRecord(TextFile& reader, std::string_view key) {
     value = reader.ReadNumber();
   const std::string record = "record " + std::string(key) + ": ";
   for (std::size_t i = 0; i < v.size(); ++i) {
-    if (!(v[i] >= 0)) throw DataError(kSizingFile, line, record + "value " + std::to_string(i + 1) + " is negative");
+    if (!(v[i] >= 0))
+      throw DataError(kSizingFile, line,
+                      record + "value " + std::to_string(i + 1) + " is negative");
   }
   if (!(v[0] < v[1])) {
     throw DataError(kSizingFile, line,
@@ -195,13 +197,20 @@ Cylinder DescribeCylinder(std::string_view partNumber, const rlod& record, int o
   c.rod = c.action == Action::VolumeChamber ? 0 : c.hexRod ? rod * std::sqrt(3.0) / 2 : rod;
   const double stroke = StrokeOf(partNumber);
   c.stroke = stroke > 0 ? stroke * kMetresPerInch : 0;
-  c.rodProjection = (record.RodExtension + record.ThreadLength + record.Extension1A +
-                     record.Extension2A) *
-                    kMetresPerInch;
+  c.rodProjection =
+      (record.RodExtension + record.ThreadLength + record.Extension1A + record.Extension2A) *
+      kMetresPerInch;
   // From the pivot to the head face: the cap's pivot, then the body at zero stroke (which
-  // BaseLength gives with the rod's extension in it).
+  // BaseLength gives with the rod's extension in it), which bumpers and a magnet band lengthen
+  // as the drawing lengthens it.
   if (c.mount == '2') {
-    c.pivotToHead = (record.PivotToCapFace + record.BaseLength - record.RodExtension) *
+    const int lengthening = optionBits > 0 ? optionBits & (kBumpers | kMagnet) : 0;
+    const double options = lengthening == kBumpers               ? record.OptionLength1
+                           : lengthening == kMagnet              ? record.OptionLength4
+                           : lengthening == (kBumpers | kMagnet) ? record.OptionLength5
+                                                                 : 0;
+    c.pivotToHead = (record.PivotToCapFace + record.BaseLength - record.RodExtension +
+                     std::max(0.0, options)) *
                     kMetresPerInch;
   }
   if (rated) c.rodBore = rated->rodBore;
@@ -298,8 +307,7 @@ double FilledVolumePerCycle(const Cylinder& c, const Tubing& tubing, bool neglec
   return 0;
 }
 
-double FreeAirPerCycle(const Cylinder& c, double pressure, const Tubing& tubing,
-                       bool neglectRod) {
+double FreeAirPerCycle(const Cylinder& c, double pressure, const Tubing& tubing, bool neglectRod) {
   // Air let in at the gauge pressure and let out to the atmosphere: its free volume is the
   // filled volume times the absolute pressure over the atmosphere's.
   return FilledVolumePerCycle(c, tubing, neglectRod) * (pressure + kAtmosphere) / kAtmosphere;
@@ -408,7 +416,8 @@ Report Size(Cylinder cylinder, const Question& q) {
     r.pressureMax = c.rated->pressureMax;
     const auto psi = [](double pa) { return FormatPicture(pa / kPascalsPerPsi, true, 0, 1); };
     if (q.pressure > c.rated->pressureMax || q.pressure < c.rated->pressureMin) {
-      r.refused = (q.pressure > c.rated->pressureMax ? "the pressure is above " : "the pressure is below ") +
+      r.refused = (q.pressure > c.rated->pressureMax ? "the pressure is above "
+                                                     : "the pressure is below ") +
                   std::string("the rated range of ") + c.key + " (" + psi(c.rated->pressureMin) +
                   " to " + psi(c.rated->pressureMax) + " psi)";
       return r;

@@ -20,12 +20,18 @@ namespace pistra::sizing {
 
 // The standard atmosphere that free air is referred to (101.325 kPa, as SCFM and L/min ANR
 // are quoted for this kind of cylinder), and the modulus of the steel rods.
-inline constexpr double kAtmosphere = 101325.0;       // Pa
-inline constexpr double kSteelModulus = 200e9;        // Pa
+inline constexpr double kAtmosphere = 101325.0;        // Pa
+inline constexpr double kSteelModulus = 200e9;         // Pa
 inline constexpr double kDefaultBucklingSafety = 3.5;  // Euler's load over the allowed push
 inline constexpr double kPi = 3.14159265358979323846;
 
-enum class Action { DoubleActing, SpringReturn, NonRotatingSpringReturn, ReverseActing, VolumeChamber };
+enum class Action {
+  DoubleActing,
+  SpringReturn,
+  NonRotatingSpringReturn,
+  ReverseActing,
+  VolumeChamber
+};
 std::string_view ActionName(Action action);  // "double acting", ...
 
 // ---- the optional data file ----
@@ -59,14 +65,15 @@ std::vector<std::pair<std::string, RatedData>> ReadAllRatedData(const DataFolder
 // ---- the cylinder ----
 
 // How a mount holds the cylinder and what that makes of the rod's free length, for Euler's
-// load. The rod end is taken as pinned but not guided sideways: the safe reading when the
-// catalogue cannot know how the load is led.
+// load. A front-held cylinder's rod end is taken as free sideways, not guided: the safe reading
+// when the catalogue cannot know how the load is led. A pivoting mount cannot stand without
+// its rod end pinned too.
 struct MountEnds {
-  char mount;                // the mount character of the part number (its seventh)
+  char mount;  // the mount character of the part number (its seventh)
   std::string_view mountName;
-  std::string_view ends;     // the end condition in words
-  double k;                  // effective length factor
-  bool pinToPin;             // free length from the rear pivot to the rod end, else the rod's own
+  std::string_view ends;  // the end condition in words
+  double k;               // effective length factor
+  bool pinToPin;          // free length from the rear pivot to the rod end, else the rod's own
 };
 const std::array<MountEnds, 7>& MountEndTable();
 const MountEnds* MountEndsOf(char mount);
@@ -85,7 +92,7 @@ struct Cylinder {
   double rodProjection = 0;     // rod beyond the head face when retracted, thread included, m
   double pivotToHead = 0;       // rear pivot to the head face at zero stroke (pivot mounts), m
   std::optional<RatedData> rated;
-  std::string ratedMissing;     // why `rated` is absent, for the answer's words
+  std::string ratedMissing;  // why `rated` is absent, for the answer's words
 };
 
 // The nominal bore a bore code stands for, as the part-number builder names it (0313 is
@@ -102,7 +109,7 @@ Cylinder DescribeCylinder(std::string_view partNumber, const rlod& record, int o
 // ---- the values ----
 
 double PistonArea(const Cylinder& c);
-double RodArea(const Cylinder& c);          // the rod's cross-section the air does not act on
+double RodArea(const Cylinder& c);             // the rod's cross-section the air does not act on
 double SecondMomentOfArea(const Cylinder& c);  // of the rod, for buckling
 
 // Theoretical force at `pressure`: at the start and at the end of each stroke (they differ
@@ -135,7 +142,7 @@ double ChamberVolume(const Cylinder& c);
 double EulerLoad(double modulus, double secondMoment, double k, double freeLength);
 
 struct Buckling {
-  double freeLength = 0;   // m, at full stroke
+  double freeLength = 0;  // m, at full stroke
   double k = 0;
   double euler = 0;        // N
   double allowedPush = 0;  // Euler's load over the safety factor, N
@@ -151,10 +158,10 @@ std::optional<Buckling> RodBuckling(const Cylinder& c, double pressure, double s
 enum class Stop { Plain, Bumpers, Cushioned, TooFast };
 std::string_view StopName(Stop stop);
 struct Stopping {
-  double movingMass = 0;  // the cylinder's own piston and rod, kg
-  double energy = 0;      // J
-  double allowed = 0;     // what this part number's own stop takes, J
-  Stop own = Stop::Plain;  // this part number's stop
+  double movingMass = 0;      // the cylinder's own piston and rod, kg
+  double energy = 0;          // J
+  double allowed = 0;         // what this part number's own stop takes, J
+  Stop own = Stop::Plain;     // this part number's stop
   Stop needed = Stop::Plain;  // the least stop of the bore that takes the energy
 };
 // nullopt when the catalogue gives no energies and masses (then `missing` says so).
@@ -169,10 +176,10 @@ enum class Direction { Push, Pull };
 
 struct LoadCheck {
   Direction direction = Direction::Push;
-  double required = 0;   // N
+  double required = 0;              // N
   std::optional<double> available;  // theoretical force in that direction, N
   double factor = 0;
-  std::string factorReason;  // "default for a moving load", "asked for"
+  std::string factorReason;     // "default for a moving load", "asked for"
   std::optional<double> ratio;  // required over available
   bool ok = false;
 };

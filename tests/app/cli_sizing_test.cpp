@@ -40,7 +40,8 @@ class CliSizing : public ::testing::Test {
   // Whether Debian's python reads the text as JSON.
   bool IsJson(const std::string& text) {
     runs.WriteRaw("answer.json", text);
-    const std::string command = std::string(PISTRA_PYTHON) + " -c 'import json,sys; json.load(open(sys.argv[1]))' " +
+    const std::string command = std::string(PISTRA_PYTHON) +
+                                " -c 'import json,sys; json.load(open(sys.argv[1]))' " +
                                 ShellQuote((runs / "answer.json").string());
     return std::system(command.c_str()) == 0;
   }
@@ -79,10 +80,10 @@ TEST_F(CliSizing, JsonIsTheCoresAnswer) {
   q.mass = 2;
   q.speed = 0.5;
   EXPECT_EQ(r.out, sizing::SizingJson(sizing::Size(*part.cylinder, q)) + "\n");
-  for (const char* key : {"\"force_extend_N\":", "\"force_retract_N\":", "\"air_per_cycle_L\":",
-                          "\"air_per_minute_L\":", "\"buckling_push_max_N\":",
-                          "\"stroke_max_for_buckling_m\":", "\"energy_J\":",
-                          "\"energy_allowed_J\":", "\"inputs\":{\"pressure_Pa\":600000"}) {
+  for (const char* key :
+       {"\"force_extend_N\":", "\"force_retract_N\":", "\"air_per_cycle_L\":",
+        "\"air_per_minute_L\":", "\"buckling_push_max_N\":", "\"stroke_max_for_buckling_m\":",
+        "\"energy_J\":", "\"energy_allowed_J\":", "\"inputs\":{\"pressure_Pa\":600000"}) {
     EXPECT_NE(r.out.find(key), std::string::npos) << key;
   }
 
@@ -124,7 +125,8 @@ TEST_F(CliSizing, BadQuestionsAreUsageErrorsAndRefusalsExitOne) {
       {"sizing M117008 --pressure 80psi", 1, "is an accessory, not a cylinder"},
       {"sizing 1500D01-99A --pressure 80psi", 1, "error 9"},
       {"sizing 1500D01-04A --pressure 300psi", 1, "above the rated range"},
-      {"sizing 1500DC1-04A --pressure 120psi", 1, "above the rated range of 1500DC1 (10 to 100 psi)"},
+      {"sizing 1500DC1-04A --pressure 120psi", 1,
+       "above the rated range of 1500DC1 (10 to 100 psi)"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.arguments);

@@ -54,10 +54,10 @@ TEST_F(DatasheetSizing, TheSizingsLinesInTheDrawingsUnits) {
   for (const Case& c : cases) {
     const std::string text = Sheet(PISTRA_CATALOG_DIR, "1500D02-04A", c.units);
     EXPECT_NE(text.find("FORCES, AIR AND BUCKLING"), std::string::npos) << text;
-    const std::vector<std::string> lines =
-        sizing::DatasheetLines(data, "1500D02-04A", 0, c.shown);
+    const std::vector<std::string> lines = sizing::DatasheetLines(data, "1500D02-04A", 0, c.shown);
     ASSERT_GE(lines.size(), 4u);
-    for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    for (const std::string& line : lines)
+      EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(lines[2].rfind(c.example, 0), 0u) << lines[2];
     EXPECT_NE(lines[3].find("longest stroke safe against buckling"), std::string::npos);
   }

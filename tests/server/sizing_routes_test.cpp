@@ -32,9 +32,8 @@ std::shared_ptr<const Catalog> Shipped() {
 // What pistra-cli prints for the same question (without its line end).
 std::string CliJson(const std::string& arguments) {
   TempDir runs;
-  const std::string command = ShellQuote(PISTRA_CLI) + " --data " +
-                              ShellQuote(PISTRA_CATALOG_DIR) + " " + arguments + " --json >" +
-                              ShellQuote((runs / "out").string());
+  const std::string command = ShellQuote(PISTRA_CLI) + " --data " + ShellQuote(PISTRA_CATALOG_DIR) +
+                              " " + arguments + " --json >" + ShellQuote((runs / "out").string());
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << arguments;
   std::string out = runs.Read("out");
@@ -43,19 +42,26 @@ std::string CliJson(const std::string& arguments) {
 }
 
 TEST(SizingRoutes, AnswerAsTheCommandLineDoes) {
-  const RouteAnswer sizing = server::SizingAnswer(
-      {{"pn", "1500S01-02A"}, {"pressure", "6bar"}, {"mass", "2kg"}, {"speed", "0.5m/s"},
-       {"cycles", "30/min"}, {"tubing", "2m,4mm"}, {"load_factor", "0.6"}},
-      Shipped());
+  const RouteAnswer sizing = server::SizingAnswer({{"pn", "1500S01-02A"},
+                                                   {"pressure", "6bar"},
+                                                   {"mass", "2kg"},
+                                                   {"speed", "0.5m/s"},
+                                                   {"cycles", "30/min"},
+                                                   {"tubing", "2m,4mm"},
+                                                   {"load_factor", "0.6"}},
+                                                  Shipped());
   EXPECT_EQ(sizing.status, 200) << sizing.body;
   EXPECT_EQ(sizing.contentType, "application/json; charset=utf-8");
   EXPECT_EQ(sizing.body, CliJson("sizing 1500S01-02A --pressure 6bar --mass 2kg --speed 0.5m/s "
                                  "--cycles 30/min --tubing 2m,4mm --load-factor 0.6"));
 
-  const RouteAnswer select = server::SelectAnswer(
-      {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "100mm"}, {"mount", "D02"},
-       {"direction", "pull"}, {"options", "03"}},
-      Shipped());
+  const RouteAnswer select = server::SelectAnswer({{"load", "45lbf"},
+                                                   {"pressure", "6bar"},
+                                                   {"stroke", "100mm"},
+                                                   {"mount", "D02"},
+                                                   {"direction", "pull"},
+                                                   {"options", "03"}},
+                                                  Shipped());
   EXPECT_EQ(select.status, 200) << select.body;
   EXPECT_EQ(select.body, CliJson("select --load 45lbf --pressure 6bar --stroke 100mm --mount D02 "
                                  "--direction pull --options 03"));
@@ -69,20 +75,20 @@ TEST(SizingRoutes, MalformedQuestionsAre400NamingTheParameter) {
     QueryParameters query;
     const char* parameter;
   } cases[] = {
-      {false, {{"pn", "1500D01-04A"}, {"pressure", "80"}}, "pressure"},       // a bare number
-      {false, {{"pn", "1500D01-04A"}, {"pressure", "80atm"}}, "pressure"},    // an unknown unit
-      {false, {{"pn", "1500D01-04A"}, {"pressure", "-80psi"}}, "pressure"},   // negative
+      {false, {{"pn", "1500D01-04A"}, {"pressure", "80"}}, "pressure"},      // a bare number
+      {false, {{"pn", "1500D01-04A"}, {"pressure", "80atm"}}, "pressure"},   // an unknown unit
+      {false, {{"pn", "1500D01-04A"}, {"pressure", "-80psi"}}, "pressure"},  // negative
       {false, {{"pn", "1500D01-04A"}}, "pressure"},                          // missing
       {false, {{"pressure", "80psi"}}, "pn"},
       {false, {{"pn", "1500D01 04A"}, {"pressure", "80psi"}}, "pn"},
       {false, {{"pn", "1500D01-04A"}, {"pressure", "80psi"}, {"colour", "red"}}, "colour"},
       {false, {{"pn", "1500D01-04A"}, {"pressure", "80psi"}, {"pressure", "6bar"}}, "pressure"},
       {false, {{"pn", "1500D01-04A"}, {"pressure", ""}}, "pressure"},
-      {false, {{"pn", "1500D01-04A"}, {"pressure", "80psi"}, {"load_factor", "7"}},
-       "load_factor"},
+      {false, {{"pn", "1500D01-04A"}, {"pressure", "80psi"}, {"load_factor", "7"}}, "load_factor"},
       {true, {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "0in"}}, "stroke"},  // zero
       {true, {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "4"}}, "stroke"},
-      {true, {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "4in"}, {"mount", "Z9"}},
+      {true,
+       {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "4in"}, {"mount", "Z9"}},
        "mount"},
   };
   for (const Case& c : cases) {
@@ -105,7 +111,8 @@ TEST(SizingRoutes, RefusedQuestionsAre422WithTheReason) {
       {false, {{"pn", "M117008"}, {"pressure", "80psi"}}, "is an accessory, not a cylinder"},
       {false, {{"pn", "1500D01-99A"}, {"pressure", "80psi"}}, "\"number\":9"},
       {false, {{"pn", "1500D01-04A"}, {"pressure", "300psi"}}, "above the rated range"},
-      {true, {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "4in"}, {"options", "77"}},
+      {true,
+       {{"load", "45lbf"}, {"pressure", "6bar"}, {"stroke", "4in"}, {"options", "77"}},
        "77 is not an option code"},
   };
   for (const Case& c : cases) {

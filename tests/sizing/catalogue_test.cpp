@@ -102,6 +102,16 @@ TEST(LookUpCylinder, PartNumbersGoThroughTheCheck) {
   // 1 1/2 in at 80 psi, through the whole road from the part number.
   EXPECT_NEAR(*TheoreticalForces(c, 80 * kPsi).Extend() / kLbf, 141.37, 0.01);
 
+  // A rear pivot's free length runs from the pivot, over the body the options lengthen (the
+  // magnet band of 1500D02 adds 1/4 in) and the rod out by the stroke.
+  const PartLookup plain = LookUpCylinder(ctx, options, "1500D02-04A");
+  const PartLookup magnet = LookUpCylinder(ctx, options, "1500D02-04A-03");
+  ASSERT_TRUE(plain.cylinder && magnet.cylinder);
+  EXPECT_NEAR((magnet.cylinder->pivotToHead - plain.cylinder->pivotToHead) / kMetresPerInch, 0.25,
+              1e-9);
+  EXPECT_NEAR(RodBuckling(*plain.cylinder, 80 * kPsi, 3.5)->freeLength / kMetresPerInch,
+              plain.cylinder->pivotToHead / kMetresPerInch + 1.25 + 2 * 4, 1e-9);
+
   // The nominal bores as the builder names them.
   EXPECT_EQ(NominalBoreInches("0313"), 0.3125);
   EXPECT_EQ(NominalBoreInches("1062"), 1.0625);
@@ -135,6 +145,29 @@ TEST(LookUpCylinder, PartNumbersGoThroughTheCheck) {
   const PartLookup accessory = LookUpCylinder(ctx, options, "M117008");
   EXPECT_FALSE(accessory.cylinder);
   EXPECT_NE(accessory.refused.find("accessory"), std::string::npos) << accessory.refused;
+}
+
+TEST(LookUpCylinder, ABoreAndMountTheCatalogueDoesNotOfferIsRefused) {
+  // A catalogue that carries a record for 1750D01, which the builder's tables do not offer:
+  // the check finds the record, the sizing still refuses the cylinder.
+  test::TempDir dir;
+  for (const std::string& name : Catalog::FileNames()) {
+    std::filesystem::copy_file(std::filesystem::path(PISTRA_CATALOG_DIR) / name, dir / name);
+  }
+  const std::string cylinders = dir.Read("CYLINFO1.DAT");
+  const std::size_t at = cylinders.find("1750S01 ");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = cylinders.find("\r\n", cylinders.find("\r\n", at) + 2) + 2;
+  std::string record = cylinders.substr(at, end - at);
+  record.replace(0, 7, "1750D01");
+  dir.WriteRaw("CYLINFO1.DAT", record + cylinders);
+  Context ctx(dir.path());
+  const OptionCodes options = LoadOptionCodes(ctx.data);
+  ASSERT_EQ(CheckTypedPartNumber(ctx, options, "1750D01-02A").code, 0);
+  const PartLookup l = LookUpCylinder(ctx, options, "1750D01-02A");
+  EXPECT_FALSE(l.cylinder);
+  EXPECT_NE(l.refused.find("does not offer the bore 1750 with the mount D01"), std::string::npos)
+      << l.refused;
 }
 
 TEST(LookUpCylinder, WithoutTheDataFileGeometryStillAnswers) {

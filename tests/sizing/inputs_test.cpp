@@ -52,8 +52,8 @@ TEST(ParseQuantity, MalformedInputNamesTheParameterAndTheUnit) {
       {"80atm", Kind::Pressure, "not 'atm'"},          // an unknown unit
       {"4in", Kind::Pressure, "not a unit of this quantity"},
       {"45lb", Kind::Force, "a force in pounds is lbf"},
-      {"-5psi", Kind::Pressure, "more than 0"},        // a negative pressure
-      {"0in", Kind::Length, "more than 0"},            // a zero stroke
+      {"-5psi", Kind::Pressure, "more than 0"},  // a negative pressure
+      {"0in", Kind::Length, "more than 0"},      // a zero stroke
       {"psi", Kind::Pressure, "not a number"},
       {"", Kind::Pressure, "needs a value"},
       {"1e999psi", Kind::Pressure, "not a number"},  // beyond a double
@@ -151,8 +151,7 @@ TEST(ReadRequirement, RefusalsNameTheParameterAsTheCallerSpellsIt) {
       ReadRequirement(p.lookup(), query);
       ADD_FAILURE() << c.parameter << " was not refused";
     } catch (const InputError& e) {
-      EXPECT_EQ(e.parameter().substr(0, std::string(c.parameter).size()), c.parameter)
-          << e.what();
+      EXPECT_EQ(e.parameter().substr(0, std::string(c.parameter).size()), c.parameter) << e.what();
     }
   }
 }

@@ -48,7 +48,7 @@ TEST(WorkedExamples, ForcesAtPressure) {
     double bore, rod, psi;
     Action action;
     char mount;
-    double springStart, springEnd;  // lbf
+    double springStart, springEnd;                            // lbf
     double extendStart, extendEnd, retractStart, retractEnd;  // lbf, by hand
   } cases[] = {
       // 1 1/2 in bore at 80 psi: 1.7671 in^2 x 80 = 141.37 lbf; less the 1/2 in rod's
@@ -59,12 +59,12 @@ TEST(WorkedExamples, ForcesAtPressure) {
       {"2 in double acting", 2.0, 0.625, 100, Action::DoubleActing, '2', 0, 0, 314.16, 314.16,
        283.48, 283.48},
       // A through rod has the annulus on both sides.
-      {"2 in through rod", 2.0, 0.625, 100, Action::DoubleActing, '3', 0, 0, 283.48, 283.48,
-       283.48, 283.48},
+      {"2 in through rod", 2.0, 0.625, 100, Action::DoubleActing, '3', 0, 0, 283.48, 283.48, 283.48,
+       283.48},
       // 3/4 in spring return at 60 psi: 0.44179 in^2 x 60 = 26.507 lbf, less a spring of
       // 1.8 lbf at the start and 4.0 lbf at the end; the spring alone brings it back.
-      {"3/4 in spring return", 0.75, 0.25, 60, Action::SpringReturn, '1', 1.8, 4.0, 24.707,
-       22.507, 4.0, 1.8},
+      {"3/4 in spring return", 0.75, 0.25, 60, Action::SpringReturn, '1', 1.8, 4.0, 24.707, 22.507,
+       4.0, 1.8},
       // Reverse acting: the air retracts on the annulus (0.44179 - 0.04909) x 60 = 23.562,
       // against the spring; the spring extends.
       {"3/4 in reverse acting", 0.75, 0.25, 60, Action::ReverseActing, '1', 1.8, 4.0, 4.0, 1.8,
@@ -122,8 +122,7 @@ TEST(WorkedExamples, AirConsumption) {
   EXPECT_NEAR(FilledVolumePerCycle(spring, tubing) / std::pow(kIn, 3),
               3.14159 * 4 + 0.7854 * 0.004 * 0.004 * 2.0 / std::pow(kIn, 3), 1e-3);
   const Cylinder reverse = Make(2.0, 0.625, 4, Action::ReverseActing);
-  EXPECT_NEAR(FilledVolumePerCycle(reverse, {}) / std::pow(kIn, 3), (3.14159 - 0.30680) * 4,
-              1e-3);
+  EXPECT_NEAR(FilledVolumePerCycle(reverse, {}) / std::pow(kIn, 3), (3.14159 - 0.30680) * 4, 1e-3);
   // A through rod fills two annuli.
   const Cylinder through = Make(2.0, 0.625, 4, Action::DoubleActing, '3');
   EXPECT_NEAR(FilledVolumePerCycle(through, {}) / std::pow(kIn, 3), 2 * (3.14159 - 0.30680) * 4,
@@ -196,12 +195,12 @@ TEST(WorkedExamples, StoppingEnergy) {
     Stop needed;
     double allowed;
   } cases[] = {
-      {2.0, 0.5, false, false, Stop::Bumpers, 0.05},   // 0.281 J: more than the plain 0.05
-      {2.0, 0.5, true, false, Stop::Bumpers, 0.4},     // its bumpers take it
-      {0.0, 0.5, false, false, Stop::Plain, 0.05},     // its own 0.25 kg: 0.031 J
+      {2.0, 0.5, false, false, Stop::Bumpers, 0.05},    // 0.281 J: more than the plain 0.05
+      {2.0, 0.5, true, false, Stop::Bumpers, 0.4},      // its bumpers take it
+      {0.0, 0.5, false, false, Stop::Plain, 0.05},      // its own 0.25 kg: 0.031 J
       {2.0, 1.2, false, false, Stop::Cushioned, 0.05},  // 1.62 J
-      {2.0, 2.0, false, false, Stop::TooFast, 0.05},   // 4.5 J
-      {2.0, 1.2, false, true, Stop::TooFast, 0.05},    // beyond a cushioned one's own cushion
+      {2.0, 2.0, false, false, Stop::TooFast, 0.05},    // 4.5 J
+      {2.0, 1.2, false, true, Stop::TooFast, 0.05},     // beyond a cushioned one's own cushion
   };
   for (const Case& k : cases) {
     Cylinder cyl = c;
