@@ -16,6 +16,11 @@ WEB = None
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
 # A message name as the modules write it: "group.name" (or a lone word the HTML uses).
 NAMED = re.compile(r"""["'`]((?:[a-z]+)\.[a-zA-Z]+)["'`]""")
+# A message an element names by attribute, in the HTML or in a module's HTML template:
+# its text (data-msg), its aria-label, or a label filled with a unit (data-msg-unit).
+ATTRIBUTE = re.compile(r'data-msg(?:-aria-label|-unit)?="([^"]+)"')
+# A message looked up by its literal name.
+LOOKED_UP = re.compile(r"""\bt\(["']([^"']+)["']""")
 
 
 def read(path):
@@ -53,9 +58,13 @@ class MessagesTest(unittest.TestCase):
     def test_every_message_the_page_names_is_written(self):
         english = messages()["en"]
         html = read(os.path.join(WEB, "index.html"))
-        named = set(re.findall(r'data-msg(?:-aria-label)?="([^"]+)"', html))
+        named = set(ATTRIBUTE.findall(html))
         for path in glob.glob(os.path.join(WEB, "js", "*.js")):
             text = read(path)
+            # Named by attribute or looked up literally (in code, not in a comment that shows
+            # how): a message whatever its group.
+            code = re.sub(r"^\s*//.*$", "", text, flags=re.M)
+            named |= set(ATTRIBUTE.findall(code)) | set(LOOKED_UP.findall(code))
             # Names built at run time from a prefix: every paper the page offers.
             for prefix in re.findall(r"t\(`(\w+)\.\$\{", text):
                 named |= {name for name in english if name.startswith(prefix + ".")}
@@ -65,6 +74,18 @@ class MessagesTest(unittest.TestCase):
         self.assertEqual(sorted(named - set(english)), [], "named but not written")
         # And nothing written that the page never names.
         self.assertEqual(sorted(set(english) - named), [], "written but never named")
+
+    def test_templates_hold_no_words_of_their_own(self):
+        # A module that builds its panel from an HTML template names every word as a
+        # message; text between its tags would stay English in every language.
+        for path in glob.glob(os.path.join(WEB, "js", "*.js")):
+            for literal in re.findall(r"`([^`]*)`", read(path)):
+                if not re.search(r"<[a-z]", literal):
+                    continue
+                words = [w.strip() for w in re.findall(r">([^<]*)<", literal)
+                         if re.search(r"[^\W\d_]", re.sub(r"\$\{[^}]*\}", "", w))]
+                with self.subTest(module=os.path.basename(path)):
+                    self.assertEqual(words, [], "words written in the template")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ Usage: sizing_panel_test.py --server BIN --catalog DIR [--screenshot PNG]
 """
 
 import argparse
+import json
 import re
 import shutil
 import signal
@@ -212,19 +213,78 @@ class SizingPanelTest(unittest.TestCase):
         self.wait_for(lambda d: d.find_elements(By.CSS_SELECTOR, ".sz-chart svg"), "the chart")
         self.assertIn("pressure (bar)", self.element(".sz-chart svg").text)
 
+    def messages(self, lang):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web",
+                               "messages", f"{lang}.json"), encoding="utf-8") as f:
+            return json.load(f)
+
+    def axe_violations(self):
+        with open(AXE, encoding="utf-8") as f:
+            self.driver.execute_script(f.read())
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document.getElementById('sizing')).then((r) => done(r.violations.map((v) =>"
+            " v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),"
+            " (e) => done(['axe failed: ' + e]));")
+
+    def columns(self):
+        return [th.text for th in self.driver.find_elements(By.CSS_SELECTOR, ".sz-table thead th")][:5]
+
+    COLUMNS = ("sizing.colPart", "sizing.colLoadRatio", "sizing.airPerCycle", "sizing.colBuckling",
+               "sizing.colStop")
+
+    def test_the_panel_speaks_the_page_language(self):
+        english = self.messages("en")
+        # Opened in a language: the heading, the labels with their units, the table's columns
+        # and the status of a selection are that language's messages.
+        for lang, heading, column in (("de", "Zylinder finden", "Knicksicherheit"),
+                                      ("fr", "Trouver un vérin", "Marge au flambage")):
+            with self.subTest(lang=lang):
+                words = self.messages(lang)
+                self.driver.get(self.server.address + f"/?lang={lang}")
+                self.wait_for(lambda d: self.element("#sz-heading").text == heading,
+                              f"the panel's heading in {lang}")
+                self.assertEqual(self.element("label[for=sz-load]").text,
+                                 words["sizing.load"].replace("{unit}", "lbf"))
+                self.fill({"load": "45", "pressure": "87", "stroke": "4"})
+                self.find()
+                found = self.candidates()
+                self.assertGreater(len(found), 1)
+                self.assertEqual(self.columns(), [words[name] for name in self.COLUMNS])
+                self.assertEqual(self.columns()[3], column)
+                self.assertNotEqual(column, english["sizing.colBuckling"])
+                self.assertEqual(self.element("#sz-status").text, words["sizing.manyFit"]
+                                 .replace("{count}", str(len(found))).replace("{stroke}", "04A"))
+                self.assertEqual(self.axe_violations(), [], f"axe in {lang}")
+        # Switched on the page: what the panel has already shown (the rows' buttons, the
+        # chart, its status) is said again in the new language.
+        self.driver.get(self.server.address + "/")
+        self.fill({"load": "45", "pressure": "87", "stroke": "4"})
+        self.find()
+        first = self.candidates()[0]
+        self.element(f".sz-choose[data-pn='{first}']").click()
+        self.wait_for(lambda d: d.find_elements(By.CSS_SELECTOR, ".sz-chart svg"), "the chart")
+        german = self.messages("de")
+        Select(self.element("#lang")).select_by_value("de")
+        self.wait_for(lambda d: self.element("#sz-heading").text == german["sizing.heading"],
+                      "the panel in German")
+        self.assertEqual(self.columns(), [german[name] for name in self.COLUMNS])
+        self.assertEqual(self.element(f".sz-choose[data-pn='{first}']").get_attribute("aria-label"),
+                         german["sizing.drawPn"].replace("{pn}", first))
+        title = self.driver.execute_script("return document.getElementById('sz-chart-title').textContent")
+        self.assertEqual(title, german["sizing.chartTitle"].replace("{pn}", first))
+        self.assertIn(german["sizing.axisPressure"].replace("{unit}", "psi"),
+                      self.element(".sz-chart svg").text)
+        self.assertIn(german["sizing.factStroke"], self.element(".sz-facts").text)
+        self.assertTrue(self.element(".sz-part-status").text.startswith(f"{first} bei "))
+        self.assertEqual(self.axe_violations(), [], "axe after switching to German")
+
     def test_axe_finds_no_violations(self):
         self.fill({"load": "45", "pressure": "87", "stroke": "4"})
         self.find()
         self.element(".sz-choose").click()
         self.wait_for(lambda d: d.find_elements(By.CSS_SELECTOR, ".sz-chart svg"), "the chart")
-        with open(AXE, encoding="utf-8") as f:
-            self.driver.execute_script(f.read())
-        found = self.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "axe.run(document.getElementById('sizing')).then((r) => done(r.violations.map((v) =>"
-            " v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))),"
-            " (e) => done(['axe failed: ' + e]));")
-        self.assertEqual(found, [])
+        self.assertEqual(self.axe_violations(), [])
 
 
 def main():

@@ -223,6 +223,7 @@ async function switchLanguage() {
   }
   languages.value = lang;
   relabel();
+  sizing.relabel();
   share.update();
   downloads.fillPapers();
   if (catalogue) {
@@ -298,7 +299,7 @@ async function start() {
 const languages = document.getElementById("lang");
 
 // The "Find a cylinder" panel: a candidate chosen there is drawn as if typed.
-mountSizing(document.getElementById("sizing"), {
+const sizing = mountSizing(document.getElementById("sizing"), {
   api,
   units: () => drawing.unitsShown(),
   part: () => drawing.shown?.pn ?? "",

@@ -2,11 +2,17 @@
 // mass and cycles) in the units the page is set to; the cylinders of the catalogue that fit,
 // with their margins, each of which can be drawn; and for a part, its force against pressure
 // as a chart, with its buckling limit and air use beside it. Every value is the server's
-// (/api/select, /api/sizing); the page only converts SI units for showing them.
+// (/api/select, /api/sizing); the page only converts SI units for showing them. The panel's
+// own words are the page's messages (sizing.*) in the buyer's language; the server's texts
+// (its refusals, why a cylinder does not fit) are shown as it writes them.
 //
 //   const panel = mountSizing(element, { api, units: () => "in", part: () => "1500D01-04A",
 //                                        onChoose: (pn) => draw(pn) });
 //   panel.chart("1500D01-04A");
+//   panel.relabel();   // after the page's language changed
+
+import { Unreachable } from "./api.js";
+import { t, translatePage } from "./i18n.js";
 
 const SHOWN = {
   in: { force: "lbf", pressure: "psi", length: "in", speed: "in/s", mass: "lb" },
@@ -21,67 +27,72 @@ const CUBIC_FOOT = 0.028316846592; // m^3
 const SVG = "http://www.w3.org/2000/svg";
 const STYLE_ID = "sizing-style";
 
+// The actions the form offers, by the server's names; "" is any action.
 const ACTIONS = [
-  ["", "Any action"],
-  ["double", "Double acting"],
-  ["spring", "Spring return"],
-  ["nonrotating", "Non-rotating spring return"],
-  ["reverse", "Reverse acting (spring extended)"],
+  ["", "sizing.anyAction"],
+  ["double", "sizing.double"],
+  ["spring", "sizing.spring"],
+  ["nonrotating", "sizing.nonrotating"],
+  ["reverse", "sizing.reverse"],
 ];
+// The fields a selection cannot do without, and what the panel asks when one is empty.
+const REQUIRED = { load: "sizing.enterLoad", pressure: "sizing.enterPressure", stroke: "sizing.enterStroke" };
 
+// The panel's words are messages (i18n.js): data-msg elements take their text from
+// translatePage, data-msg-unit labels are filled with the unit the page is set to.
 const TEMPLATE = `
-<h2 id="sz-heading">Find a cylinder</h2>
+<h2 id="sz-heading" data-msg="sizing.heading"></h2>
 <form class="sz-form" novalidate>
-  <p class="sz-intro">What must it move? Values in the units the page is set to.</p>
+  <p class="sz-intro" data-msg="sizing.intro"></p>
   <div class="sz-grid">
-    <label for="sz-load">Load (<span data-unit="force"></span>)</label>
+    <label for="sz-load" data-msg-unit="sizing.load" data-unit="force"></label>
     <input id="sz-load" type="text" name="load" inputmode="decimal" required aria-describedby="sz-status">
-    <label for="sz-pressure">Air pressure (<span data-unit="pressure"></span>)</label>
+    <label for="sz-pressure" data-msg-unit="sizing.pressure" data-unit="pressure"></label>
     <input id="sz-pressure" type="text" name="pressure" inputmode="decimal" required>
-    <label for="sz-stroke">Stroke (<span data-unit="length"></span>)</label>
+    <label for="sz-stroke" data-msg-unit="sizing.stroke" data-unit="length"></label>
     <input id="sz-stroke" type="text" name="stroke" inputmode="decimal" required>
-    <label for="sz-direction">Direction</label>
+    <label for="sz-direction" data-msg="sizing.direction"></label>
     <select id="sz-direction" name="direction">
-      <option value="push">Push (extending)</option>
-      <option value="pull">Pull (retracting)</option>
+      <option value="push" data-msg="sizing.push"></option>
+      <option value="pull" data-msg="sizing.pull"></option>
     </select>
-    <label for="sz-mount">Mount</label>
-    <select id="sz-mount" name="mount"><option value="">Any mount</option></select>
-    <label for="sz-action">Action</label>
+    <label for="sz-mount" data-msg="sizing.mount"></label>
+    <select id="sz-mount" name="mount"><option value="" data-msg="sizing.anyMount"></option></select>
+    <label for="sz-action" data-msg="sizing.action"></label>
     <select id="sz-action" name="action"></select>
   </div>
   <fieldset class="sz-optional">
-    <legend>If the load moves (optional)</legend>
+    <legend data-msg="sizing.optional"></legend>
     <div class="sz-grid">
-      <label for="sz-speed">Speed (<span data-unit="speed"></span>)</label>
+      <label for="sz-speed" data-msg-unit="sizing.speed" data-unit="speed"></label>
       <input id="sz-speed" type="text" name="speed" inputmode="decimal">
-      <label for="sz-mass">Moving mass (<span data-unit="mass"></span>)</label>
+      <label for="sz-mass" data-msg-unit="sizing.mass" data-unit="mass"></label>
       <input id="sz-mass" type="text" name="mass" inputmode="decimal">
-      <label for="sz-cycles">Cycles a minute</label>
+      <label for="sz-cycles" data-msg="sizing.cycles"></label>
       <input id="sz-cycles" type="text" name="cycles" inputmode="decimal">
     </div>
   </fieldset>
-  <button type="submit">Find cylinders</button>
+  <button type="submit" data-msg="sizing.submit"></button>
   <p id="sz-status" class="sz-status" role="status" aria-live="polite"></p>
 </form>
 <div class="sz-results" hidden>
   <table class="sz-table">
-    <caption>Cylinders that fit, best first</caption>
+    <caption data-msg="sizing.caption"></caption>
     <thead><tr>
-      <th scope="col">Part number</th><th scope="col">Load ratio</th>
-      <th scope="col">Air per cycle</th><th scope="col">Buckling margin</th>
-      <th scope="col">Stop</th><th scope="col"><span class="sz-hidden">Draw</span></th>
+      <th scope="col" data-msg="sizing.colPart"></th><th scope="col" data-msg="sizing.colLoadRatio"></th>
+      <th scope="col" data-msg="sizing.airPerCycle"></th><th scope="col" data-msg="sizing.colBuckling"></th>
+      <th scope="col" data-msg="sizing.colStop"></th><th scope="col"><span class="sz-hidden" data-msg="sizing.draw"></span></th>
     </tr></thead>
     <tbody></tbody>
   </table>
   <div class="sz-near" hidden>
-    <h3>Nearest that do not fit</h3>
+    <h3 data-msg="sizing.nearHeading"></h3>
     <ul></ul>
   </div>
 </div>
 <section class="sz-part" aria-labelledby="sz-part-heading">
-  <h3 id="sz-part-heading">Force against pressure</h3>
-  <button type="button" class="sz-chart-shown">Chart the part shown</button>
+  <h3 id="sz-part-heading" data-msg="sizing.partHeading"></h3>
+  <button type="button" class="sz-chart-shown" data-msg="sizing.chartShown"></button>
   <p class="sz-part-status" role="status" aria-live="polite"></p>
   <div class="sz-figure" hidden>
     <div class="sz-chart"></div>
@@ -104,8 +115,8 @@ function ticks(top) {
 }
 
 function number(text) {
-  const t = String(text ?? "").trim().replace(",", ".");
-  return t === "" ? null : t;
+  const typed = String(text ?? "").trim().replace(",", ".");
+  return typed === "" ? null : typed;
 }
 
 export function mountSizing(element, { api, units = () => "in", part = () => "", onChoose = () => {} }) {
@@ -132,8 +143,18 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
   let serial = 0;
   let chartSerial = 0;
   let charted = "";
+  // What the panel shows, kept to be said again in another language: the two status lines
+  // as functions giving their text, the last selection's candidates and the last chart.
+  let statusWords = () => "";
+  let partWords = () => "";
+  let candidates = [];
+  let lastChart = null;
 
-  for (const [value, label] of ACTIONS) $("#sz-action").append(new Option(label, value));
+  for (const [value, name] of ACTIONS) {
+    const option = new Option("", value);
+    option.dataset.msg = name;
+    $("#sz-action").append(option);
+  }
   api.options().then((answer) => {
     for (const m of answer?.mounts ?? []) {
       // Volume chambers push nothing and multiposition cylinders need a mid position.
@@ -145,9 +166,10 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
   const shown = () => SHOWN[units() === "mm" ? "mm" : "in"];
   function labelUnits() {
     const u = shown();
-    for (const span of element.querySelectorAll("[data-unit]")) span.textContent = u[span.dataset.unit];
+    for (const label of element.querySelectorAll("[data-msg-unit]")) {
+      label.textContent = t(label.dataset.msgUnit, { unit: u[label.dataset.unit] });
+    }
   }
-  labelUnits();
   form.addEventListener("focusin", labelUnits);
 
   // The form as the server's parameters: each value with its unit.
@@ -177,10 +199,21 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     }
   }
 
-  function say(text, kind) {
-    status.textContent = text;
+  // `words` gives the status's text in the page's language (or the server's own text).
+  function say(words, kind) {
+    statusWords = words;
+    status.textContent = words();
     status.dataset.kind = kind;
   }
+
+  function sayOfPart(words) {
+    partWords = words;
+    partStatus.textContent = words();
+  }
+
+  // A failed request in words: the server's own text, or that it did not answer.
+  const failure = (error) => () => (error instanceof Unreachable || !error?.message
+    ? t("sizing.noAnswer") : error.message);
 
   function air(litres) {
     return shown().length === "in"
@@ -190,12 +223,13 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
 
   function row(c) {
     const tr = document.createElement("tr");
+    const stop = c.stop_margin === null || c.stop_margin === undefined ? "-" : `${fixed(c.stop_margin, 1)}x`;
     const cells = [
       c.part_number,
       fixed(c.load_ratio, 2),
       air(c.air_per_cycle_L),
       c.buckling_margin === null ? "-" : `${fixed(c.buckling_margin, 1)}x`,
-      c.stop_margin === null || c.stop_margin === undefined ? "-" : `${fixed(c.stop_margin, 1)}x${c.note ? " (bumpers added)" : ""}`,
+      stop !== "-" && c.note ? t("sizing.withBumpers", { margin: stop }) : stop,
     ];
     cells.forEach((text, i) => {
       const cell = document.createElement(i === 0 ? "th" : "td");
@@ -208,43 +242,48 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     button.type = "button";
     button.className = "sz-choose";
     button.dataset.pn = c.part_number;
-    button.textContent = "Draw";
-    button.setAttribute("aria-label", `Draw ${c.part_number}`);
+    button.textContent = t("sizing.draw");
+    button.setAttribute("aria-label", t("sizing.drawPn", { pn: c.part_number }));
     td.append(button);
     tr.append(td);
     return tr;
+  }
+
+  function showCandidates() {
+    body.replaceChildren(...candidates.map(row));
   }
 
   async function find() {
     labelUnits();
     const serialNow = ++serial;
     const params = parameters();
-    for (const name of ["load", "pressure", "stroke"]) {
+    for (const [name, message] of Object.entries(REQUIRED)) {
       if (params[name] === null) {
-        say(`Enter the ${name}.`, "error");
+        say(() => t(message), "error");
         markInvalid(name);
         return;
       }
     }
     markInvalid(null);
-    say("Looking through the catalogue ...", "busy");
+    say(() => t("sizing.looking"), "busy");
     let answer;
     try {
       answer = await api.select(params);
     } catch (error) {
       if (serialNow !== serial) return;
-      say(error?.message ?? "The server did not answer.", "error");
+      say(failure(error), "error");
       markInvalid(error?.body?.error?.parameter);
       results.hidden = true;
       return;
     }
     if (serialNow !== serial) return;
     if (answer.error) {
-      say(answer.error.text, "error");
+      say(() => answer.error.text, "error");
       results.hidden = true;
       return;
     }
-    body.replaceChildren(...answer.candidates.map(row));
+    candidates = answer.candidates;
+    showCandidates();
     const list = near.querySelector("ul");
     list.replaceChildren(...answer.near.map((c) => {
       const li = document.createElement("li");
@@ -255,9 +294,10 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     results.hidden = false;
     $(".sz-table").hidden = answer.candidates.length === 0;
     const stroke = `${answer.stroke_code}`;
-    say(answer.candidates.length === 0
-      ? `No cylinder of the catalogue fits (stroke ${stroke}).`
-      : `${answer.candidates.length} cylinders fit at the stroke ${stroke}; the first is the smallest bore.`, "ok");
+    const count = answer.candidates.length;
+    say(() => (count === 0 ? t("sizing.noneFits", { stroke })
+      : count === 1 ? t("sizing.oneFits", { stroke })
+        : t("sizing.manyFit", { count, stroke })), "ok");
     if (charted) chart(charted);
   }
 
@@ -276,7 +316,7 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     if (pn) {
       chart(pn);
     } else {
-      partStatus.textContent = "No part is drawn yet.";
+      sayOfPart(() => t("sizing.noPart"));
     }
   });
 
@@ -287,20 +327,22 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     charted = pn;
     const pressure = parameters().pressure ?? "80psi";
     const cycles = parameters().cycles;
-    partStatus.textContent = `Sizing ${pn} ...`;
+    sayOfPart(() => t("sizing.charting", { pn }));
     let at;
     try {
       at = await api.sizing({ pn, pressure, cycles });
     } catch (error) {
       if (serialNow !== chartSerial) return;
-      partStatus.textContent = error?.message ?? "The server did not answer.";
+      sayOfPart(failure(error));
       figure.hidden = true;
+      lastChart = null;
       return;
     }
     if (serialNow !== chartSerial) return;
     if (at.error) {
-      partStatus.textContent = `${pn}: ${at.error.text}`;
+      sayOfPart(() => `${pn}: ${at.error.text}`);
       figure.hidden = true;
+      lastChart = null;
       return;
     }
     const points = [at];
@@ -317,12 +359,15 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     points.sort((a, b) => a.inputs.pressure_Pa - b.inputs.pressure_Pa);
     const load = parameters().load;
     const loadN = load === null ? null : Number(number(form.elements.load.value)) * FACTOR[shown().force];
-    drawChart(pn, points, at, Number.isFinite(loadN) ? loadN : null);
-    partStatus.textContent = `${pn} at ${fixed(at.inputs.pressure_Pa / FACTOR[shown().pressure], shown().pressure === "bar" ? 2 : 0)} ${shown().pressure}`;
+    lastChart = { pn, points, at, loadN: Number.isFinite(loadN) ? loadN : null };
+    drawChart(lastChart);
+    const u = shown();
+    const asked = `${fixed(at.inputs.pressure_Pa / FACTOR[u.pressure], u.pressure === "bar" ? 2 : 0)} ${u.pressure}`;
+    sayOfPart(() => t("sizing.chartedAt", { pn, pressure: asked }));
     figure.hidden = false;
   }
 
-  function drawChart(pn, points, at, loadN) {
+  function drawChart({ pn, points, at, loadN }) {
     const u = shown();
     const fu = FACTOR[u.force];
     const pu = FACTOR[u.pressure];
@@ -351,15 +396,16 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
       svg.append(node);
       return node;
     };
-    const title = add("title", { id: "sz-chart-title" }, `Force against pressure of ${pn}`);
-    void title;
-    const line = (name, key) => points.filter((p) => Number.isFinite(p[key]))
+    add("title", { id: "sz-chart-title" }, t("sizing.chartTitle", { pn }));
+    const line = (key) => points.filter((p) => Number.isFinite(p[key]))
       .map((p) => `${fixed(p.inputs.pressure_Pa / pu, 1)} ${u.pressure}: ${fixed(p[key] / fu, 1)} ${u.force}`).join(", ");
     const described = [
-      `Extending: ${line("extend", "force_extend_N")}.`,
-      `Retracting: ${line("retract", "force_retract_N")}.`,
-      loadN === null ? "" : `Required load ${fixed(loadN / fu, 1)} ${u.force}.`,
-      at.rated_pressure_min_Pa === null ? "" : `Rated range ${fixed(at.rated_pressure_min_Pa / pu, 1)} to ${fixed(at.rated_pressure_max_Pa / pu, 1)} ${u.pressure}, shaded.`,
+      t("sizing.descExtend", { values: line("force_extend_N") }),
+      t("sizing.descRetract", { values: line("force_retract_N") }),
+      loadN === null ? "" : t("sizing.descLoad", { load: `${fixed(loadN / fu, 1)} ${u.force}` }),
+      at.rated_pressure_min_Pa === null ? "" : t("sizing.descRated", {
+        from: fixed(at.rated_pressure_min_Pa / pu, 1), to: fixed(at.rated_pressure_max_Pa / pu, 1), unit: u.pressure,
+      }),
     ].filter(Boolean).join(" ");
     add("desc", { id: "sz-chart-desc" }, described);
     if (at.rated_pressure_min_Pa !== null && at.rated_pressure_max_Pa !== null) {
@@ -383,9 +429,9 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     add("line", { class: "sz-axis", x1: left, x2: width - right, y1: height - bottom, y2: height - bottom });
     add("line", { class: "sz-axis", x1: left, x2: left, y1: top, y2: height - bottom });
     add("text", { class: "sz-label", x: (left + width - right) / 2, y: height - 4, "text-anchor": "middle" },
-      `pressure (${u.pressure})`);
+      t("sizing.axisPressure", { unit: u.pressure }));
     add("text", { class: "sz-label", x: 12, y: (top + height - bottom) / 2, "text-anchor": "middle",
-      transform: `rotate(-90 12 ${(top + height - bottom) / 2})` }, `force (${u.force})`);
+      transform: `rotate(-90 12 ${(top + height - bottom) / 2})` }, t("sizing.axisForce", { unit: u.force }));
     const polyline = (key, cls) => {
       const pts = points.filter((p) => Number.isFinite(p[key]));
       if (pts.length === 0) return;
@@ -398,28 +444,30 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
 
     const legend = document.createElement("ul");
     legend.className = "sz-legend";
-    for (const [cls, text] of [["sz-extend", "extending"], ["sz-retract", "retracting"], ["sz-load", "required load"], ["sz-rated", "rated range"]]) {
+    for (const [cls, name] of [["sz-extend", "sizing.legendExtend"], ["sz-retract", "sizing.legendRetract"],
+      ["sz-load", "sizing.legendLoad"], ["sz-rated", "sizing.legendRated"]]) {
       const li = document.createElement("li");
       const swatch = document.createElement("span");
       swatch.className = `sz-swatch ${cls}`;
       swatch.setAttribute("aria-hidden", "true");
-      li.append(swatch, ` ${text}`);
+      li.append(swatch, ` ${t(name)}`);
       legend.append(li);
     }
     chartBox.append(legend);
 
     const lu = FACTOR[u.length];
     const entries = [
-      ["Allowed push (buckling)", at.buckling_push_max_N === null ? "-" : `${fixed(at.buckling_push_max_N / fu, 1)} ${u.force}`],
-      ["Longest safe stroke", at.stroke_max_for_buckling_m === null ? "-" : `${fixed(at.stroke_max_for_buckling_m / lu, u.length === "in" ? 2 : 0)} ${u.length}`],
-      ["Air per cycle", air(at.air_per_cycle_L)],
+      [t("sizing.factBuckling"), at.buckling_push_max_N === null ? "-" : `${fixed(at.buckling_push_max_N / fu, 1)} ${u.force}`],
+      [t("sizing.factStroke"), at.stroke_max_for_buckling_m === null ? "-" : `${fixed(at.stroke_max_for_buckling_m / lu, u.length === "in" ? 2 : 0)} ${u.length}`],
+      [t("sizing.airPerCycle"), air(at.air_per_cycle_L)],
     ];
     if (at.air_per_minute_L !== null) {
-      entries.push(["Air per minute", u.length === "in"
+      entries.push([t("sizing.factAirMinute"), u.length === "in"
         ? `${fixed(at.air_per_minute_L / 1000 / CUBIC_FOOT, 3)} SCFM`
         : `${fixed(at.air_per_minute_L, 2)} L/min`]);
     }
-    for (const m of at.missing ?? []) entries.push(["Not given", m]);
+    // The parameters the server names as not given are its own words.
+    for (const m of at.missing ?? []) entries.push([t("sizing.factMissing"), m]);
     facts.replaceChildren(...entries.flatMap(([term, value]) => {
       const dt = document.createElement("dt");
       dt.textContent = term;
@@ -429,5 +477,17 @@ export function mountSizing(element, { api, units = () => "in", part = () => "",
     }));
   }
 
-  return { find, chart };
+  // Every word of the panel in the page's language now: the fixed ones, the units' labels,
+  // the status lines, the candidates' buttons and the chart (from the answers it has).
+  function relabel() {
+    translatePage(element);
+    labelUnits();
+    status.textContent = statusWords();
+    partStatus.textContent = partWords();
+    showCandidates();
+    if (lastChart) drawChart(lastChart);
+  }
+  relabel();
+
+  return { find, chart, relabel };
 }
