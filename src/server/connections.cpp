@@ -333,10 +333,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     timer_.cancel();
     auto self = shared_from_this();
     auto work = asio::make_work_guard(loop_.context);
+    // The connection goes back to its loop with the answer: the builder keeps no hold on it.
+    // Were its last hold let go here after the work guard, the loop could end and its
+    // context be gone at shutdown before the connection's timer and socket were closed.
     auto job = [self, work, request = std::move(request), last]() mutable {
       auto answer = std::make_shared<std::string>();
       const bool close = self->Answer(request, last, *answer);
-      asio::post(self->loop_.context, [self, answer, close] { self->Built(*answer, close); });
+      asio::io_context& context = self->loop_.context;
+      asio::post(context, [self = std::move(self), answer, close] { self->Built(*answer, close); });
     };
     if (!owner_.server.dispatch_(std::move(job))) {
       busy_ = false;

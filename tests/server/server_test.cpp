@@ -1647,7 +1647,7 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
     ASSERT_TRUE(building) << "the picture's request never reached the builders";
     ::kill(p.pid, signal);
     request.join();
-    EXPECT_EQ(Wait(p), 0);
+    EXPECT_EQ(Wait(p), 0) << ReadFile(errFile);
     ASSERT_TRUE(inFlight && *inFlight);
     EXPECT_EQ((*inFlight)->status, 200);
     EXPECT_TRUE((*inFlight)->body.starts_with("\x89PNG"));
