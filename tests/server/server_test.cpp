@@ -1457,10 +1457,12 @@ TEST_F(ServerTest, OverloadIsAnsweredNotDropped) {
   Socket busy(server.port(), 60);
   ASSERT_TRUE(busy.connected());
   busy.Send("GET /api/drawing.png?pn=1500D01-01A&size=4096x4096 HTTP/1.1\r\nHost: a\r\n\r\n");
-  // The picture is being built: its connection is being answered, not waiting.
+  // The picture is being built: its connection is being answered, not waiting. On a busy
+  // machine the build may start late: wait for it by the clock, not by a count of looks.
   httplib::Client watcher("127.0.0.1", server.port());
   bool building = false;
-  for (int i = 0; i < 600 && !building; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!building && std::chrono::steady_clock::now() < deadline) {
     const auto metrics = watcher.Get("/metrics");
     building = metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
     if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -536,8 +536,10 @@ class PageTest(unittest.TestCase):
         self.assertIn("in mm", self.element("#stroke-note").text)
         # Other units: the note that names the old ones goes, the labels follow.
         self.element("input[name='units'][value='in']").click()
+        # The page follows the address's new state on its own time: wait for it, then look.
+        self.wait_for(lambda d: self.element("label[for='stroke-len']").text == "Stroke (in)",
+                      "the stroke's label in inches")
         self.assertEqual(self.element("#stroke-note").text, "")
-        self.assertEqual(self.element("label[for='stroke-len']").text, "Stroke (in)")
         self.element("input[name='units'][value='mm']").click()
         # Extension lengths read in the page's units.
         self.element("#rod-ext").click()
