@@ -183,6 +183,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void CloseIfWaiting() {
     if (!busy_ && !writing_) Close(false);
   }
+  // Waiting with nothing of a request: none begun, and no bytes of one arrived unread. A
+  // client that has sent its request while the loop was busy elsewhere is no idle one.
+  bool Idle() const {
+    if (busy_ || writing_ || !in_.empty()) return false;
+    boost::system::error_code ec;
+    return socket_.available(ec) == 0 && !ec;
+  }
 
  private:
   void Wait() {
@@ -507,9 +514,12 @@ bool Connections::EvictOldestWaiting() {
   std::future<bool> done = evicted.get_future();
   asio::post(oldest->context, [oldest, &evicted] {
     bool any = false;
-    if (!oldest->waiting.empty()) {
-      oldest->waiting.front()->CloseIfWaiting();
+    // The longest idle gives up its place; one whose request has come is answered.
+    for (Connection* c : oldest->waiting) {
+      if (!c->Idle()) continue;
+      c->CloseIfWaiting();
       any = true;
+      break;
     }
     evicted.set_value(any);
   });
