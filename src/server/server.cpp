@@ -401,11 +401,22 @@ struct Busy {};
 
 class Builders {
  public:
+  // Raises the std::system_error of a thread that could not start, the ones started before
+  // it ended first.
   Builders(std::size_t count, std::size_t maxWaiting) : maxWaiting_(maxWaiting) {
-    for (std::size_t i = 0; i < count; ++i)
-      threads_.emplace_back([this] { Work(); });
+    try {
+      for (std::size_t i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
   }
-  ~Builders() {
+  ~Builders() { Stop(); }
+  Builders(const Builders&) = delete;
+  Builders& operator=(const Builders&) = delete;
+
+  void Stop() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -413,9 +424,8 @@ class Builders {
     ready_.notify_all();
     for (std::thread& t : threads_)
       t.join();
+    threads_.clear();
   }
-  Builders(const Builders&) = delete;
-  Builders& operator=(const Builders&) = delete;
 
   // Queues `work` for a builder without waiting for it; false when the queue is full.
   bool Submit(std::function<void()> work) {

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "data/errors.h"
@@ -155,7 +157,16 @@ int main(int argc, char** argv) {
   // Pictures are painted on the request threads; their application object lives here.
   pistra::PreparePictures();
 
-  pistra::server::Server server(options);
+  // Every thread is started before the server says it serves, and a thread that cannot
+  // start (a limit on processes, say) is a clear refusal, not an abort later.
+  std::unique_ptr<pistra::server::Server> made;
+  try {
+    made = std::make_unique<pistra::server::Server>(options);
+  } catch (const std::system_error& e) {
+    std::cerr << "pistra-server: cannot start its threads: " << e.what() << '\n';
+    return 1;
+  }
+  pistra::server::Server& server = *made;
   // A catalogue that cannot be served is refused before anything listens, as pistra-cli
   // refuses it: a server answering 500 to everything would look healthy to a process
   // supervisor.
@@ -165,31 +176,40 @@ int main(int argc, char** argv) {
     std::cerr << "pistra-server: " << e.what() << '\n';
     return kFileFailed;
   }
+  std::atomic<bool> finished{false};
+  std::thread stopper;
+  try {
+    stopper = std::thread([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      if (finished) return;
+      std::cerr << "pistra-server: stopping\n";
+      // A signal that arrives while Run is still starting would be lost: ask until it ends.
+      while (!finished) {
+        server.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  } catch (const std::system_error& e) {
+    std::cerr << "pistra-server: cannot start its threads: " << e.what() << '\n';
+    return 1;
+  }
+  const auto endStopper = [&] {
+    finished = true;
+    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper when no signal came
+    stopper.join();
+  };
   if (!server.Bind()) {
     std::cerr << "pistra-server: cannot listen on " << listen << ": " << server.BindError()
               << '\n';
+    endStopper();
     return 1;
   }
   const bool v6 = options.host.find(':') != std::string::npos;
   std::cerr << "pistra-server: serving " << options.data.string() << " on http://"
             << (v6 ? "[" + options.host + "]" : options.host) << ':' << server.port() << '\n';
-
-  std::atomic<bool> finished{false};
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    if (finished) return;
-    std::cerr << "pistra-server: stopping\n";
-    // A signal that arrives while Run is still starting would be lost: ask until it ends.
-    while (!finished) {
-      server.Stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
   server.Run();
-  finished = true;
-  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper when no signal came
-  stopper.join();
+  endStopper();
   std::cerr << "pistra-server: stopped\n";
   return 0;
 }
