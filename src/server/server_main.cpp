@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   app.add_option("--data", data, "folder of the catalogue's data files");
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
   app.add_option("--threads", threads,
-                 "builders: drawings, models and datasheets built at once (default: the number "
+                 "builders: pictures, models and datasheets built at once (default: the number "
                  "of cores); the connections have event loops of their own, one per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
