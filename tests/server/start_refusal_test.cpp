@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -97,6 +98,11 @@ Outcome RunAs(uid_t uid, std::optional<rlim_t> processes, const std::vector<std:
     if (processes) {
       const rlimit limit{*processes, *processes};
       ::setrlimit(RLIMIT_NPROC, &limit);
+      // The address checker's leak check starts a thread of its own at exit, which the limit
+      // refuses too; the address checks still run.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
     std::vector<std::string> copy = arguments;
     std::vector<char*> argv{const_cast<char*>(PISTRA_SERVER)};
