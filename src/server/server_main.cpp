@@ -8,8 +8,10 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <sched.h>
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -81,8 +83,14 @@ int main(int argc, char** argv) {
   CLI::App app("pistra-server: drawings of the catalogue over HTTP");
   std::optional<std::string> data;
   std::string listen = "127.0.0.1:8080";
-  const unsigned cores = std::thread::hardware_concurrency();
-  int threads = cores == 0 ? 2 : static_cast<int>(cores);
+  // One builder per core this process may run on (taskset, a container's cpuset), as the
+  // event loops are: not all the machine has.
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  const unsigned cores = ::sched_getaffinity(0, sizeof usable, &usable) == 0
+                             ? static_cast<unsigned>(CPU_COUNT(&usable))
+                             : std::thread::hardware_concurrency();
+  int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 256u));
   int maxConnections = 10000;
   std::optional<std::string> cors;
   std::string cacheSize = "256M";
@@ -92,7 +100,7 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
   app.add_option("--threads", threads,
                  "builders: pictures, models and datasheets built at once (default: the number "
-                 "of cores); the connections have event loops of their own, one per core")
+                 "of cores it may run on); the connections have event loops of their own, one per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
                  "connections kept open at once, a few kilobytes each (default 10000); beyond "
