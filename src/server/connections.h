@@ -82,9 +82,11 @@ class HttpServer : public httplib::Server {
   // once this answer is out.
   static void CloseAfterThisAnswer();
 
-  // Every request is first answered on its event loop, where nothing may be built: MayBuild
-  // is false there. A route that would have to build (a drawing not in the answer cache, any
-  // work of the core's) calls DeferToBuilders and returns; the request then goes to the
+  // Every request is first answered on its event loop, where nothing heavy may be built:
+  // MayBuild is false there (a route as cheap as a lookup, a check or a DXF drawing, does its
+  // work regardless). A route that would have to build (a picture not in the answer cache, a
+  // model, any work of the core's behind a Guard) calls DeferToBuilders and returns; the
+  // request then goes to the
   // builders whole, and what was written for it on the loop is dropped (Deferred tells the
   // policy not to count it). On a builder MayBuild is true.
   static bool MayBuild();
