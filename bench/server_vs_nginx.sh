@@ -53,6 +53,7 @@ done
 # The same bytes for nginx: the server's own answers, saved.
 declare -A routes=(
   [dxf]="/api/drawing.dxf?pn=1500D01-01A"
+  [svg]="/api/drawing.svg?pn=1500D01-01A"
   [check]="/api/check?pn=1500D01-01A"
   [page]="/"
 )
@@ -78,6 +79,7 @@ http {
     listen 127.0.0.1:$nport reuseport;
     root $work/www;
     location = /dxf { default_type image/vnd.dxf; }
+    location = /svg { default_type image/svg+xml; }
     location = /check { default_type "application/json; charset=utf-8"; }
     location = /page { default_type "text/html; charset=utf-8"; }
   }
@@ -132,10 +134,10 @@ EOF
 }
 
 printf '\n%-28s %10s %10s %8s %8s %8s %12s\n' "repeated answer, 64 conns" "req/s" "per core" "p50 ms" "p99 ms" errors "cpu ms/req"
-for name in dxf check page; do
+for name in dxf svg check page; do
   read -r srate sp50 sp99 serr sreq scpu < <(run "http://127.0.0.1:$port${routes[$name]}" 64 server)
   read -r nrate np50 np99 nerr nreq ncpu < <(run "http://127.0.0.1:$nport/$name" 64 nginx)
-  if [ "$name" = dxf ]; then ncpu_dxf=$ncpu nreq_dxf=$nreq; fi
+  declare "ncpu_$name=$ncpu" "nreq_$name=$nreq"
   awk -v n="$name" -v sr="$srate" -v s50="$sp50" -v s99="$sp99" -v se="$serr" -v sq="$sreq" -v sc="$scpu" \
       -v nr="$nrate" -v n50="$np50" -v n99="$np99" -v ne="$nerr" -v nq="$nreq" -v nc="$ncpu" -v k="$server_count" 'BEGIN {
     printf "%-28s %10.0f %10.0f %8.3f %8.3f %8d %12.4f\n", "pistra-server " n, sr, sr / k, s50, s99, se, sc / sq
@@ -146,7 +148,7 @@ for name in dxf check page; do
     printf "repeated %-5s: nginx %.0f req/s per core, pistra-server %.0f: %.2f times (goal: at most 3), %d errors", n, nr / k, sr / k, nr / sr, se }')")
 done
 
-# Answers that must be built: the mix of DXF part numbers with the cache off, against nginx's
+# Answers that must be built: the mix of part numbers as DXF and SVG with the cache off, against nginx's
 # processor time per request for a file.
 cport=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
@@ -154,31 +156,42 @@ QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
 uncached=$!
 pids+=("$uncached")
 sleep 1
-before=$(cpu_ms $uncached)
-out=$(FORMAT=dxf taskset -c "$wrk_cores" wrk -t2 -c64 -d"${duration}s" --timeout 10s \
-  -s bench/server_mix.lua "http://127.0.0.1:$cport/" | grep '^RESULT' || true)
-used=$(($(cpu_ms $uncached) - before))
-echo
-awk -v used="$used" '{ printf "built DXF answers (cache off): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
-  $3, $6, $8, used / $9 }' <<<"$out"
-# The same drawings built in-process: the server's own DXF job on the same part numbers, one
-# after another on one thread of the same cores (pistra-bench ServerJobDxfMix), to tell the
-# server's own cost per request (reading, routing, the hand-offs, writing) from the drawing's.
+# The same drawings built in-process: the server's own job on the same part numbers, one
+# after another on one thread of the same cores (pistra-bench ServerJobDxfMix, ...SvgMix), to
+# tell the server's own cost per request (reading, routing, the hand-offs, writing) from the
+# drawing's. A DXF drawing is built on the loop that read its request; an SVG picture goes to
+# a builder and back, so it runs on as many connections as the builders take without a 503
+# (eight waiting per builder, one builder per core by default).
 bench=${PISTRA_BENCH:-build-release/bench/pistra-bench}
-if [ -x "$bench" ]; then
-  inproc=$(taskset -c "$server_cores" "$bench" --benchmark_filter='^ServerJobDxfMix$' \
-    --benchmark_min_time=2 --benchmark_format=csv 2>/dev/null | awk -F, '/ServerJobDxfMix/ { printf "%.4f", $4 / 1000 }')
-  nginx_cpu=$(awk -v c="$ncpu_dxf" -v q="$nreq_dxf" 'BEGIN { printf "%.4f", c / q }')
-  awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
-    printf "in-process %.4f cpu ms per drawing: %.4f ms beyond it per request, %.2f times nginx'"'"'s %.4f\n",
-      inproc, s - inproc, (s - inproc) / n, n }' <<<"$out"
-  goals+=("$(awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
-    printf "built DXF: %.4f cpu ms per request beyond the in-process %.4f, nginx %.4f per request: %.2f times (goal: at most 3), %d errors",
-      s - inproc, inproc, n, (s - inproc) / n, $8 }' <<<"$out")")
-else
-  echo "(no $bench: build it for the in-process cost of the same drawings)"
-  goals+=("built DXF: not measured (no $bench)")
-fi
+echo
+for format in dxf svg; do
+  # nginx's processor time per request for the same route's file (the part's own drawing).
+  c=ncpu_$format q=nreq_$format
+  nginx_cpu=$(awk -v c="${!c}" -v q="${!q}" 'BEGIN { printf "%.4f", c / q }')
+  upper=${format^^}
+  connections=64
+  [ "$format" = svg ] && connections=$((8 * server_count))
+  before=$(cpu_ms $uncached)
+  out=$(FORMAT=$format taskset -c "$wrk_cores" wrk -t2 -c"$connections" -d"${duration}s" --timeout 10s \
+    -s bench/server_mix.lua "http://127.0.0.1:$cport/" | grep '^RESULT' || true)
+  used=$(($(cpu_ms $uncached) - before))
+  awk -v f="$upper" -v c="$connections" -v used="$used" '{ printf "built %s answers (cache off, %d connections): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
+    f, c, $3, $6, $8, used / $9 }' <<<"$out"
+  if [ -x "$bench" ]; then
+    inproc=$(QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$bench" \
+      --benchmark_filter="^ServerJob${format^}Mix\$" --benchmark_min_time=2 --benchmark_format=csv \
+      2>/dev/null | awk -F, '/ServerJob/ { printf "%.4f", $4 / 1000 }')
+    awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
+      printf "  in-process %.4f cpu ms per drawing: %.4f ms beyond it per request, %.2f times nginx'"'"'s %.4f\n",
+        inproc, s - inproc, (s - inproc) / n, n }' <<<"$out"
+    goals+=("$(awk -v f="$upper" -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
+      printf "built %s: %.4f cpu ms per request beyond the in-process %.4f, nginx %.4f per request: %.2f times (goal: at most 3), %d errors",
+        f, s - inproc, inproc, n, (s - inproc) / n, $8 }' <<<"$out")")
+  else
+    echo "  (no $bench: build it for the in-process cost of the same drawings)"
+    goals+=("built $upper: not measured (no $bench)")
+  fi
+done
 
 # Repeated pictures and models: from the answer cache against built each time, one client
 # (clients asking at once for the same answer would share one build even without the cache).
