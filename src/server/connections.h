@@ -86,9 +86,8 @@ class HttpServer : public httplib::Server {
   // MayBuild is false there (a route as cheap as a lookup, a check or a DXF drawing, does its
   // work regardless). A route that would have to build (a picture not in the answer cache, a
   // model, any work of the core's behind a Guard) calls DeferToBuilders and returns; the
-  // request then goes to the
-  // builders whole, and what was written for it on the loop is dropped (Deferred tells the
-  // policy not to count it). On a builder MayBuild is true.
+  // request then goes to the builders whole, and what was written for it on the loop is
+  // dropped (Deferred tells the policy not to count it). On a builder MayBuild is true.
   static bool MayBuild();
   static void DeferToBuilders();
   static bool Deferred();

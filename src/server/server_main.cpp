@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
   app.add_option("--threads", threads,
                  "builders: pictures, models and datasheets built at once (default: the number "
-                 "of cores it may run on); the connections have event loops of their own, one per core")
+                 "of cores it may run on); the connections have event loops of their own, one "
+                 "per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
                  "connections kept open at once, a few kilobytes each (default 10000); beyond "
