@@ -332,6 +332,15 @@ PlacedTitle SheetTitle(Canvas& canvas, TitleBlock block, int pageWidth, double c
   return PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
 }
 
+// The drawing a page fitted to the picture shows: its own texts, the drawing built again
+// (when it can be) so that its notes and values are laid out clear of each other as on a
+// sheet.
+const itemlist* FittedPageDrawing(const itemlist& list, const PictureStyle& style) {
+  if (!style.rebuild || !(list.textHeight > 0)) return &list;
+  const itemlist* built = style.rebuild(list.textHeight);
+  return built != nullptr ? built : &list;
+}
+
 // The next larger sheet of the automatic choice: Tabloid after Letter, A3 after A4.
 Paper LargerSheet(int units) { return units == 0 ? Paper::Tabloid : Paper::A3; }
 
@@ -415,7 +424,9 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
       placed = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
       const TargetArea areas[] = {AreaLeftOf(*placed, pageHeight, margin),
                                   AreaAbove(*placed, pageWidth, margin)};
-      page = Larger(FitInArea(list, areas[0], pageHeight), FitInArea(list, areas[1], pageHeight));
+      drawing = FittedPageDrawing(list, style);
+      page = Larger(FitInArea(*drawing, areas[0], pageHeight),
+                    FitInArea(*drawing, areas[1], pageHeight));
       block.scale = kNotToScale;
       placed->layout = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin).layout;
     }
