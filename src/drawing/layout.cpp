@@ -8,6 +8,7 @@
 #include "drawing/cadfont.h"
 #include "drawing/geometry.h"
 #include "drawing/notetext.h"
+#include "drawing/view.h"
 
 namespace pistra {
 
@@ -290,10 +291,22 @@ void ClearLeaderNotes(itemlist& list) {
   // First a note turned to the other side of its knee where that side is wholly clear (the
   // rear port's note, turned away from the side view's notes); then, for any still in the
   // way, the rows further down.
+  // A note turns only within the drawing's width: a page places the drawing by the extents
+  // of its lines and of its texts' anchors, and a note turned out past them would run into
+  // whatever the page sets beside the drawing.
+  DrawingWindow extents;
+  const bool bounded = DrawingExtents(list, extents);
   for (const Leader& l : leaders) {
     const Placed now = placedNow(l);
-    if (FaultsOf(list, chain, l, now) == kClear) continue;
+    if (!bounded || FaultsOf(list, chain, l, now) == kClear) continue;
     const Placed turned = PlaceAt(l, now.kneeX, now.kneeY, -now.lean);
+    pdwgitem shoulder = *l.shoulder, text = *l.text;
+    shoulder.next = text.next = nullptr;
+    Lay(shoulder, text, turned);
+    const TextBox box = PrintedTextBox(list, text);
+    if (box.left < std::min(extents.xa, extents.xb) || box.right > std::max(extents.xa, extents.xb)) {
+      continue;
+    }
     if (FaultsOf(list, chain, l, turned) == kClear) Apply(l, turned);
   }
   for (const Leader& l : leaders) {

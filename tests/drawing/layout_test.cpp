@@ -88,6 +88,7 @@ void TwoPortNotes(itemlist& list, double th) {
 TEST(ClearLeaderNotes, NotesThatMeetAreMovedApartTheirArrowsOnTheirFeature) {
   itemlist list;
   TwoPortNotes(list, 0.1);
+  AddCircle(list, kPrimaryPen, 6.5, 0, 0.3);  // a view further right: room within the width
   ASSERT_FALSE(OverlappingTexts(list).empty());
   ClearLeaderNotes(list);
   EXPECT_TRUE(OverlappingTexts(list).empty());
@@ -137,15 +138,16 @@ TEST(ClearLeaderNotes, NotesThatMeetAreMovedApartTheirArrowsOnTheirFeature) {
   }
 }
 
-TEST(ClearLeaderNotes, ANoteWithNoRoomBesideGoesDownAndTheTitleStaysUnderTheNotes) {
+TEST(ClearLeaderNotes, ANoteWithNoRoomInTheDrawingsWidthGoesDownTheTitleUnderTheNotes) {
   itemlist list;
   TwoPortNotes(list, 0.1);
-  // A line right of the end view leaves the rear port's note no room there.
-  AddLine(list, kPrimaryPen, 4.6, -0.4, 4.6, -0.8);
+  // The drawing ends at the end view: turned, the rear port's note would run out past the
+  // drawing's width into what a page sets beside it.
   ClearLeaderNotes(list);
   EXPECT_TRUE(OverlappingTexts(list).empty());
   const std::vector<const pdwgitem*> texts = Texts(list);
   ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[2]->a1, 18);
   const double lowestNote = std::min({texts[0]->y1, texts[1]->y1, texts[2]->y1});
   EXPECT_LT(std::min(texts[1]->y1, texts[2]->y1), -0.3 - 3 * 0.1);  // a port's note went down
   EXPECT_LT(texts[3]->y1, lowestNote);  // and the part number with it, under the notes
