@@ -334,6 +334,38 @@ void ClearLeaderNotes(itemlist& list) {
       }
     }
   }
+  // A drawing's own text still in the way (the part number, which a drawing with texts small
+  // beside a tall head sets in the notes' last row) goes down a row at a time.
+  for (pdwgitem* e : chain) {
+    if (e->kind != kText || e->leader.set || e->text.empty() || BasePen(e->pen) != kPrimaryPen ||
+        !(e->r > 0)) {
+      continue;
+    }
+    const auto overlaps = [&](double y) {
+      pdwgitem moved = *e;
+      moved.next = nullptr;
+      moved.y1 = y;
+      const TextBox box = PrintedTextBox(list, moved);
+      int n = 0;
+      for (const pdwgitem* o : chain) {
+        if (o != e && o->kind == kText && !o->text.empty() && PrintedTextBox(list, *o).Overlaps(box)) {
+          ++n;
+        }
+      }
+      return n;
+    };
+    int best = overlaps(e->y1);
+    double chosen = e->y1;
+    for (int row = 1; row <= kMostRowsDown && best > 0; ++row) {
+      const double y = e->y1 - row * kRowsPerTextHeight * e->r;
+      const int n = overlaps(y);
+      if (n < best) {
+        best = n;
+        chosen = y;
+      }
+    }
+    e->y1 = chosen;
+  }
   ClearDimensionValues(list, chain);
 }
 

@@ -31,11 +31,14 @@ TextBox PrintedTextBox(const itemlist& list, const pdwgitem& text);
 // Every pair of texts whose printed boxes overlap, in chain order.
 std::vector<std::pair<const pdwgitem*, const pdwgitem*>> OverlappingTexts(const itemlist& list);
 
-// Moves each leader note whose text overlaps another text, crosses a line of the drawing or
-// has its leader run through another text down by rows of three text heights (its arrow
-// still on the feature it names), to the first row where it is clear; a note with no clear
-// row within reach stays where it meets the fewest. A drawing whose notes are clear is left
-// as it is.
+// Lays a drawing's texts out clear of each other. A leader note whose text overlaps another
+// text, crosses a line of the drawing or has its leader run through another text turns to
+// the other side of its knee where that side is wholly clear and within the drawing's width,
+// or else goes down by rows of three text heights (its arrow still on the feature it names)
+// to the first clear row; one with no clear place within reach goes where it meets the
+// fewest. The drawing's own texts under the notes (the part number) go down with them, or a
+// row at a time while they meet a text; a dimension's value that overlaps another slides
+// along its row away from its arrows. A drawing whose texts are clear is left as it is.
 void ClearLeaderNotes(itemlist& list);
 
 }  // namespace pistra

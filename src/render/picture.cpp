@@ -261,6 +261,14 @@ SheetFit FitOnSheet(const itemlist& list, const TargetArea (&areas)[2], double p
 // and notes and dimension rows, spaced by text heights, crowd the views they describe.
 constexpr double kMaxTextGrowth = 2.0;
 
+// The drawing with its texts just legible at a scale: built again unless its own texts are
+// that size already. Texts larger than the sheet needs (the screen's, on a large scale) would
+// set rows of dimensions and notes far apart and keep the drawing from the scale it fits at.
+const itemlist* SizedForSheet(const itemlist& list, double own, double legible,
+                              const PictureStyle& style) {
+  return std::abs(legible - own) > 1e-9 * own ? style.rebuild(legible) : &list;
+}
+
 // A drawing placed on a sheet beside or above its title block.
 struct SheetPlan {
   const itemlist* drawing = nullptr;     // the drawing as given or as built again
@@ -286,7 +294,7 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
     for (const DrawingScale& s : StandardScales()) {
       const double legible = LegibleTextHeight(s.factor() * mmPerUnit, capShare);
       if (legible > kMaxTextGrowth * own) break;  // smaller scales need larger texts still
-      const itemlist* built = legible > own ? style.rebuild(legible) : &list;
+      const itemlist* built = SizedForSheet(list, own, legible, style);
       if (built == nullptr) break;
       const SheetFit tried = FitOnSheet(*built, areas, pixelsPerMm);
       if (tried.scale && tried.scale->factor() >= s.factor()) {

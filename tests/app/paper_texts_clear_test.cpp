@@ -1,6 +1,6 @@
 // On paper every offered part's texts stand clear of each other: the drawing built again with
 // texts sized for a sheet (as the PDF and the datasheet build it, at every text height a
-// sheet asks for, from the drawing's own to eight times it) has no two texts whose printed
+// sheet asks for, from half the drawing's own to eight times it) has no two texts whose printed
 // boxes overlap, in inches and in millimetres.
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST(PaperTexts, NoTwoTextsOfAnyOfferedPartOverlapAtAnySheetsTextHeight) {
       if (checked.code != 0) continue;
       drawer.Build(part, checked, jobs::StrokeChoice::Initial);
       const double own = drawer.drawing().textHeight;
-      for (const double growth : {1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
+      for (const double growth : {0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0}) {
         const auto paper = drawer.WithTextHeight(own * growth);
         ASSERT_NE(paper, nullptr) << part;
         ++drawn;
@@ -42,7 +42,7 @@ TEST(PaperTexts, NoTwoTextsOfAnyOfferedPartOverlapAtAnySheetsTextHeight) {
       }
     }
   }
-  EXPECT_GT(drawn, 20000);
+  EXPECT_GT(drawn, 40000);
   EXPECT_EQ(faults, 0);
 }
 
