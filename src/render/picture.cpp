@@ -261,12 +261,21 @@ SheetFit FitOnSheet(const itemlist& list, const TargetArea (&areas)[2], double p
 // and notes and dimension rows, spaced by text heights, crowd the views they describe.
 constexpr double kMaxTextGrowth = 2.0;
 
-// The drawing with its texts just legible at a scale: built again unless its own texts are
-// that size already. Texts larger than the sheet needs (the screen's, on a large scale) would
-// set rows of dimensions and notes far apart and keep the drawing from the scale it fits at.
-const itemlist* SizedForSheet(const itemlist& list, double own, double legible,
-                              const PictureStyle& style) {
-  return std::abs(legible - own) > 1e-9 * own ? style.rebuild(legible) : &list;
+// The drawing with its texts just legible at a scale, built again (its notes then laid out
+// clear of each other): texts larger than the sheet needs (the screen's, on a large scale)
+// would set rows of dimensions and notes far apart and keep the drawing from the scale it
+// fits at. Null when building it again fails.
+const itemlist* SizedForSheet(double legible, const PictureStyle& style) {
+  return style.rebuild(legible);
+}
+
+// The drawing a page fitted to the picture, or a sheet at no scale, starts from: its own
+// texts, the drawing built again (when it can be) so that its notes and values are laid out
+// clear of each other.
+const itemlist* FittedPageDrawing(const itemlist& list, const PictureStyle& style) {
+  if (!style.rebuild || !(list.textHeight > 0)) return &list;
+  const itemlist* built = style.rebuild(list.textHeight);
+  return built != nullptr ? built : &list;
 }
 
 // A drawing placed on a sheet beside or above its title block.
@@ -294,7 +303,7 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
     for (const DrawingScale& s : StandardScales()) {
       const double legible = LegibleTextHeight(s.factor() * mmPerUnit, capShare);
       if (legible > kMaxTextGrowth * own) break;  // smaller scales need larger texts still
-      const itemlist* built = SizedForSheet(list, own, legible, style);
+      const itemlist* built = SizedForSheet(legible, style);
       if (built == nullptr) break;
       const SheetFit tried = FitOnSheet(*built, areas, pixelsPerMm);
       if (tried.scale && tried.scale->factor() >= s.factor()) {
@@ -315,8 +324,8 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
   const auto fitted = [&](const itemlist& l) {
     return Larger(FitInArea(l, areas[0], pageHeight), FitInArea(l, areas[1], pageHeight));
   };
-  plan.drawing = &list;
-  plan.view = fitted(list);
+  plan.drawing = FittedPageDrawing(list, style);
+  plan.view = fitted(*plan.drawing);
   // Larger texts make the drawing larger and the fit smaller: settled in a few rounds.
   double height = list.textHeight;
   for (int round = 0; style.rebuild && round < 10; ++round) {
@@ -338,15 +347,6 @@ PlacedTitle SheetTitle(Canvas& canvas, TitleBlock block, int pageWidth, double c
   const double unit = kPrintedCapMm * 1.02 / capShare * (kPdfDpi / 25.4);
   if (block.scale.empty()) block.scale = "SCALE 100:100";
   return PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
-}
-
-// The drawing a page fitted to the picture shows: its own texts, the drawing built again
-// (when it can be) so that its notes and values are laid out clear of each other as on a
-// sheet.
-const itemlist* FittedPageDrawing(const itemlist& list, const PictureStyle& style) {
-  if (!style.rebuild || !(list.textHeight > 0)) return &list;
-  const itemlist* built = style.rebuild(list.textHeight);
-  return built != nullptr ? built : &list;
 }
 
 // The next larger sheet of the automatic choice: Tabloid after Letter, A3 after A4.
