@@ -206,7 +206,7 @@ for path in "/api/drawing.png?pn=1500D01-01A" "/api/model.step?pn=1500D01-01A"; 
 done
 
 # The access log's cost on a cheap request: two fresh servers alike but for the log (to a file,
-# and off), the same check run on each in turn, twice.
+# and off), the same check run on each in turn, twice each.
 lport=$(free_port) oport=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
   --listen "127.0.0.1:$lport" --access-log "$work/access.log" 2>>"$work/server.log" &
@@ -218,13 +218,18 @@ pids+=("$logged" "$unlogged")
 sleep 1
 server_saved=$server
 lq=0 lc=0 oq=0 oc=0
-for _ in 1 2; do
-  server=$logged
-  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
-  lq=$((lq + req)) lc=$((lc + cpu))
-  server=$unlogged
-  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$oport${routes[check]}" 64 server)
-  oq=$((oq + req)) oc=$((oc + cpu))
+# In the order logged, not, not, logged, so that a load rising or falling through the runs
+# weighs on both alike.
+for who in logged unlogged unlogged logged; do
+  if [ "$who" = logged ]; then
+    server=$logged
+    read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
+    lq=$((lq + req)) lc=$((lc + cpu))
+  else
+    server=$unlogged
+    read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$oport${routes[check]}" 64 server)
+    oq=$((oq + req)) oc=$((oc + cpu))
+  fi
 done
 server=$server_saved
 awk -v oq="$oq" -v oc="$oc" -v lq="$lq" -v lc="$lc" 'BEGIN {
