@@ -55,6 +55,7 @@
 #include "cylinder/rout.h"
 #include "data/readers.h"
 #include "drawing/itemlist.h"
+#include "drawing/notetext.h"
 #include "drawing/shapes.h"
 #include "model/solid.h"
 #include "partnum/offered.h"
@@ -121,6 +122,17 @@ double HollowBore(const std::string& rodNote, double u) {
   return std::atof(rodNote.substr(from, at - from).c_str()) * u;
 }
 
+// The name of the hollow rod's bore, as the rod note words it: ".100 Thru Hole" of
+// "1/4-28 UNF - .100 Thru Hole", on a millimetre model its length in millimetres as the
+// millimetre drawing gives the note ("2.54 Thru Hole"). Empty for a solid rod.
+std::string HollowBoreName(const std::string& rodNote, bool millimetres) {
+  const std::string note = millimetres ? NoteInMillimetres(rodNote) : rodNote;
+  const std::size_t at = note.find(" Thru Hole");
+  if (at == std::string::npos || at == 0) return {};
+  const std::size_t blank = note.rfind(' ', at - 1);
+  return note.substr(blank == std::string::npos ? 0 : blank + 1);
+}
+
 // What the builders read: the record as the build left it and where the side view stood.
 struct Layout {
   const rlod& cyl;
@@ -164,6 +176,8 @@ struct Layout {
   // The nose thread's chamfer, 45 degrees down to the circle the front end view draws just
   // inside the nose (the thread's root); 0 where it draws none.
   double noseChamfer = 0;
+  // What the rod note calls the hollow rod's bore, in the model's unit.
+  std::string hollowBoreName = {};
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -572,6 +586,16 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
     const bool rear = l.style == '3' && x0 > rearShoulder - eps && x1 < end + eps;
     if (front || rear) faces.push_back({name, face});
   }
+  return faces;
+}
+
+// The hollow rod's bore, named after the rod note's words for it, so that a designer reads
+// its size in the model's unit: the round faces at its radius from tip to tip.
+std::vector<NamedFace> HollowBoreFaces(const Layout& l, const TopoDS_Shape& rod) {
+  std::vector<NamedFace> faces;
+  if (l.hollowBore <= 0 || l.hollowBore >= l.threadDiameter) return faces;  // as Rod bores it
+  NameRoundFaces(rod, gp_Ax1(gp::Origin(), gp::DX()), l.hollowBore / 2, l.rodTip, l.rodEnd,
+                 l.hollowBoreName, 1e-6 * l.u, faces);
   return faces;
 }
 
@@ -1071,6 +1095,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.leaders = r.leaderList;
   l.options = r.optionFlags;
   l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
+  l.hollowBoreName = HollowBoreName(NoteByNumber(3, r.leaderList), ctx.ItemList.units != 0);
   if (!NoteByNumber(6, r.leaderList).empty()) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
@@ -1461,9 +1486,13 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   product.parts.back().frames = BodyFrames(full);
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
+    std::vector<NamedFace> named;
+    if (!l.simple) {
+      named = ThreadFaces(l, rod);
+      Append(named, HollowBoreFaces(l, rod));
+    }
     product.parts.push_back(
-        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod,
-         l.simple ? std::vector<NamedFace>() : ThreadFaces(l, rod)});
+        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, named});
     // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
     product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
     product.parts.back().frames = RodFrames(full);
