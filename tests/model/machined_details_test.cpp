@@ -1,15 +1,23 @@
-// What a part's machining shows that its envelope does not: the hollow rod's bore named in the
-// model's unit.
+// What a part's machining shows that its envelope does not: nuts' corners chamfered by a
+// cone, the hollow rod's bore named in the model's unit.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
 #include <TopoDS.hxx>
+#include <gp_Cone.hxx>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "data/outfile.h"
 #include "model/probe.h"
+#include "support/tempdir.h"
 
 namespace pistra::test {
 namespace {
@@ -28,6 +36,122 @@ bool HasInchDecimal(const std::string& name) {
   }
   return false;
 }
+
+// The heights at which the line through `p` along z meets `shape`'s surface, lowest first.
+std::vector<double> HitsAlongZ(const TopoDS_Shape& shape, const gp_Pnt& p) {
+  IntCurvesFace_ShapeIntersector hits;
+  hits.Load(shape, 1e-7);
+  hits.Perform(gp_Lin(p, gp::DZ()), -1e6, 1e6);
+  std::vector<double> z;
+  for (int i = 1; hits.IsDone() && i <= hits.NbPnt(); ++i)
+    z.push_back(hits.Pnt(i).Z());
+  std::sort(z.begin(), z.end());
+  return z;
+}
+
+// --------------------------------------------------------------------------------- nuts
+
+struct NutCase {
+  const char* name;
+  const char* part;
+  const char* role;  // the nut's part: a nut alone, or a rod clevis's jam nut
+  int units;
+};
+
+// clang-format off
+const NutCase kNuts[] = {
+    {"SmallestJamNut",      "M190101", "nut",     0},
+    {"JamNut",              "M190104", "nut",     0},
+    {"ThinLargeHexNut",     "M190209", "nut",     0},
+    {"HexNutMillimetres",   "M190206", "nut",     1},
+    {"ClevisJamNut",        "M127003", "jam nut", 0},
+    {"ClevisJamNutMm",      "M127007", "jam nut", 1},
+};
+// clang-format on
+
+class NutChamfer : public ::testing::TestWithParam<NutCase> {};
+
+// Each corner is taken off at both faces by a cone at 30 degrees to the face, as nuts are
+// made: the bearing face is a circle about as wide as the flats, the chamfer falls at 30
+// degrees from it to the corners, and halfway through the nut the corners stand sharp.
+TEST_P(NutChamfer, CornersCutByAThirtyDegreeCone) {
+  const NutCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
+  ASSERT_EQ(d.checkCode, 0) << c.part;
+  const PartModel model(d.ctx(), d.ctx().request);
+  const ModelPart* part = FindPart(model, c.role);
+  ASSERT_NE(part, nullptr);
+  EXPECT_NO_THROW(ConfirmSolid(part->shape, c.part));
+  // In the nut's own frame: its axis along z, its faces at z = 0 and z = minus its thickness,
+  // a corner on +x. A clevis's jam nut is turned with its axis along the clevis's.
+  TopoDS_Shape nut = part->shape;
+  if (std::string(c.role) == "jam nut") {
+    gp_Trsf back;
+    back.SetRotation(gp_Ax1(gp::Origin(), gp::DY()), -M_PI / 2);
+    nut = BRepBuilderAPI_Transform(nut, back, true).Shape();
+  }
+  const rlod& sizes = d.ctx().CylInfo;
+  const double f = sizes.NutAcrossFlats, t = sizes.NutThickness, u = d.u();
+  const double corner = f / std::sqrt(3.0), slope = std::tan(M_PI / 6);
+  const Extents whole = ModelExtents(nut);
+  EXPECT_NEAR(whole.lo[2], -t, 1e-6 * u);
+  EXPECT_NEAR(whole.hi[2], 0, 1e-6 * u);
+  EXPECT_NEAR(whole.hi[1], f / 2, 1e-6 * u);  // the flats
+  // Halfway through, the corners as sharp as the end view draws them.
+  EXPECT_NEAR(whole.hi[0], corner, 1e-4 * u);
+
+  // Cones on both faces, their generators at 30 degrees to the face (60 to the axis), about
+  // the nut's axis; each face's bearing circle inside the flats.
+  int above = 0, below = 0;
+  double bearing = 0;
+  for (TopExp_Explorer e(nut, TopAbs_FACE); e.More(); e.Next()) {
+    const TopoDS_Face face = TopoDS::Face(e.Current());
+    const BRepAdaptor_Surface surface(face);
+    if (surface.GetType() == GeomAbs_Cone) {
+      const gp_Cone cone = surface.Cone();
+      EXPECT_NEAR(std::fabs(cone.SemiAngle()), M_PI / 3, 1e-9);
+      EXPECT_TRUE(cone.Axis().Direction().IsParallel(gp::DZ(), 1e-9));
+      EXPECT_LT(gp_Lin(cone.Axis()).Distance(gp::Origin()), 1e-9 * u);
+      const Extents box = ModelExtents(face);
+      (box.lo[2] > -t / 2 - 1e-9 * u ? above : below)++;
+    }
+    if (surface.GetType() == GeomAbs_Plane &&
+        surface.Plane().Axis().Direction().IsParallel(gp::DZ(), 1e-9)) {
+      const Extents box = ModelExtents(face);
+      bearing = std::max({bearing, box.hi[0], -box.lo[0], box.hi[1], -box.lo[1]});
+    }
+  }
+  EXPECT_GT(above, 0) << "no chamfer cone on the front face";
+  EXPECT_GT(below, 0) << "no chamfer cone on the back face";
+  EXPECT_EQ(above, below);
+  EXPECT_GT(bearing, 0.9 * f / 2);
+  EXPECT_LT(bearing, f / 2);
+
+  // Along a line parallel to the axis near each corner, the nut stands between the two
+  // chamfers, each 30 degrees down from its bearing circle; at a flat's middle, nearly to
+  // the faces.
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE("corner " + std::to_string(k));
+    const double a = k * M_PI / 3, r = 0.97 * corner;
+    const std::vector<double> z = HitsAlongZ(nut, gp_Pnt(r * std::cos(a), r * std::sin(a), 0));
+    ASSERT_EQ(z.size(), 2u);
+    const double drop = (r - bearing) * slope;
+    EXPECT_NEAR(z[1], -drop, 1e-4 * u);
+    EXPECT_NEAR(z[0], -t + drop, 1e-4 * u);
+  }
+  const std::vector<double> middle = HitsAlongZ(nut, gp_Pnt(0, 0.99 * f / 2, 0));
+  ASSERT_EQ(middle.size(), 2u);
+  EXPECT_NEAR(middle[1], -(0.99 * f / 2 - bearing) * slope, 1e-4 * u);
+
+  // Read back by a strict reader with every edge on its faces.
+  TempDir dir;
+  const auto step = dir / "nut.step";
+  WriteOutputFile(step, model.Step());
+  EXPECT_EQ(StrictReadFaults(step.string()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, NutChamfer, ::testing::ValuesIn(kNuts),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // --------------------------------------------------------------------------- hollow rod
 
