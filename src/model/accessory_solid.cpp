@@ -6,17 +6,17 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <ShapeFix_Shape.hxx>
-#include <ShapeUpgrade_ShapeDivideAngle.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepBndLib.hxx>
-#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <Bnd_Box.hxx>
+#include <ShapeFix_Shape.hxx>
+#include <ShapeUpgrade_ShapeDivideAngle.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -342,17 +342,13 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   // +x, where the turned blank has its seam; turned about the nut's axis.
   const double seam = M_PI / 24;
   BRepBuilderAPI_MakePolygon section;
-  for (const auto& [x, z] : std::vector<std::pair<double, double>>{{0, top},
-                                                                  {bearing, top},
-                                                                  {ridge, (top + bottom) / 2},
-                                                                  {bearing, bottom},
-                                                                  {0, bottom}}) {
+  for (const auto& [x, z] : std::vector<std::pair<double, double>>{
+           {0, top}, {bearing, top}, {ridge, (top + bottom) / 2}, {bearing, bottom}, {0, bottom}}) {
     section.Add(gp_Pnt(x * std::cos(seam), x * std::sin(seam), z));
   }
   section.Close();
   const TopoDS_Face half = BRepBuilderAPI_MakeFace(section.Wire(), true).Face();
-  const TopoDS_Shape blank =
-      BRepPrimAPI_MakeRevol(half, gp_Ax1(gp::Origin(), gp::DZ())).Shape();
+  const TopoDS_Shape blank = BRepPrimAPI_MakeRevol(half, gp_Ax1(gp::Origin(), gp::DZ())).Shape();
   BRepAlgoAPI_Common common(prism, blank);
   if (!common.IsDone() || common.HasErrors()) return {};
   ShapeUpgrade_UnifySameDomain unify(common.Shape(), true, true, false);

@@ -1,5 +1,6 @@
-// What a part's machining shows that its envelope does not: nuts' corners chamfered by a
-// cone, the hollow rod's bore named in the model's unit.
+// What a part's machining shows that its envelope does not: the round spot faces fittings
+// seat on at the ports, nuts' corners chamfered by a cone, the hollow rod's bore named in the
+// model's unit.
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,138 @@ std::vector<double> HitsAlongZ(const TopoDS_Shape& shape, const gp_Pnt& p) {
   return z;
 }
 
+// ------------------------------------------------------------------------ spot faces
+
+struct SpotFaceCase {
+  const char* name;
+  const char* part;
+  int units;
+  const char* sizes;  // the port threads whose spot faces the model shows, in the notes' words
+  // The ports without one: a spot face as wide as the fitting needs would take more than a
+  // quarter of the thread away in so small a head.
+  const char* unseated = "";
+};
+
+// clang-format off
+const SpotFaceCase kSpotFaces[] = {
+    {"Number10Nose",        "0750D01-01A",    0, "#10-32"},
+    {"Number10Pivot",       "0563D02-01A",    0, "#10-32", "port_1"},
+    {"EighthNptNose",       "0875D01-01A",    0, "1/8 NPT"},
+    {"EighthNptDoubleNose", "1062D04-01A",    0, "1/8 NPT"},
+    {"QuarterNptNose",      "1500D01-02A",    0, "1/4 NPT"},
+    {"QuarterNptBlock",     "1500D05-02A",    0, "1/4 NPT"},
+    {"QuarterNptTrunnion",  "1500D06-02A",    0, "1/4 NPT"},
+    {"QuarterNptTurned",    "1500D02-02A-20", 0, "1/4 NPT"},
+    {"QuarterNptSidePorts", "1500D01-02A-50", 0, "1/4 NPT"},
+    {"QuarterNptThroughRod","1500D03-02A",    0, "1/4 NPT"},
+    {"QuarterNptMm",        "2000D02-01D",    1, "1/4 NPT"},
+    {"ThreeEighthsNptNose", "3000D01-02A",    0, "3/8 NPT"},
+    {"ThreeEighthsNptPivot","3000D02-02A",    0, "3/8 NPT"},
+};
+// clang-format on
+
+// The spot face's diameter in inches a port of this thread needs: the thread's major
+// diameter and 1/8 in, so that the fitting's hex (or a #10-32 fitting's washer) seats whole.
+double SpotFaceInches(const std::string& thread) {
+  if (thread.starts_with("#10-32")) return 0.190 + 0.125;
+  if (thread.starts_with("1/8 NPT")) return 0.405 + 0.125;
+  if (thread.starts_with("1/4 NPT")) return 0.540 + 0.125;
+  if (thread.starts_with("3/8 NPT")) return 0.675 + 0.125;
+  return 0;
+}
+
+void PrintTo(const SpotFaceCase& c, std::ostream* os) {
+  *os << c.part;
+}
+
+class PortSpotFace : public ::testing::TestWithParam<SpotFaceCase> {};
+
+// Every port stands on a round spot face sunk a sixty-fourth of an inch into the face it opens
+// in, as wide as its fitting needs: probed along the port from outside, just outside the spot
+// face's edge the body begins at the port's frame, on that face; inside the edge a
+// sixty-fourth deeper.
+TEST_P(PortSpotFace, AsWideAsTheFittingNeeds) {
+  const SpotFaceCase& c = GetParam();
+  Drawn d(PISTRA_CATALOG_DIR, c.part, 0, 0, c.units);
+  ASSERT_EQ(d.checkCode, 0) << c.part;
+  const PartModel model(d.ctx(), d.ctx().request);
+  const ModelPart* body = FindPart(model, "body");
+  ASSERT_NE(body, nullptr);
+  const double u = d.u(), depth = u / 64, probe = 0.005 * u, above = u;
+  std::string seen;
+  int ports = 0;
+  for (const ConnectionFrame& f : body->frames) {
+    if (!f.name.starts_with("port_")) continue;
+    SCOPED_TRACE(f.name);
+    ++ports;
+    // The port's thread: the named face turned about the frame's axis.
+    std::string thread;
+    double drill = 0;
+    for (const NamedFace& named : body->namedFaces) {
+      const BRepAdaptor_Surface surface(TopoDS::Face(named.face));
+      if (surface.GetType() != GeomAbs_Cylinder) continue;
+      const gp_Ax1 axis = surface.Cylinder().Axis();
+      if (axis.Direction().IsParallel(f.z, 1e-9) && gp_Lin(axis).Distance(f.origin) < 1e-7 * u) {
+        thread = named.name;
+        drill = surface.Cylinder().Radius();
+      }
+    }
+    ASSERT_FALSE(thread.empty()) << "no threaded face at the port";
+    const double seat = SpotFaceInches(thread) / 2 * u;
+    ASSERT_GT(seat, drill);
+    if (std::string(c.unseated).find(f.name) != std::string::npos) {
+      // No round face of the spot face's size about the port's axis.
+      for (TopExp_Explorer e(body->shape, TopAbs_FACE); e.More(); e.Next()) {
+        const BRepAdaptor_Surface surface(TopoDS::Face(e.Current()));
+        if (surface.GetType() != GeomAbs_Cylinder) continue;
+        const gp_Cylinder round = surface.Cylinder();
+        EXPECT_FALSE(std::fabs(round.Radius() - seat) < 1e-6 * u &&
+                     gp_Lin(round.Axis()).Distance(f.origin) < 1e-7 * u);
+      }
+      continue;
+    }
+    const gp_Dir y = f.z.Crossed(f.x);
+    // How far below the frame's origin the line at `off` beside the axis, coming from
+    // outside, first meets the body: 0 on the frame's face, the spot face's depth on its
+    // floor; -1 at neither.
+    const auto firstHit = [&](const gp_Vec& off) {
+      const gp_Pnt from = f.origin.Translated(off + gp_Vec(f.z) * above);
+      for (const double at : {0.0, depth}) {
+        const bool clear =
+            CrossingsBetween(body->shape, from, f.z.Reversed(), 0, above + at - 1e-5 * u) == 0;
+        const bool met =
+            CrossingsBetween(body->shape, from, f.z.Reversed(), 0, above + at + 1e-5 * u) >= 1;
+        if (clear && met) return at;
+      }
+      return -1.0;
+    };
+    for (const gp_Dir& side : {f.x, f.x.Reversed(), y, y.Reversed()}) {
+      // The floor between the drill and the spot face's edge; the face round it just outside.
+      EXPECT_EQ(firstHit(gp_Vec(side) * ((drill + seat) / 2)), depth);
+      EXPECT_EQ(firstHit(gp_Vec(side) * (seat - probe)), depth) << "the spot face is narrower";
+      EXPECT_EQ(firstHit(gp_Vec(side) * (seat + probe)), 0.0) << "the spot face is wider";
+    }
+    if (seen.find(thread) == std::string::npos) seen += thread + "; ";
+  }
+  EXPECT_GT(ports, 0);
+  EXPECT_NE(seen.find(c.sizes), std::string::npos) << seen;
+
+  // The simplified model leaves them out with the ports.
+  const PartModel simple(d.ctx(), d.ctx().request, PartModel::Detail::Simple);
+  const ModelPart* envelope = FindPart(simple, "body");
+  ASSERT_NE(envelope, nullptr);
+  for (TopExp_Explorer e(envelope->shape, TopAbs_FACE); e.More(); e.Next()) {
+    const BRepAdaptor_Surface surface(TopoDS::Face(e.Current()));
+    if (surface.GetType() != GeomAbs_Cylinder) continue;
+    EXPECT_TRUE(surface.Cylinder().Axis().Direction().IsParallel(gp::DX(), 1e-9) ||
+                std::fabs(surface.Cylinder().Radius() - SpotFaceInches(c.sizes) / 2 * u) > 1e-6)
+        << "a spot face in the simplified model";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, PortSpotFace, ::testing::ValuesIn(kSpotFaces),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // --------------------------------------------------------------------------------- nuts
 
 struct NutCase {
@@ -68,6 +202,10 @@ const NutCase kNuts[] = {
     {"ClevisJamNutMm",      "M127007", "jam nut", 1},
 };
 // clang-format on
+
+void PrintTo(const NutCase& c, std::ostream* os) {
+  *os << c.part;
+}
 
 class NutChamfer : public ::testing::TestWithParam<NutCase> {};
 
@@ -171,6 +309,10 @@ const HollowCase kHollowRods[] = {
     {"1500DH3-02A", 0, ".175 Thru Hole", 0.175},
 };
 // clang-format on
+
+void PrintTo(const HollowCase& c, std::ostream* os) {
+  *os << c.part;
+}
 
 class HollowRodBore : public ::testing::TestWithParam<HollowCase> {};
 
