@@ -125,7 +125,7 @@ double SpotFace(std::string_view note) {
   return 0;
 }
 // How deep the round spot face is sunk (inches): a sixty-fourth, as deep as a spot facing
-// cutter goes to leave a clean seat, and the flat it is sunk in left round it.
+// cutter goes to leave a clean seat; and how much of the face it is sunk in stays round it.
 constexpr double kSpotFaceDepth = 1.0 / 64;
 constexpr double kSpotFaceRim = 0.02;
 
@@ -766,7 +766,8 @@ TopoDS_Shape PivotHole(const Layout& l) {
 // ported round heads are machined: the hole then meets a plane in a circle, where a drill
 // through the round face itself meets it in a curve the kernel can only approximate, and
 // that curve strays from its faces by more than strict readers allow once the file is read
-// back.
+// back. Where it fits, the fitting seats on a round spot face sunk in that flat (or in the
+// block's side), for the same reason not in the round face itself (see SpotFace).
 struct Port {
   double x = 0;           // along the axis
   double drill = 0;       // the tap drill's diameter
@@ -830,7 +831,7 @@ std::vector<Port> PortsOf(const Layout& l) {
 struct PortHole {
   double x = 0, radius = 0;  // where, on a head or cap of this radius
   double drill = 0;          // the drill's radius
-  double face = 0, flat = 0;  // the spot face's half width, its height above the axis
+  double face = 0, flat = 0;  // the flat's half width, its height above the axis
   double bottom = 0;         // the drill's depth, as height above the axis
   // The round spot face the fitting seats on, sunk in the flat (or the block's side): its
   // radius and its floor's height above the axis; 0 where there is none.
@@ -1025,8 +1026,9 @@ TopoDS_Face WithWindow(const TopoDS_Face& face, const PortHole& h) {
   return holed;
 }
 
-// What a port adds to the body's faces: the spot face with the drill's mouth in it, the two
-// ends of the spot face's cut, the drill's wall and bottom.
+// What a port adds to the body's faces: the flat with the drill's mouth in it (or the round
+// spot face's wall and floor, the mouth in the floor), the two ends of the flat's cut, the
+// drill's wall and bottom.
 std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
   std::vector<TopoDS_Face> faces;
   const double x0 = h.x - h.face, x1 = h.x + h.face;
