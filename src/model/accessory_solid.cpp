@@ -14,8 +14,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <ShapeFix_Shape.hxx>
+#include <ShapeFix_Edge.hxx>
 #include <ShapeUpgrade_ShapeDivideAngle.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
@@ -356,10 +357,15 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   ShapeUpgrade_ShapeDivideAngle divide(M_PI / 12, unify.Shape());
   divide.Perform();
   // A few edges the division splits come out with their traces on the faces not yet marked
-  // as matching their curves (on large nuts); the kernel's shape fixing settles them.
-  ShapeFix_Shape fix(divide.Result());
-  fix.Perform();
-  const TopoDS_Shape divided = fix.Shape();
+  // as matching their curves (on large nuts); the kernel's edge fixing settles those alone.
+  const TopoDS_Shape divided = divide.Result();
+  ShapeFix_Edge fixEdge;
+  for (TopExp_Explorer e(divided, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (!BRep_Tool::SameParameter(edge) || !BRep_Tool::SameRange(edge)) {
+      fixEdge.FixSameParameter(edge);
+    }
+  }
   if (bore <= 0) return divided;
   BRepAlgoAPI_Cut cut(divided, Bar(gp_Pnt(0, 0, 0), 2, 2 * bore, -2 * thick, thick));
   if (!cut.IsDone() || cut.HasErrors()) return {};
