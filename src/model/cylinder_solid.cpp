@@ -773,7 +773,7 @@ struct Port {
   double drill = 0;       // the tap drill's diameter
   double radius = 0;      // of the head or cap it is drilled in
   double x0 = 0, x1 = 0;  // that head or cap's extent along the axis
-  bool square = false;    // a square block's flat side, no spot face needed
+  bool square = false;    // a square block's flat side, no flat to mill
   bool turned = false;    // from below instead of toward the viewer
   std::string note;       // the leader note naming its thread: "1/4 NPT"
   double end = 0;         // a hole as deep as drawn: its end's height above the axis
