@@ -62,7 +62,7 @@ trap cleanup EXIT
 tail -n +2 "$work/offered/manifest.csv" | cut -d, -f1 | awk 'NR % 12 == 1' >"$work/list.txt"
 models=$(wc -l <"$work/list.txt")
 
-echo "machine: $(nproc) cores; models on cores $four, 1 job on core $one, wrk on $load_cores"
+echo "machine: $(nproc --all) cores ($(nproc) open to this run); models on cores $four, 1 job on core $one, wrk on $load_cores"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "$models part numbers, --formats step,stl,glb, Release build, hyperfine $runs runs"
 echo

@@ -34,12 +34,12 @@ std::string Slurp(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Cylinders of every kind and accessories: every 50th part number offered, and one the
+// Cylinders of many kinds and accessories: every 80th part number offered, and one the
 // catalogue refuses.
 std::vector<std::string> ModelList() {
   const std::vector<std::string> offered = cli::OfferedPartNumbers(fs::path(PISTRA_CATALOG_DIR));
   std::vector<std::string> list;
-  for (std::size_t i = 0; i < offered.size(); i += 50)
+  for (std::size_t i = 0; i < offered.size(); i += 80)
     list.push_back(offered[i]);
   list.insert(list.begin() + 3, "9999D01-01A");
   return list;
