@@ -517,7 +517,7 @@ class Batch {
 
 // A batch of solid models drawn by worker processes instead of threads. The kernel's objects
 // count their handles with atomic counters, many of them on objects every thread shares (the
-// process-wide allocator above all), and its STEP translator takes one process-wide lock: on
+// process-wide allocator, most likely, above all), and its STEP translator takes one process-wide lock: on
 // threads of one process the models' processor time grows by a third with four jobs, in
 // processes of their own it does not. The workers are forked before any thread starts, from
 // the loaded catalogue; each draws the entries it is handed into the same output folder, and
