@@ -17,6 +17,7 @@
 #include "drawing/view.h"
 #include "render/canvas_painter.h"
 #include "render/canvas_svg.h"
+#include "render/fonts.h"
 #include "render/png.h"
 #include "render/render.h"
 #include "render/sheet.h"
@@ -59,9 +60,11 @@ std::atomic<bool>& Prepared() {
 }
 
 // Fonts and painters need a GUI application object. A headless caller (pistra-cli,
-// pistra-server) has none and gets one on the offscreen platform for the rest of the run.
+// pistra-server) has none and gets one on the offscreen platform for the rest of the run,
+// with the drawing font's folder for its fonts (a desktop program keeps the desktop's).
 void MakeGuiApplication() {
   if (QCoreApplication::instance()) return;
+  UseDrawingFontsOnly(DrawingFontFolder());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     // Without a session (a batch job, CI) Qt would complain on every run; a private folder
