@@ -146,7 +146,8 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
   QImage& image = buffers.image;
   if (image.width() != width || image.height() != height ||
       image.format() != QImage::Format_RGB32) {
-    image = QImage(width, height, QImage::Format_RGB32);
+    image = PaintableImage(width, height);
+    if (image.isNull()) return {};
   }
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);
