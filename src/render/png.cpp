@@ -3,6 +3,10 @@
 #include <png.h>
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -202,6 +206,42 @@ bool Encode(const Layout& layout, const RowSource& rows, png_bytep row, const pn
 
 std::uint32_t PixelAt(const std::uint32_t* row, int x) { return row[x] & 0xFFFFFFu; }
 
+// Where the run of row[x]'s value that starts at x ends: the first later position holding
+// another value, or `width`. Line art is mostly long runs of the background, compared here
+// four pixels at a time.
+int RunEnd(const std::uint32_t* row, int x, int width) {
+  const std::uint32_t pixel = row[x];
+  ++x;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const unsigned same =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(four, wanted)));
+    if (same != 0xFFFFu) return x + __builtin_ctz(~same & 0xFFFFu) / 4;
+  }
+#endif
+  while (x < width && row[x] == pixel) ++x;
+  return x;
+}
+
+// Pixels [start, end) of a row of four-bit indices set to `index`, the row written from left
+// to right: a run that starts in a byte's low half completes the byte its left neighbour
+// began; one that ends in a byte's high half leaves the low half zero for the next run.
+void FillNibbles(png_byte* out, int start, int end, png_byte index) {
+  int x = start;
+  if ((x & 1) != 0) {
+    out[x / 2] = static_cast<png_byte>((out[x / 2] & 0xF0) | index);
+    ++x;
+  }
+  const int pairs = (end - x) / 2;
+  if (pairs > 0) {
+    std::memset(out + x / 2, index * 0x11, static_cast<std::size_t>(pairs));
+    x += 2 * pairs;
+  }
+  if (x < end) out[x / 2] = static_cast<png_byte>(index << 4);
+}
+
 }  // namespace
 
 QImage PaintableImage(int width, int height) {
@@ -314,23 +354,18 @@ std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks, PngBuf
     const std::size_t rowBytes = layout.bitDepth == 8 ? static_cast<std::size_t>(width)
                                                       : (static_cast<std::size_t>(width) + 1) / 2;
     row.resize(rowBytes);
-    // A row of one index a byte; for four bits a pixel, packed two to a byte from it (the
-    // extra zero pads an odd width).
-    std::vector<png_byte> indices(static_cast<std::size_t>(width) + 1, 0);
+    // Each run of one colour is written at once: a byte an index, or two indices a byte (the
+    // first in the high four bits; an odd width's last byte has zero in its low four).
     const auto indexRow = [&](int y, png_byte* out) {
       const std::uint32_t* pixels = line(y);
-      png_byte* one = layout.bitDepth == 8 ? out : indices.data();
       for (int x = 0; x < width;) {
-        const std::uint32_t pixel = pixels[x];
         const png_byte index = indexOf(PixelAt(pixels, x));
         const int start = x;
-        while (++x < width && pixels[x] == pixel) {
-        }
-        std::memset(one + start, index, static_cast<std::size_t>(x - start));
-      }
-      if (layout.bitDepth == 4) {
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-          out[i] = static_cast<png_byte>((indices[2 * i] << 4) | indices[2 * i + 1]);
+        x = RunEnd(pixels, x, width);
+        if (layout.bitDepth == 8) {
+          std::memset(out + start, index, static_cast<std::size_t>(x - start));
+        } else {
+          FillNibbles(out, start, x, index);
         }
       }
     };

@@ -130,6 +130,33 @@ TEST(Png, WithoutInksEveryPixelIsKept) {
   }
 }
 
+// Runs of one colour of every length from one pixel up, starting at odd and even places of
+// rows of odd and even widths, come back pixel for pixel at four and at eight bits a pixel.
+TEST(Png, RunsOfEveryLengthAndPlaceComeBackExactly) {
+  struct Case {
+    int width, colours, bits;
+  };
+  for (const Case c : {Case{37, 5, 4}, Case{38, 5, 4}, Case{37, 150, 8}, Case{1, 3, 4}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.colours) + " colours");
+    QImage image(c.width, 12, QImage::Format_RGB32);
+    int colour = 0, left = 0, length = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (left == 0) {
+          colour = (colour + 1) % c.colours;
+          length = length % 11 + 1;
+          left = length;
+        }
+        image.setPixel(x, y, qRgb(colour, 255 - colour, 40));
+        --left;
+      }
+    }
+    const std::string png = EncodePng(image, {});
+    EXPECT_EQ(HeaderType(png), std::make_pair(3, c.bits));
+    EXPECT_EQ(Decode(png), image);
+  }
+}
+
 // A picture painted into the image the renderer makes for it, large (in whole large pages) or
 // small, is the picture painted into Qt's own image: the same pixels, the same PNG, and a
 // copy that is painted on leaves the original as it was.
