@@ -190,6 +190,11 @@ bool Encode(const Layout& layout, const RowSource& rows, png_bytep row, const pn
                  static_cast<png_uint_32>(layout.dotsPerMetreY), PNG_RESOLUTION_METER);
   }
   if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+    // Every index is one of the palette's by construction: the library need not look at each
+    // pixel again to make sure.
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+    png_set_check_for_invalid_index(png, 0);
+#endif
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, kZlibLevel);
     png_set_compression_strategy(png, kZlibStrategy);
