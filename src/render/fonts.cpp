@@ -21,12 +21,23 @@ std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -40,7 +51,9 @@ std::string Configuration(const std::string& folder) {
   return "<?xml version=\"1.0\"?>\n"
          "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
          "<fontconfig>\n"
-         "  <dir>" + XmlEscaped(folder) + "</dir>\n"
+         "  <dir>" +
+         XmlEscaped(folder) +
+         "</dir>\n"
          "  <cachedir>/var/cache/fontconfig</cachedir>\n"
          "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n"
          "  <alias binding=\"same\"><family>Arial</family>"

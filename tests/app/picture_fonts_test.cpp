@@ -76,8 +76,8 @@ std::set<std::string> PdfFonts(const std::string& pdf) {
 }
 
 TEST_F(PictureFonts, DrawingAndDatasheetAreSetInLiberationSans) {
-  const Outcome r = Draw("--pdf " + ShellQuote(At("a.pdf")) + " --datasheet " +
-                     ShellQuote(At("d.pdf")));
+  const Outcome r =
+      Draw("--pdf " + ShellQuote(At("a.pdf")) + " --datasheet " + ShellQuote(At("d.pdf")));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* file : {"a.pdf", "d.pdf"}) {
     EXPECT_EQ(PdfFonts(ReadAll(dir / file)), std::set<std::string>{"LiberationSans"}) << file;
@@ -88,7 +88,8 @@ TEST_F(PictureFonts, AFolderWithoutTheDrawingFontRefusesEveryPicture) {
   // Empty, and holding only another face of the same family's makers: neither may stand in.
   fs::create_directories(dir / "empty");
   fs::create_directories(dir / "mono");
-  fs::copy_file(kLiberation / "LiberationMono-Regular.ttf", dir / "mono" / "LiberationMono-Regular.ttf");
+  fs::copy_file(kLiberation / "LiberationMono-Regular.ttf",
+                dir / "mono" / "LiberationMono-Regular.ttf");
   for (const char* folder : {"empty", "mono", "missing"}) {
     for (const char* option : {"--png", "--svg", "--pdf", "--datasheet"}) {
       SCOPED_TRACE(std::string(folder) + " " + option);
@@ -104,14 +105,17 @@ TEST_F(PictureFonts, AFolderWithoutTheDrawingFontRefusesEveryPicture) {
 }
 
 TEST_F(PictureFonts, AFolderOfTheDrawingFontAloneDrawsTheSamePictures) {
-  fs::create_directories(dir / "sans");
-  fs::copy_file(kLiberation / "LiberationSans-Regular.ttf", dir / "sans" / "LiberationSans-Regular.ttf");
+  // A name the font configuration's own syntax would misread unless it is escaped.
+  const std::string folder = "sans & <fonts> \"1\"";
+  fs::create_directories(dir / folder);
+  fs::copy_file(kLiberation / "LiberationSans-Regular.ttf",
+                dir / folder / "LiberationSans-Regular.ttf");
   for (const char* kind : {"png", "svg", "pdf"}) {
     SCOPED_TRACE(kind);
     const std::string usual = At(std::string("usual.") + kind);
     const std::string alone = At(std::string("alone.") + kind);
     ASSERT_EQ(Draw(std::string("--") + kind + " " + ShellQuote(usual)).code, 0);
-    const Outcome r = Draw(std::string("--") + kind + " " + ShellQuote(alone), At("sans"));
+    const Outcome r = Draw(std::string("--") + kind + " " + ShellQuote(alone), At(folder));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_GT(fs::file_size(usual), 100u);
     EXPECT_TRUE(ReadAll(usual) == ReadAll(alone)) << "the pictures differ";
