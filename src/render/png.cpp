@@ -254,7 +254,13 @@ QImage PaintableImage(int width, int height) {
   if (width <= 0 || height <= 0) return {};
   const std::size_t bytes = std::size_t{4} * static_cast<std::size_t>(width) *
                             static_cast<std::size_t>(height);
-  if (bytes < kLargePage) return QImage(width, height, QImage::Format_RGB32);
+  // Beyond a few large pages the kernel may first have to compact memory to find them free,
+  // which costs more than the faults saved: a 4096 x 4096 picture in a fresh server took 33
+  // or 165 ms with them, 84 ms without; a picture of the usual size gains 2 ms a process.
+  constexpr std::size_t kMostInLargePages = 8 * kLargePage;
+  if (bytes < kLargePage || bytes > kMostInLargePages) {
+    return QImage(width, height, QImage::Format_RGB32);
+  }
   // A block of whole large pages at a large page's boundary: mapped with one more page's
   // room, then trimmed at both ends. Where the kernel keeps large pages for those who ask
   // (madvise), the picture gets them; elsewhere it gets the usual small ones.

@@ -22,8 +22,8 @@ namespace pistra {
 // colour. The image's resolution is kept. Returns an empty string when the encoder fails.
 std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks);
 
-// A blank (uninitialised) RGB32 image of `width` x `height` to paint a picture into. A
-// large one lies in memory the kernel may map in pages of 2 MB rather than 4 kB: a picture
+// A blank (uninitialised) RGB32 image of `width` x `height` to paint a picture into. One of
+// 2 to 16 MB lies in memory the kernel may map in pages of 2 MB rather than 4 kB: a picture
 // of 1600 x 1000 then costs a few page faults instead of some 1,600, which is much of what a
 // single picture costs a process that draws one and ends. Null when there is no memory.
 QImage PaintableImage(int width, int height);
