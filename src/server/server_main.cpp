@@ -163,8 +163,14 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a client that goes away is the library's to notice
 
-  // Pictures are painted on the request threads; their application object lives here.
-  pistra::PreparePictures();
+  // Pictures are painted on the request threads; their application object lives here. A
+  // drawing font that cannot be had is a data failure, refused before anything listens.
+  try {
+    pistra::PreparePictures();
+  } catch (const pistra::DataError& e) {
+    std::cerr << "pistra-server: " << e.what() << '\n';
+    return kFileFailed;
+  }
 
   // Every thread is started before the server says it serves, and a thread that cannot
   // start (a limit on processes, say) is a clear refusal, not an abort later.

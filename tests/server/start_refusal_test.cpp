@@ -190,9 +190,10 @@ TEST_F(StartRefusalTest, ThreadsThatCannotStartAreRefusedBeforeServing) {
   EXPECT_GE(*servedAt, 5u);
 }
 
-// A port in use and a data file the user may not read, each refused before listening with
-// its exit code: 1 for the port, 2 for the data, as pistra-cli exits on a data file.
-TEST_F(StartRefusalTest, APortInUseAndAnUnreadableCatalogueAreRefused) {
+// A port in use, a data file the user may not read and a folder without the drawing font,
+// each refused before listening with its exit code: 1 for the port, 2 for the data, as
+// pistra-cli exits on a data file.
+TEST_F(StartRefusalTest, APortInUseAnUnreadableCatalogueAndNoDrawingFontAreRefused) {
   const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -213,21 +214,36 @@ TEST_F(StartRefusalTest, APortInUseAndAnUnreadableCatalogueAreRefused) {
     std::string listen;
     int code;
     std::string says;
+    std::string fonts = {};  // the drawing font's folder; empty: the program's own
   };
+  const fs::path noFonts = dir_ / "no-fonts";
+  fs::create_directory(noFonts);
   const Case cases[] = {
       {"a port in use", dir_ / "catalog", "127.0.0.1:" + port, 1,
        "pistra-server: cannot listen on 127.0.0.1:" + port + ": address already in use\n"},
       {"a main file it may not read", unreadable, "127.0.0.1:0", 2,
        "pistra-server: CYLINFO1.DAT: cannot be read in " + unreadable.string() + "\n"},
+      {"no drawing font", dir_ / "catalog", "127.0.0.1:0", 2,
+       "pistra-server: " + noFonts.string() +
+           ": no Liberation Sans here (the drawing font, Debian's fonts-liberation; "
+           "PISTRA_FONT_DIR names another folder): pictures are not drawn in another font\n",
+       noFonts.string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.fonts.empty()) ::setenv("PISTRA_FONT_DIR", c.fonts.c_str(), 1);
     const Outcome o =
         RunAs(uid_, std::nullopt, {"--data", c.data.string(), "--listen", c.listen}, dir_ / "err");
+    ::unsetenv("PISTRA_FONT_DIR");
     EXPECT_FALSE(o.served) << o.said;
     EXPECT_EQ(o.signal, 0) << o.said;
     EXPECT_EQ(o.code, c.code) << o.said;
-    EXPECT_EQ(o.said, c.says);
+    if (c.fonts.empty()) {
+      EXPECT_EQ(o.said, c.says);
+    } else {
+      // fontconfig itself may say first that it has no cache folder it can write as this user.
+      EXPECT_TRUE(o.said.ends_with(c.says)) << o.said;
+    }
   }
   ::close(taken);
 }
