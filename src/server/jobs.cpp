@@ -21,6 +21,7 @@
 #include "data/revision.h"
 #include "data/settings.h"
 #include "drawing/dxf.h"
+#include "drawing/textwidths.h"
 #include "jobs/drawjob.h"
 #include "jobs/loadcheck.h"
 #include "jobs/pictures.h"
@@ -37,6 +38,35 @@ class LogNotifier : public Notifier {
   void Message(std::string_view text) override {
     std::cerr << ("pistra-server: " + std::string(text) + "\n") << std::flush;
   }
+};
+
+// The text extents a thread's pictures have measured, kept from one request's drawer to the
+// next: measuring a text takes the font engine's process-wide lock, which the builders would
+// otherwise fight over for every title block row and dimension value of every picture. One
+// set per thread, so threads share nothing; forgotten when the catalogue changes.
+struct ThreadTextWidths {
+  std::string version;  // of the catalogue they were measured for
+  TextWidths widths;
+};
+thread_local ThreadTextWidths tTextWidths;
+
+// Lends the thread's text extents to `drawer` for one drawing, and takes them back after it.
+class LentTextWidths {
+ public:
+  LentTextWidths(const pistra::jobs::Drawer& drawer, const std::string& version)
+      : drawer_(drawer) {
+    if (tTextWidths.version != version) {
+      tTextWidths.widths = TextWidths();
+      tTextWidths.version = version;
+    }
+    std::swap(drawer_.TextWidthCache(), tTextWidths.widths);
+  }
+  ~LentTextWidths() { std::swap(drawer_.TextWidthCache(), tTextWidths.widths); }
+  LentTextWidths(const LentTextWidths&) = delete;
+  LentTextWidths& operator=(const LentTextWidths&) = delete;
+
+ private:
+  const pistra::jobs::Drawer& drawer_;
 };
 
 struct Checked {
@@ -248,6 +278,7 @@ CheckResult Jobs::Check(std::string_view partNumber) const {
 // fill the request, empty the drawing, build; then the output.
 DrawingResult Jobs::Draw(const Snapshot& snapshot, const DrawingParams& params) const {
   pistra::jobs::Drawer drawer(snapshot.catalog);
+  const LentTextWidths lent(drawer, snapshot.version);
   LogNotifier notifier;
   drawer.context().SetNotifier(&notifier);
   pistra::jobs::DrawOptions options;
