@@ -432,7 +432,7 @@ class Builders {
     {
       const std::lock_guard lock(mutex_);
       if (queue_.size() >= maxWaiting_ + idle_) return false;
-      queue_.emplace_back(std::move(work));
+      queue_.push_back(Task{std::move(work), {}});
     }
     ready_.notify_one();
     return true;
@@ -451,7 +451,7 @@ class Builders {
       const std::lock_guard lock(mutex_);
       // A builder waiting for work takes the task at once: only the rest wait.
       if (queue_.size() >= maxWaiting_ + idle_) throw Busy{};
-      queue_.push_back(std::move(task));
+      queue_.push_back(Task{{}, std::move(task)});
     }
     ready_.notify_one();
     done.get();
@@ -461,7 +461,7 @@ class Builders {
   void Work() {
     tOnBuilder = true;
     for (;;) {
-      std::packaged_task<void()> task;
+      Task task;
       {
         std::unique_lock lock(mutex_);
         ++idle_;
@@ -471,9 +471,24 @@ class Builders {
         task = std::move(queue_.front());
         queue_.pop_front();
       }
-      task();
+      if (task.handOff) {
+        // What it raises ends it, as it ended it in a future nobody read; the builder goes on.
+        try {
+          task.handOff();
+        } catch (...) {
+        }
+      } else {
+        task.waited();
+      }
     }
   }
+
+  // A request handed off whole (Submit) answers for itself and nobody waits on it: a future
+  // of its own would cost every request a wake-up call to the kernel when it is set.
+  struct Task {
+    std::function<void()> handOff;
+    std::packaged_task<void()> waited;  // Run's, whose caller waits for its end
+  };
 
   static inline thread_local bool tOnBuilder = false;
 
@@ -481,7 +496,7 @@ class Builders {
   std::condition_variable ready_;
   const std::size_t maxWaiting_;
   std::size_t idle_ = 0;  // builders waiting for a task
-  std::list<std::packaged_task<void()>> queue_;  // at most one task per open connection
+  std::list<Task> queue_;  // at most one task per open connection
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
