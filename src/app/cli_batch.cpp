@@ -1,11 +1,19 @@
 #include "app/cli_batch.h"
 
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -218,6 +226,17 @@ bool ReadCsvRow(std::istream& in, std::string& row) {
   return false;
 }
 
+// Where a drawn entry's row goes. Add returns once the row is kept: only then may the entry's
+// files get their names. A later row of the same entry (`replaces`) says that a file could not
+// be written after the first was kept.
+class RowSink {
+ public:
+  virtual void Add(std::size_t entry, const Row& row, bool replaces = false) = 0;
+
+ protected:
+  ~RowSink() = default;
+};
+
 // The batch's record. Each entry's row goes to the partial record (MANIFEST.partial) as
 // soon as the entry's files are made, before they get their names, so that whatever stops the
 // program every file on disk has its row there; the rows are in the order they finished, each
@@ -228,7 +247,7 @@ bool ReadCsvRow(std::istream& in, std::string& row) {
 // and every row of a chunk is recorded before the next chunk starts, so sorting one chunk's
 // rows at a time puts them all in order while holding one chunk's rows, whatever the list's
 // length.
-class Record {
+class Record final : public RowSink {
  public:
   // `catalogue` is the revision of the catalogue the whole batch draws from.
   Record(const fs::path& manifest, std::size_t chunk, std::string catalogue)
@@ -240,7 +259,7 @@ class Record {
 
   // Records the row of entry `entry` (counted from 0). A later row of the same entry
   // replaces the earlier one: a file that could not be written after its row was recorded.
-  void Add(std::size_t entry, const Row& row, bool replaces = false) {
+  void Add(std::size_t entry, const Row& row, bool replaces = false) override {
     const std::string line = std::to_string(entry + 1) + ',' + CsvRow(row, catalogue_);
     const std::lock_guard<std::mutex> lock(mutex_);
     journal_.Append(line);
@@ -252,6 +271,8 @@ class Record {
       unflushed_ = 0;
     }
   }
+
+  const fs::path& path() const { return journal_.path(); }
 
   std::size_t rows() const {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -357,7 +378,11 @@ class Batch {
     if (error) std::rethrow_exception(error);
   }
 
+  jobs::Drawer& drawer(std::size_t i) { return *drawers_[i % drawers_.size()]; }
+
  private:
+  friend class Workers;
+
   struct Output {
     fs::path path;
     std::string name, bytes;
@@ -382,7 +407,9 @@ class Batch {
     return parts;
   }
 
-  void Draw(jobs::Drawer& drawer, const std::string& part, std::size_t entry, Record& record) {
+  // Draws entry `entry` of the list on `drawer`, hands its row to `record` and, once the row
+  // is kept, writes its files.
+  void Draw(jobs::Drawer& drawer, const std::string& part, std::size_t entry, RowSink& record) {
     Row row;
     row.partNumber = part;
     const auto start = Clock::now();
@@ -487,6 +514,375 @@ class Batch {
   std::vector<std::unique_ptr<jobs::Drawer>> drawers_;
 };
 
+
+// A batch of solid models drawn by worker processes instead of threads. The kernel's objects
+// count their handles with atomic counters, many of them on objects every thread shares (the
+// process-wide allocator, most likely, above all), and its STEP translator takes one process-wide lock: on
+// threads of one process the models' processor time grows by a third with four jobs, in
+// processes of their own it does not. The workers are forked before any thread starts, from
+// the loaded catalogue; each draws the entries it is handed into the same output folder, and
+// the parent alone keeps the record and writes the manifest.
+//
+// An entry's row travels to the parent, which records it and answers; only then does the
+// worker give the entry's files their names, so that, as on threads, every file on disk has
+// its row in the partial record. A worker that dies leaves each entry it was handed and did
+// not finish as a failed row (the files it may have named are not vouched for), the others
+// draw the rest, and the batch ends with exit 2.
+class Workers {
+ public:
+  // True where the entries can be drawn by processes: solid models on more than one job, no
+  // picture (the painting library is set up before the batch and not to be forked), and a
+  // process that has started no thread.
+  static bool Suit(const Batch& batch, const BatchRequest& request) {
+    if (!batch.models_.any() || request.jobs < 2) return false;
+    for (const jobs::OutputFormat* f : batch.formats_) {
+      if (f->extension == "png" || f->extension == "svg" || f->extension == "pdf") return false;
+    }
+    std::error_code ec;
+    std::size_t threads = 0;
+    for (fs::directory_iterator t("/proc/self/task", ec), end; !ec && t != end; t.increment(ec))
+      ++threads;
+    return !ec && threads == 1;
+  }
+
+  // Starts `count` workers; raises OutputError when the system gives no more processes.
+  Workers(Batch& batch, int count) {
+    for (int k = 0; k < count; ++k) {
+      int pair[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        throw OutputError(batch.request_.out.string(), "no worker can be started: " +
+                                                           std::string(std::strerror(errno)));
+      }
+      const pid_t parent = ::getpid();
+      const pid_t pid = ::fork();
+      if (pid < 0) {
+        const int err = errno;
+        ::close(pair[0]);
+        ::close(pair[1]);
+        throw OutputError(batch.request_.out.string(),
+                          "no worker can be started: " + std::string(std::strerror(err)));
+      }
+      if (pid == 0) {
+        ::close(pair[0]);
+        for (const Worker& w : workers_)
+          ::close(w.fd);
+        Serve(batch, batch.drawer(static_cast<std::size_t>(k)), pair[1], parent);
+      }
+      ::close(pair[1]);
+      workers_.push_back({pid, pair[0], true, {}, {}});
+    }
+  }
+
+  ~Workers() {
+    for (Worker& w : workers_)
+      Stop(w);
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // Draws `parts`, `first` being the number of the first of them in the list, as Batch::Run
+  // does: every row recorded before Run returns, none started once a stop is asked for.
+  void Run(const std::vector<std::string>& parts, std::size_t first, Record& record) {
+    std::size_t next = 0;
+    const auto handOut = [&](Worker& w) {
+      while (w.alive && !gStop.load() && next < parts.size() && w.handed.size() < kInHand) {
+        const std::size_t i = next++;
+        std::string message;
+        PutNumber(message, first + i);
+        PutText(message, parts[i]);
+        w.handed.push_back({first + i, parts[i], false});
+        if (!Send(w.fd, 'E', message)) Lose(w, record);
+      }
+    };
+    for (Worker& w : workers_)
+      handOut(w);
+    for (;;) {
+      std::vector<pollfd> fds;
+      std::vector<Worker*> polled;
+      for (Worker& w : workers_) {
+        if (w.alive && !w.handed.empty()) {
+          fds.push_back({w.fd, POLLIN, 0});
+          polled.push_back(&w);
+        }
+      }
+      if (fds.empty()) break;
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;  // a stop asked for: the entries in hand are finished
+        throw OutputError(record.path().string(), std::string("the workers cannot be heard: ") +
+                                                      std::strerror(errno));
+      }
+      for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (fds[k].revents == 0) continue;
+        Worker& w = *polled[k];
+        Hear(w, record);
+        handOut(w);
+      }
+    }
+    // Entries that no worker is left to draw.
+    for (; next < parts.size() && !gStop.load(); ++next) {
+      record.Add(first + next, LostRow(parts[next], "no worker was left to draw it"));
+    }
+  }
+
+  // True when a worker stopped before the batch let it go.
+  bool lost() const { return lost_; }
+
+  // Lets the workers go once every entry is drawn; a worker that did not end as it should
+  // counts as lost.
+  void Finish() {
+    for (Worker& w : workers_)
+      Stop(w);
+  }
+
+ private:
+  static constexpr std::size_t kInHand = 2;  // entries a worker holds: one drawn, one waiting
+
+  struct Handed {
+    std::size_t entry;
+    std::string part;
+    bool recorded;  // its row has been kept
+  };
+  struct Worker {
+    pid_t pid;
+    int fd;
+    bool alive = true;
+    std::deque<Handed> handed;
+    std::string heard;  // bytes received and not yet read as a message
+  };
+
+  // ---- messages: a kind, the length of what follows, and that (numbers as 8 bytes, texts
+  // as their length and bytes)
+  static void PutNumber(std::string& out, std::uint64_t n) {
+    for (int b = 0; b < 8; ++b)
+      out += static_cast<char>((n >> (8 * b)) & 0xFF);
+  }
+  static void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size());
+    out += text;
+  }
+  struct Reader {
+    std::string_view data;
+    bool ok = true;
+    std::uint64_t Number() {
+      if (data.size() < 8) {
+        ok = false;
+        return 0;
+      }
+      std::uint64_t n = 0;
+      for (int b = 0; b < 8; ++b)
+        n |= static_cast<std::uint64_t>(static_cast<unsigned char>(data[b])) << (8 * b);
+      data.remove_prefix(8);
+      return n;
+    }
+    std::string Text() {
+      const std::uint64_t n = Number();
+      if (!ok || data.size() < n) {
+        ok = false;
+        return {};
+      }
+      std::string text(data.substr(0, n));
+      data.remove_prefix(n);
+      return text;
+    }
+  };
+  static bool Send(int fd, char kind, const std::string& body) {
+    std::string message(1, kind);
+    PutNumber(message, body.size());
+    message += body;
+    std::string_view rest = message;
+    while (!rest.empty()) {
+      const ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // The next whole message of `buffer`, reading more from `fd` while it has none: Whole, or
+  // End at the end of the stream or on an error; Later when nothing more waits and `wait` is
+  // false.
+  enum class Took { Whole, Later, End };
+  static Took Take(int fd, std::string& buffer, char& kind, std::string& body, bool wait) {
+    for (;;) {
+      if (buffer.size() >= 9) {
+        Reader length{std::string_view(buffer).substr(1, 8)};
+        const std::uint64_t n = length.Number();
+        if (buffer.size() >= 9 + n) {
+          kind = buffer[0];
+          body = buffer.substr(9, n);
+          buffer.erase(0, 9 + n);
+          return Took::Whole;
+        }
+      }
+      char chunk[65536];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, wait ? 0 : MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK)) return Took::Later;
+      if (n <= 0) return Took::End;
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  static std::string RowBody(std::size_t entry, const Row& row, bool replaces) {
+    std::string body;
+    PutNumber(body, entry);
+    PutNumber(body, replaces ? 1 : 0);
+    for (const std::string* field : {&row.partNumber, &row.kind, &row.status, &row.errorNumber,
+                                     &row.errorText, &row.files}) {
+      PutText(body, *field);
+    }
+    PutNumber(body, static_cast<std::uint64_t>(row.milliseconds));
+    return body;
+  }
+
+  static Row LostRow(const std::string& part, const std::string& why) {
+    Row row;
+    row.partNumber = part.size() > kMaxPartNumber ? part.substr(0, kMaxPartNumber) + "\x85" : part;
+    row.status = "failed";
+    row.errorText = why;
+    return row;
+  }
+
+  // ---- the worker's side
+
+  // The worker's sink: the row goes to the parent, which answers once it is kept.
+  class ToParent final : public RowSink {
+   public:
+    ToParent(int fd, std::string& heard, std::deque<std::pair<std::size_t, std::string>>& queue)
+        : fd_(fd), heard_(heard), queue_(queue) {}
+    void Add(std::size_t entry, const Row& row, bool replaces) override {
+      if (!Send(fd_, 'R', RowBody(entry, row, replaces))) ::_exit(kGone);
+      if (replaces) return;
+      for (;;) {
+        char kind = 0;
+        std::string body;
+        if (Take(fd_, heard_, kind, body, true) != Took::Whole) ::_exit(kGone);  // batch gone
+        if (kind == 'A') return;
+        Queue(kind, body, queue_);
+      }
+    }
+
+   private:
+    int fd_;
+    std::string& heard_;
+    std::deque<std::pair<std::size_t, std::string>>& queue_;
+  };
+
+  static constexpr int kGone = 3;  // the worker's end when its batch went away
+
+  static void Queue(char kind, const std::string& body,
+                    std::deque<std::pair<std::size_t, std::string>>& queue) {
+    Reader r{body};
+    const std::uint64_t entry = r.Number();
+    std::string part = r.Text();
+    if (kind != 'E' || !r.ok) ::_exit(kGone);
+    queue.emplace_back(static_cast<std::size_t>(entry), std::move(part));
+  }
+
+  // The worker's life: draws each entry it is handed until the batch lets it go, then ends
+  // without running anything of the parent's (its record above all).
+  [[noreturn]] static void Serve(Batch& batch, jobs::Drawer& drawer, int fd, pid_t parent) {
+    // A stop (Ctrl-C reaches every process of the terminal) is the parent's to order; the
+    // parent's death ends the worker at once.
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kGone);
+    std::string heard;
+    std::deque<std::pair<std::size_t, std::string>> queue;
+    ToParent sink(fd, heard, queue);
+    try {
+      for (;;) {
+        if (queue.empty()) {
+          char kind = 0;
+          std::string body;
+          if (Take(fd, heard, kind, body, true) != Took::Whole) ::_exit(0);  // let go
+          Queue(kind, body, queue);
+          continue;
+        }
+        const auto [entry, part] = queue.front();
+        queue.pop_front();
+        batch.Draw(drawer, part, entry, sink);
+        std::string done;
+        PutNumber(done, entry);
+        if (!Send(fd, 'D', done)) ::_exit(kGone);
+      }
+    } catch (...) {
+      ::_exit(kGone);
+    }
+  }
+
+  // ---- the parent's side
+
+  // Reads what worker `w` has sent: rows to record (each first row answered once recorded)
+  // and entries done. A worker whose stream ends is lost.
+  void Hear(Worker& w, Record& record) {
+    char kind = 0;
+    std::string body;
+    bool first = true;
+    for (;;) {
+      const Took took = Take(w.fd, w.heard, kind, body, first);
+      first = false;
+      if (took == Took::End) return Lose(w, record);
+      if (took == Took::Later) return;
+      Reader r{body};
+      const std::size_t entry = static_cast<std::size_t>(r.Number());
+      const auto it = std::find_if(w.handed.begin(), w.handed.end(),
+                                   [&](const Handed& h) { return h.entry == entry; });
+      if (it == w.handed.end()) return Lose(w, record);
+      if (kind == 'D') {
+        w.handed.erase(it);
+        continue;
+      }
+      const bool replaces = r.Number() != 0;
+      Row row;
+      for (std::string* field : {&row.partNumber, &row.kind, &row.status, &row.errorNumber,
+                                 &row.errorText, &row.files}) {
+        *field = r.Text();
+      }
+      row.milliseconds = static_cast<long long>(r.Number());
+      if (kind != 'R' || !r.ok) return Lose(w, record);
+      record.Add(entry, row, replaces && it->recorded);
+      it->recorded = true;
+      if (!replaces && !Send(w.fd, 'A', {})) return Lose(w, record);
+    }
+  }
+
+  // A worker gone before it was let go: each entry it held fails, and the batch with it.
+  void Lose(Worker& w, Record& record) {
+    if (!w.alive) return;
+    const std::string how = Reap(w);
+    for (const Handed& h : w.handed) {
+      record.Add(h.entry, LostRow(h.part, "the worker drawing it stopped (" + how + ")"),
+                 h.recorded);
+    }
+    w.handed.clear();
+    lost_ = true;
+  }
+
+  // Closes the worker's stream and waits for its end; says how it ended.
+  std::string Reap(Worker& w) {
+    w.alive = false;
+    ::close(w.fd);
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(w.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != w.pid) return "lost";
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+  }
+
+  void Stop(Worker& w) {
+    if (!w.alive) return;
+    const std::string how = Reap(w);
+    if (how != "exit 0") lost_ = true;
+  }
+
+  std::vector<Worker> workers_;
+  bool lost_ = false;
+};
+
 }  // namespace
 
 bool ParseShard(const std::string& text, int& shard, int& shards) {
@@ -561,6 +957,10 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   const OutputFolder out(request.out);
   Batch batch(catalog, request, out, formats, models);
   batch.UseSettings(jobs::DrawSettings(DataFolder(catalog), request.options));
+  // Solid models are drawn by processes of their own, started now, before anything else of
+  // the batch (its record, its reading of the list) is under way.
+  std::optional<Workers> workers;
+  if (Workers::Suit(batch, request)) workers.emplace(batch, request.jobs);
 
   std::ifstream file;
   std::istream* source = nullptr;
@@ -595,10 +995,15 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
     parts.clear();
     while (parts.size() < chunk && (more = entries.Next(entry)))
       parts.push_back(entry);
-    batch.Run(parts, first, record);
+    if (workers) {
+      workers->Run(parts, first, record);
+    } else {
+      batch.Run(parts, first, record);
+    }
     first += parts.size();
     progress.Update(record.rows(), false);
   }
+  if (workers) workers->Finish();
   const std::size_t done = record.rows();
   progress.Update(done, true);
   // The manifest is the batch's commit record: it is written once every file is on the disk.
@@ -607,6 +1012,11 @@ int RunBatch(const fs::path& data, const BatchRequest& request, std::istream& in
   if (gStop.load()) {
     err << "pistra-cli: batch stopped after " << done << " part numbers\n";
     return 130;
+  }
+  if (workers && workers->lost()) {
+    err << "pistra-cli: a worker of the batch stopped before its end; the entries it held are "
+           "marked failed\n";
+    return kFileFailed;
   }
   if (record.failed()) return kFileFailed;
   return record.refused() ? kRefused : kDone;

@@ -110,8 +110,10 @@ void AddLeader(itemlist& list, int side, const std::string& note, double x0, dou
   // The arrowhead touches the circle and points at its centre.
   AddArrow(list, x0 + std::cos(theta) * dia / 2, y0 + std::sin(theta) * dia / 2, kneeX, kneeY, th);
   AddLine(list, kDimensionPen, kneeX, kneeY, kneeX + leanSide * th, kneeY);
-  AddText(list, note, kDimensionPen, kneeX + 2 * leanSide * th, kneeY, leanSide > 0 ? 16 : 18, th)
-      ->catalogueNote = catalogueNote;
+  pdwgitem* text =
+      AddText(list, note, kDimensionPen, kneeX + 2 * leanSide * th, kneeY, leanSide > 0 ? 16 : 18, th);
+  text->catalogueNote = catalogueNote;
+  text->leader = {true, x0, y0, dia / 2};
 }
 
 void AddShaft(itemlist& list, int pen, double xs, double xe, double yc, double dia,

@@ -24,8 +24,15 @@ constexpr double kDegreesPerRadian = 57.29577951;
 constexpr const char* kTitleLayer = "TITLE";
 // The title block's room for a text, over its width in the style's font.
 constexpr double kStandInRoom = 1.25;
-// The HIDDEN pattern's dash and gap before any build has set a text height.
+// The hidden pattern's dash and gap before any build has set a text height.
 constexpr double kHiddenDashInches = 0.25;
+// The hidden lines' linetype: the half-size hidden line's usual name. A reader that takes a
+// linetype's look from its own table by name rather than from the file (LibreCAD does) dashes
+// HIDDEN 12 mm long on paper, whatever the file's pattern and scales say: longer than most of
+// a small part's hidden lines, which then print solid. HIDDEN2 it dashes 2 mm long with 1 mm
+// gaps, so that a hidden line 3 mm long on paper shows a gap; every other reader takes the
+// file's own pattern and dashes as on screen.
+constexpr const char* kHiddenLinetype = "HIDDEN2";
 
 // Writes (group code, value) pairs, each on its own CR LF line. The text is built in one
 // string: a drawing's thousand groups cost no stream operations.
@@ -393,7 +400,7 @@ void WriteHeader(GroupWriter& w, const itemlist& list, const std::vector<pdwgite
   HeaderVariable(w, "$PLIMMAX");
   w.Number(10, limits.paperWidth);
   w.Number(20, limits.paperHeight);
-  // The HIDDEN pattern is written in drawing units: every reader dashes alike, whether it
+  // The hidden pattern is written in drawing units: every reader dashes alike, whether it
   // honours a linetype scale or not.
   HeaderVariable(w, "$LTSCALE");
   w.Number(40, 1);
@@ -428,7 +435,7 @@ void WriteLinetypes(GroupWriter& w, const itemlist& list) {
   const double dash = CadHiddenDash(list);
   StartTable(w, "LTYPE", 2);
   WriteLinetype(w, "CONTINUOUS", "Solid line", {});
-  WriteLinetype(w, "HIDDEN", "__ __ __ __ __ __ __", {dash, -dash});
+  WriteLinetype(w, kHiddenLinetype, "Hidden (.5x) _ _ _ _ _ _ _ _ _ _ _", {dash, -dash});
   w.Text(0, "ENDTAB");
 }
 
@@ -508,7 +515,7 @@ int CadLayerColour(int basePen) {
 }
 
 const char* CadLayerLinetype(int basePen) {
-  return basePen == kHiddenPen ? "HIDDEN" : "CONTINUOUS";
+  return basePen == kHiddenPen ? kHiddenLinetype : "CONTINUOUS";
 }
 
 // The screen dashes its hidden lines with dashes and gaps of round(scale * th / 14) + 1

@@ -4,7 +4,7 @@
 //   minimal  an ENTITIES section only: the desktop program's own file, which every DXF reader
 //            opens and which other programs and stored drawings rely on byte for byte.
 //   cad      R12 (AC1009) with a HEADER (code page, units, extents, the sheet's limits)
-//            and TABLES (CONTINUOUS and HIDDEN linetypes, coloured layers, a STANDARD text
+//            and TABLES (CONTINUOUS and HIDDEN2 linetypes, coloured layers, a STANDARD text
 //            style), so the drawing drops into a CAD drawing at the right scale with dashed
 //            hidden lines and every diameter sign shown. The entities are the minimal file's,
 //            point for point, but texts are aligned the way the renderer places them (the
@@ -36,7 +36,7 @@ const char* DxfFormatName(DxfFormat format);
 // screen's colours, white 7 for pens the screen gives no colour of its own.
 int CadLayerColour(int basePen);
 const char* CadLayerLinetype(int basePen);
-// The dash (and gap) of the CAD format's HIDDEN pattern in drawing units, written at a
+// The dash (and gap) of the CAD format's hidden pattern in drawing units, written at a
 // linetype scale of 1: as long, measured in text heights, as the screen's dashes.
 double CadHiddenDash(const itemlist& list);
 

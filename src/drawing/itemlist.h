@@ -42,6 +42,13 @@ struct pdwgitem {
   // A note in the catalogue's own words: any length in it is in inches, whatever the
   // drawing's units (NoteText gives it in the drawing's units).
   bool catalogueNote = false;
+  // A leader note's text: the point its leader aims at and the radius of the circle its
+  // arrow stops on (0: on the point itself), so that the note can be moved and its leader
+  // drawn again to the same aim. Unset on every other entity.
+  struct LeaderAim {
+    bool set = false;
+    double x = 0, y = 0, radius = 0;
+  } leader;
   pdwgitem* next = nullptr;  // owned by the list, never by the entity
   std::string text;
 };

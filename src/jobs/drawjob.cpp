@@ -6,6 +6,7 @@
 #include "data/leaders.h"
 #include "data/errors.h"
 #include "data/revision.h"
+#include "drawing/layout.h"
 #include "drawing/titlewords.h"
 #include "partnum/explain.h"
 #include "partnum/partnum.h"
@@ -92,6 +93,9 @@ std::unique_ptr<Drawer> Drawer::WithTextHeight(double textHeight) const {
   const TypedCheck checked = drawer->Check(built_->partNumber);
   if (checked.code != 0) return nullptr;
   drawer->Build(built_->partNumber, checked, built_->stroke);
+  // Texts sized for a sheet grow beside the views: notes placed for the screen's proportions
+  // would run into each other there.
+  ClearLeaderNotes(drawer->ctx_.ItemList);
   return drawer;
 }
 

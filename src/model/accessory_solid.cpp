@@ -4,12 +4,20 @@
 // like the cylinder it screws onto.
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
-#include <Bnd_Box.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <ShapeFix_Edge.hxx>
+#include <ShapeUpgrade_ShapeDivideAngle.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -289,13 +297,23 @@ TopoDS_Shape PivotMountPin(const Context& ctx, const tacc& a) {
   return Bar(gp_Pnt(holeX, holeY, 0), 2, a.dim16, -a.dim6, 0);
 }
 
-// Hexagon nut: the prism of its end view, flats up and down, each corner chamfered at both
-// faces to the depth where the side view's chamfer arcs end, and the thread bore. The
-// chamfers are planes, one per corner and face: a chamfer cone would meet the flats in
-// hyperbolas, edges that other programs' readers rebuild on the cone only a little outside
-// the kernel's tolerance, and their checks then find the file faulty. The chamfered prism
-// is convex and all its faces are flat, so it is put together face by face, the bore with it:
-// the two faces have the bore's circle in them, and the bore's wall joins them.
+// Hexagon nut: the prism of its end view, flats up and down, its corners chamfered at both
+// faces by a 30 degree cone as nuts are made, and the thread bore. The bearing face is the
+// circle the chamfer leaves, 0.95 of the width across the flats: about that width, as the
+// standards' least bearing face of a hex nut (some 0.9 of it) allows, and clear of the flats,
+// so that the cone meets every flat in an arc of its own and touches none at its middle (a
+// circle as wide as the flats would, leaving an edge of no length there). The turned blank
+// (the bearing faces and the two cones meeting outside the corners) is intersected with the
+// hexagon's prism, taller than the nut: the faces come from the blank, the flats from the
+// prism; then the bore is cut.
+//
+// A cone meets a flat in a hyperbola. The STEP file gives an edge by its curve in space only,
+// and a reader rebuilds its trace on the cone: over a stretch of 15 degrees of the cone it
+// does so within the file's precision, over the whole flat it strays farther, and strict
+// readers then find the file faulty. So each cone is divided into faces of 15 degrees, along
+// its straight generators, which every reader finds on a cone exactly; the divisions begin
+// 7.5 degrees from a corner, so that none runs a hair beside a corner's edge (the drawing's
+// hexagon is not quite regular), which would leave slivers in the mesh.
 TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const rlod& c = ctx.CylInfo;
   const double flats = c.NutAcrossFlats;
@@ -304,71 +322,54 @@ TopoDS_Shape Nut(const Context& ctx, const tacc& a) {
   const double k = 30 * 3.14159 / 180;
   const double side = flats / (2 * std::cos(k));
   const double corners = flats * std::tan(k) + side;
-  const double chamfer = 0.2 * thick;
-  const std::vector<gp_XY> hexagon{{side / 2, flats / 2},  {-side / 2, flats / 2},
-                                   {-corners / 2, 0},      {-side / 2, -flats / 2},
-                                   {side / 2, -flats / 2}, {corners / 2, 0}};
-  const std::size_t n = hexagon.size();
-  // Each chamfer plane leaves the face on a line across the corner that takes an eighth of
-  // the side off the corner's distance, and reaches the corner at the chamfer's depth. Where
-  // that line meets the side from corner i toward corner j:
-  const auto onSide = [&](std::size_t i, std::size_t j) {
-    const gp_XY& ci = hexagon[i];
-    const double reach = ci.Modulus();
-    const gp_XY out = ci / reach;
-    const gp_XY along = hexagon[j] - ci;
-    const double t = (reach - side / 8 - reach) / out.Dot(along);
-    return ci + along * t;
-  };
+  const std::vector<OutlinePoint> hexagon{{side / 2, flats / 2},  {-side / 2, flats / 2},
+                                          {-corners / 2, 0},      {-side / 2, -flats / 2},
+                                          {side / 2, -flats / 2}, {corners / 2, 0}};
+  const TopoDS_Shape prism = ExtrudedOutline(hexagon, -2 * thick, thick);
   const double top = 0, bottom = -thick;
-  // The faces meet edge to edge: nothing to analyse or cut, only to join.
-  BRepBuilderAPI_Sewing sewing(1e-7 * ctx.ItemList.unitFactor, true, false, false);
-  const double boreRadius = c.NutBoreDiameter / 2;
-  // A face through `points`, with the bore's circle in it where it lies at height `bored`.
-  const auto face = [&](const std::vector<gp_Pnt>& points, const double* bored = nullptr) {
-    std::vector<gp_Pnt> centre;
-    if (bored != nullptr) centre.push_back(gp_Pnt(0, 0, *bored));
-    sewing.Add(HoledFace(points, centre, boreRadius));
-  };
-  const auto at = [](const gp_XY& p, double z) { return gp_Pnt(p.X(), p.Y(), z); };
-  std::vector<gp_Pnt> front, back;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t previous = (i + n - 1) % n, next = (i + 1) % n;
-    const gp_XY toPrevious = onSide(i, previous), toNext = onSide(i, next);
-    front.push_back(at(toPrevious, top));
-    front.push_back(at(toNext, top));
-    back.push_back(at(toPrevious, bottom));
-    back.push_back(at(toNext, bottom));
-    // The corner's two chamfers.
-    face({at(toPrevious, top), at(toNext, top), at(hexagon[i], top - chamfer)});
-    face({at(toPrevious, bottom), at(hexagon[i], bottom + chamfer), at(toNext, bottom)});
-    // The side from this corner to the next, its four corners taken off.
-    const gp_XY fromNext = onSide(next, i);
-    face({at(hexagon[i], top - chamfer), at(toNext, top), at(fromNext, top),
-          at(hexagon[next], top - chamfer), at(hexagon[next], bottom + chamfer),
-          at(fromNext, bottom), at(toNext, bottom), at(hexagon[i], bottom + chamfer)});
+  const double bearing = 0.95 * flats / 2;
+  const double slope = std::tan(30 * M_PI / 180);
+  // The two cones meet halfway through the nut, outside the corners on every nut of NUT.DAT.
+  const double ridge = bearing + thick / 2 / slope;
+  const double bore = c.NutBoreDiameter / 2;
+  const double margin = 1e-3 * ctx.ItemList.unitFactor;
+  if (prism.IsNull() || ridge < corners / 2 + margin || bore >= bearing - margin) {
+    // No room for the chamfers or the bore inside the bearing face: the plain prism, bored.
+    const TopoDS_Shape plain = ExtrudedOutline(hexagon, bottom, top);
+    if (plain.IsNull() || bore <= 0) return plain;
+    return Cut(plain, {Bar(gp_Pnt(0, 0, 0), 2, 2 * bore, -2 * thick, thick)}, a.partNumber);
   }
-  // The bore goes in with the faces where it lies inside the faces' flat middle, as a nut's
-  // does; a record whose bore would reach the flats has it cut.
-  const bool bored = boreRadius > 0 && boreRadius < flats / 2 - 1e-3 * ctx.ItemList.unitFactor;
-  face(front, bored ? &top : nullptr);
-  face({back.rbegin(), back.rend()}, bored ? &bottom : nullptr);
-  if (bored) {
-    const TopoDS_Shape wall =
-        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, bottom), gp::DZ(), gp::DX()), boreRadius,
-                                 thick)
-            .Shape();
-    for (TopExp_Explorer e(wall, TopAbs_FACE); e.More(); e.Next()) {
-      if (BRepAdaptor_Surface(TopoDS::Face(e.Current()), false).GetType() == GeomAbs_Cylinder) {
-        sewing.Add(e.Current());
-      }
+  // The blank's half section, (radius, z), in the plane 7.5 degrees round from the corner on
+  // +x, where the turned blank has its seam; turned about the nut's axis.
+  const double seam = M_PI / 24;
+  BRepBuilderAPI_MakePolygon section;
+  for (const auto& [x, z] : std::vector<std::pair<double, double>>{
+           {0, top}, {bearing, top}, {ridge, (top + bottom) / 2}, {bearing, bottom}, {0, bottom}}) {
+    section.Add(gp_Pnt(x * std::cos(seam), x * std::sin(seam), z));
+  }
+  section.Close();
+  const TopoDS_Face half = BRepBuilderAPI_MakeFace(section.Wire(), true).Face();
+  const TopoDS_Shape blank = BRepPrimAPI_MakeRevol(half, gp_Ax1(gp::Origin(), gp::DZ())).Shape();
+  BRepAlgoAPI_Common common(prism, blank);
+  if (!common.IsDone() || common.HasErrors()) return {};
+  ShapeUpgrade_UnifySameDomain unify(common.Shape(), true, true, false);
+  unify.Build();
+  ShapeUpgrade_ShapeDivideAngle divide(M_PI / 12, unify.Shape());
+  divide.Perform();
+  // A few edges the division splits come out with their traces on the faces not yet marked
+  // as matching their curves (on large nuts); the kernel's edge fixing settles those alone.
+  const TopoDS_Shape divided = divide.Result();
+  ShapeFix_Edge fixEdge;
+  for (TopExp_Explorer e(divided, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (!BRep_Tool::SameParameter(edge) || !BRep_Tool::SameRange(edge)) {
+      fixEdge.FixSameParameter(edge);
     }
-    return SewnSolid(sewing);
   }
-  const TopoDS_Shape prism = SewnSolid(sewing);
-  if (prism.IsNull()) return {};
-  const TopoDS_Shape bore = Bar(gp_Pnt(0, 0, 0), 2, c.NutBoreDiameter, -2 * thick, thick);
-  return Cut(prism, {bore}, a.partNumber);
+  if (bore <= 0) return divided;
+  BRepAlgoAPI_Cut cut(divided, Bar(gp_Pnt(0, 0, 0), 2, 2 * bore, -2 * thick, thick));
+  if (!cut.IsDone() || cut.HasErrors()) return {};
+  return cut.Shape();
 }
 
 // The nut's bore, named after the nut's thread note (NUT.DAT's "1/4-28 UNF"): the nut as

@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,6 +56,7 @@
 #include "cylinder/rout.h"
 #include "data/readers.h"
 #include "drawing/itemlist.h"
+#include "drawing/notetext.h"
 #include "drawing/shapes.h"
 #include "model/solid.h"
 #include "partnum/offered.h"
@@ -107,6 +109,26 @@ double PortDepth(std::string_view note) {
   return 0;
 }
 
+// The round spot face a port's fitting seats on, its diameter in inches from the start of the
+// port's note: the thread's major diameter and 1/8 in more (#10-32 0.315, 1/8 NPT 0.530,
+// 1/4 NPT 0.665, 3/8 NPT 0.800 in). A common fitting's hex bears on it whole (7/16, 9/16 and
+// 11/16 in across flats for 1/8, 1/4 and 3/8 NPT: 0.51, 0.65 and 0.79 across the corners), as
+// does the sealing washer of a #10-32 fitting, about 5/16 in across. 0 for a note that names
+// no port thread.
+double SpotFace(std::string_view note) {
+  const std::string_view size = note.substr(0, 4);
+  constexpr double kMargin = 0.125;
+  if (size == "#10-") return 0.190 + kMargin;
+  if (size == "1/8 ") return 0.405 + kMargin;
+  if (size == "1/4 ") return 0.540 + kMargin;
+  if (size == "3/8 ") return 0.675 + kMargin;
+  return 0;
+}
+// How deep the round spot face is sunk (inches): a sixty-fourth, as deep as a spot facing
+// cutter goes to leave a clean seat; and how much of the face it is sunk in stays round it.
+constexpr double kSpotFaceDepth = 1.0 / 64;
+constexpr double kSpotFaceRim = 0.02;
+
 // The diameter of the hollow rod's bore from the rod note's ".100 Thru Hole", drawing units;
 // 0 for a solid rod.
 double HollowBore(const std::string& rodNote, double u) {
@@ -119,6 +141,17 @@ double HollowBore(const std::string& rodNote, double u) {
   }
   if (from == at) return 0;
   return std::atof(rodNote.substr(from, at - from).c_str()) * u;
+}
+
+// The name of the hollow rod's bore, as the rod note words it: ".100 Thru Hole" of
+// "1/4-28 UNF - .100 Thru Hole", on a millimetre model its length in millimetres as the
+// millimetre drawing gives the note ("2.54 Thru Hole"). Empty for a solid rod.
+std::string HollowBoreName(const std::string& rodNote, bool millimetres) {
+  const std::string note = millimetres ? NoteInMillimetres(rodNote) : rodNote;
+  const std::size_t at = note.find(" Thru Hole");
+  if (at == std::string::npos || at == 0) return {};
+  const std::size_t blank = note.rfind(' ', at - 1);
+  return note.substr(blank == std::string::npos ? 0 : blank + 1);
 }
 
 // What the builders read: the record as the build left it and where the side view stood.
@@ -164,6 +197,8 @@ struct Layout {
   // The nose thread's chamfer, 45 degrees down to the circle the front end view draws just
   // inside the nose (the thread's root); 0 where it draws none.
   double noseChamfer = 0;
+  // What the rod note calls the hollow rod's bore, in the model's unit.
+  std::string hollowBoreName = {};
 };
 
 // The rod-end thread's outer diameter is where the rod-end outline of the shape library
@@ -575,6 +610,16 @@ std::vector<NamedFace> ThreadFaces(const Layout& l, const TopoDS_Shape& rod) {
   return faces;
 }
 
+// The hollow rod's bore, named after the rod note's words for it, so that a designer reads
+// its size in the model's unit: the round faces at its radius from tip to tip.
+std::vector<NamedFace> HollowBoreFaces(const Layout& l, const TopoDS_Shape& rod) {
+  std::vector<NamedFace> faces;
+  if (l.hollowBore <= 0 || l.hollowBore >= l.threadDiameter) return faces;  // as Rod bores it
+  NameRoundFaces(rod, gp_Ax1(gp::Origin(), gp::DX()), l.hollowBore / 2, l.rodTip, l.rodEnd,
+                 l.hollowBoreName, 1e-6 * l.u, faces);
+  return faces;
+}
+
 // The rod's bore, as deep into the body as the rod reaches with the rod in, a little wider
 // than the rod.
 TopoDS_Shape RodBore(const Layout& l) {
@@ -721,13 +766,14 @@ TopoDS_Shape PivotHole(const Layout& l) {
 // ported round heads are machined: the hole then meets a plane in a circle, where a drill
 // through the round face itself meets it in a curve the kernel can only approximate, and
 // that curve strays from its faces by more than strict readers allow once the file is read
-// back.
+// back. Where it fits, the fitting seats on a round spot face sunk in that flat (or in the
+// block's side), for the same reason not in the round face itself (see SpotFace).
 struct Port {
   double x = 0;           // along the axis
   double drill = 0;       // the tap drill's diameter
   double radius = 0;      // of the head or cap it is drilled in
   double x0 = 0, x1 = 0;  // that head or cap's extent along the axis
-  bool square = false;    // a square block's flat side, no spot face needed
+  bool square = false;    // a square block's flat side, no flat to mill
   bool turned = false;    // from below instead of toward the viewer
   std::string note;       // the leader note naming its thread: "1/4 NPT"
   double end = 0;         // a hole as deep as drawn: its end's height above the axis
@@ -785,8 +831,11 @@ std::vector<Port> PortsOf(const Layout& l) {
 struct PortHole {
   double x = 0, radius = 0;  // where, on a head or cap of this radius
   double drill = 0;          // the drill's radius
-  double face = 0, flat = 0;  // the spot face's half width, its height above the axis
+  double face = 0, flat = 0;  // the flat's half width, its height above the axis
   double bottom = 0;         // the drill's depth, as height above the axis
+  // The round spot face the fitting seats on, sunk in the flat (or the block's side): its
+  // radius and its floor's height above the axis; 0 where there is none.
+  double seat = 0, floor = 0;
   bool square = false, turned = false;
   std::string thread;        // the name of its threaded wall: "1/4 NPT thread"
   bool cushion = false;      // the cushion adjustment screw's hole
@@ -795,9 +844,26 @@ struct PortHole {
   gp_Pnt At(double ax, double s, double t) const {
     return gp_Pnt(ax, 0, 0).Translated(gp_Vec(Across()) * s + gp_Vec(Along()) * t);
   }
+  // The height of the face the port opens in (the flat or the block's side), and of the
+  // drill's mouth: the round spot face's floor where it has one.
+  double Face() const { return square ? radius : flat; }
+  double Mouth() const { return seat > 0 ? floor : Face(); }
+  // A round about the port's axis, from height `from` to `to` above the axis.
+  TopoDS_Shape Round(double r, double from, double to) const {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(At(x, 0, from), Along(), gp::DX()), r, to - from)
+        .Shape();
+  }
 };
 
 double RearPortDrill(const Layout& l);
+
+// Whether a round of `reach` about a port at `x` on the front block's side stays clear of the
+// block's tapped mounting holes in that side.
+bool SeatClearOfBlockHoles(const Layout& l, double x, double reach) {
+  if (l.blockHoleDrill <= 0) return true;
+  const double mx = l.cyl.HeadMountOffset - l.cyl.NoseLength;
+  return std::hypot(x - mx, l.cyl.HeadMountSize) > reach + l.blockHoleDrill / 2;
+}
 
 std::vector<PortHole> PortHoles(const Layout& l) {
   const rlod& c = l.cyl;
@@ -812,24 +878,49 @@ std::vector<PortHole> PortHoles(const Layout& l) {
     h.turned = p.turned;
     h.thread = ThreadName(p.note);
     if (h.drill <= 0) continue;
-    double top = p.radius;
-    if (!p.square) {
-      // The spot face: a fifth wider than the hole each way, as far as the head or cap lets it.
-      const double room = std::min(p.x - p.x0, p.x1 - p.x) - h.drill;
-      h.face = h.drill + std::min(0.2 * h.drill, room);
-      if (h.face - h.drill < 0.02 * h.drill || h.face >= p.radius) continue;
-      h.flat = std::sqrt(p.radius * p.radius - h.face * h.face);
-      top = h.flat;
-    }
-    // As deep as the fitting needs, short of what lies inside: the rod's bore in a head, the
-    // rear port along the axis of a cap.
-    const bool inHead = p.x < l.headRear || l.style == '3';
-    const double inside = inHead ? std::max(bore, 0.0) : RearPortDrill(l) / 2;
-    h.bottom = std::max(top - PortDepth(p.note) * l.u, inside + kPortWall * l.u);
-    if (p.end > 0) h.bottom = p.end;
-    h.cushion = p.end > 0;
-    if (h.bottom >= top - kTiny) continue;
-    holes.push_back(h);
+    // The port as machined with its round spot face, or without it; null where it has no
+    // room.
+    const double seat = SpotFace(p.note) / 2 * l.u, rim = kSpotFaceRim * l.u;
+    const double along = std::min(p.x - p.x0, p.x1 - p.x);  // the room from its centre
+    const auto machined = [&](bool seated) -> std::optional<PortHole> {
+      PortHole tried = h;
+      double top = p.radius;
+      if (!p.square) {
+        // The flat: a fifth wider than the hole each way, as far as the head or cap lets it;
+        // wide enough for the round spot face and a rim round it where it has one.
+        const double room = along - h.drill;
+        tried.face = h.drill + std::min(0.2 * h.drill, room);
+        if (seated) tried.face = std::max(tried.face, seat + rim);
+        if (tried.face - h.drill < 0.02 * h.drill || tried.face >= p.radius) return {};
+        tried.flat = std::sqrt(p.radius * p.radius - tried.face * tried.face);
+        top = tried.flat;
+      }
+      if (seated) {
+        tried.seat = seat;
+        top -= kSpotFaceDepth * l.u;
+        tried.floor = top;
+      }
+      // As deep as the fitting needs from where it seats, short of what lies inside: the
+      // rod's bore in a head, the rear port along the axis of a cap.
+      const bool inHead = p.x < l.headRear || l.style == '3';
+      const double inside = inHead ? std::max(bore, 0.0) : RearPortDrill(l) / 2;
+      tried.bottom = std::max(top - PortDepth(p.note) * l.u, inside + kPortWall * l.u);
+      if (p.end > 0) tried.bottom = p.end;
+      tried.cushion = p.end > 0;
+      if (tried.bottom >= top - kTiny) return {};
+      return tried;
+    };
+    const std::optional<PortHole> plain = machined(false);
+    if (!plain) continue;
+    // The round spot face where it lies inside the face it is sunk in, with a rim round it,
+    // clear of the block's mounting holes, and leaves the drill at least three quarters of
+    // its depth without it (in a small head the flat it needs would take the thread away).
+    const bool fits = seat > h.drill && p.end <= 0 && seat + rim < along - 1e-3 * l.u &&
+                      seat + rim < 0.8 * p.radius &&
+                      (!p.square || SeatClearOfBlockHoles(l, p.x, seat + rim));
+    const std::optional<PortHole> seated = fits ? machined(true) : std::nullopt;
+    const auto depth = [](const PortHole& m) { return m.Mouth() - m.bottom; };
+    holes.push_back(seated && depth(*seated) >= 0.75 * depth(*plain) ? *seated : *plain);
   }
   return holes;
 }
@@ -846,10 +937,11 @@ std::vector<TopoDS_Shape> Ports(const Layout& l) {
       } else {
         holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, h.bottom, reach));
       }
+      if (h.seat > 0) holes.push_back(h.Round(h.seat, h.floor, reach));
       continue;
     }
-    // The drill stops inside what the spot face takes away, short of the round face: the
-    // kernel then never has to intersect the two cylinders at all.
+    // The drill and the round spot face stop inside what the flat takes away, short of the
+    // round face: the kernel then never has to intersect the two cylinders at all.
     const double top = (h.flat + std::sqrt(h.radius * h.radius - h.drill * h.drill)) / 2;
     if (h.turned) {
       holes.push_back(
@@ -859,6 +951,10 @@ std::vector<TopoDS_Shape> Ports(const Layout& l) {
       holes.push_back(
           Box(gp_Pnt(h.x - h.face, -reach, h.flat), gp_Pnt(h.x + h.face, reach, reach)));
       holes.push_back(Bar(gp_Pnt(h.x, 0, 0), axis, 2 * h.drill, h.bottom, top));
+    }
+    if (h.seat > 0) {
+      const double above = (h.flat + std::sqrt(h.radius * h.radius - h.seat * h.seat)) / 2;
+      holes.push_back(h.Round(h.seat, h.floor, above));
     }
   }
   return holes;
@@ -930,14 +1026,29 @@ TopoDS_Face WithWindow(const TopoDS_Face& face, const PortHole& h) {
   return holed;
 }
 
-// What a port adds to the body's faces: the spot face with the drill's mouth in it, the two
-// ends of the spot face's cut, the drill's wall and bottom.
+// What a port adds to the body's faces: the flat with the drill's mouth in it (or the round
+// spot face's wall and floor, the mouth in the floor), the two ends of the flat's cut, the
+// drill's wall and bottom.
 std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
   std::vector<TopoDS_Face> faces;
   const double x0 = h.x - h.face, x1 = h.x + h.face;
+  // The flat, open where the round spot face or the drill goes in.
   faces.push_back(HoledFace({h.At(x0, -h.face, h.flat), h.At(x1, -h.face, h.flat),
-                              h.At(x1, h.face, h.flat), h.At(x0, h.face, h.flat)},
-                             {h.At(h.x, 0, h.flat)}, h.drill));
+                             h.At(x1, h.face, h.flat), h.At(x0, h.face, h.flat)},
+                            {h.At(h.x, 0, h.flat)}, h.seat > 0 ? h.seat : h.drill));
+  const auto wall = [&](const TopoDS_Shape& round) {
+    for (TopExp_Explorer e(round, TopAbs_FACE); e.More(); e.Next()) {
+      const TopoDS_Face& face = TopoDS::Face(e.Current());
+      if (BRepAdaptor_Surface(face, false).GetType() == GeomAbs_Cylinder) faces.push_back(face);
+    }
+  };
+  if (h.seat > 0) {
+    // The round spot face: its wall down from the flat, its floor round the drill's mouth.
+    wall(h.Round(h.seat, h.floor, h.flat));
+    const gp_Circ rim(gp_Ax2(h.At(h.x, 0, h.floor), h.Along(), gp::DX()), h.seat);
+    faces.push_back(HoledFace(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(rim)).Wire(),
+                              {h.At(h.x, 0, h.floor)}, h.drill));
+  }
   for (const double x : {x0, x1}) {
     const gp_Pnt a = h.At(x, -h.face, h.flat), b = h.At(x, h.face, h.flat);
     BRepBuilderAPI_MakeWire end;
@@ -945,15 +1056,13 @@ std::vector<TopoDS_Face> PortFaces(const PortHole& h) {
     end.Add(BRepBuilderAPI_MakeEdge(b, a));
     faces.push_back(BRepBuilderAPI_MakeFace(gp_Pln(a, gp::DX()), end.Wire()).Face());
   }
-  const TopoDS_Shape drill =
-      BRepPrimAPI_MakeCylinder(gp_Ax2(h.At(h.x, 0, h.bottom), h.Along(), gp::DX()), h.drill,
-                               h.flat - h.bottom)
-          .Shape();
+  const double mouth = h.Mouth();
+  const TopoDS_Shape drill = h.Round(h.drill, h.bottom, mouth);
   for (TopExp_Explorer e(drill, TopAbs_FACE); e.More(); e.Next()) {
     const TopoDS_Face& face = TopoDS::Face(e.Current());
     const BRepAdaptor_Surface surface(face, false);
     const bool mouthEnd = surface.GetType() == GeomAbs_Plane &&
-                          surface.Plane().Location().Distance(h.At(h.x, 0, h.flat)) < kTiny;
+                          surface.Plane().Location().Distance(h.At(h.x, 0, mouth)) < kTiny;
     if (!mouthEnd) faces.push_back(face);
   }
   return faces;
@@ -1071,6 +1180,7 @@ Layout MakeLayout(const Context& ctx, const rout& r) {
   l.leaders = r.leaderList;
   l.options = r.optionFlags;
   l.hollowBore = HollowBore(NoteByNumber(3, r.leaderList), l.u);
+  l.hollowBoreName = HollowBoreName(NoteByNumber(3, r.leaderList), ctx.ItemList.units != 0);
   if (!NoteByNumber(6, r.leaderList).empty()) {
     std::tie(l.flatsFrom, l.flatsTo) = WrenchFlats(c, rodEnd);
   }
@@ -1139,6 +1249,18 @@ double RearPortDrill(const Layout& l) {
   const bool sidePorts = (l.options & kSidePorts) == kSidePorts;
   if (sidePorts || l.cyl.ClevisWidth > 0 || l.style == '3') return 0;
   return TapDrill(NoteByNumber(7, l.leaders)) * l.u;
+}
+
+// The radius of the rear port's round spot face in the cap's rear face (or its pilot's),
+// where it lies inside that face with a rim round it; 0 where it has none.
+double RearPortSeat(const Layout& l) {
+  const double drill = RearPortDrill(l);
+  if (drill <= 0) return 0;
+  const rlod& c = l.cyl;
+  const double face =
+      c.CapLength > 0 && c.CapPilotDiameter > 0 ? c.CapPilotDiameter / 2 : c.CapHeight / 2;
+  const double seat = SpotFace(NoteByNumber(7, l.leaders)) / 2 * l.u;
+  return seat > drill / 2 && seat + kSpotFaceRim * l.u < face ? seat : 0;
 }
 
 // The body of a cylinder whose head, tube and cap are all turned: the sections of the
@@ -1214,7 +1336,15 @@ TopoDS_Shape TurnedBody(const Layout& l) {
       if (atRear) profile.push_back({s.x1, radius - s.chamferRear});
     }
   }
-  profile.push_back({rear, port});
+  // The rear port's round spot face sunk in the rear face.
+  const double seat = RearPortSeat(l), sunk = rear - kSpotFaceDepth * l.u;
+  if (seat > 0 && sunk > portStart) {
+    profile.push_back({rear, seat});
+    profile.push_back({sunk, seat});
+    profile.push_back({sunk, port});
+  } else {
+    profile.push_back({rear, port});
+  }
   if (port > 0) {
     profile.push_back({portStart, port});
     profile.push_back({portStart, 0});
@@ -1242,6 +1372,8 @@ TopoDS_Shape FusedBody(const Layout& l, const std::string& partNumber) {
   Append(holes, Ports(l));
   Append(holes, BlockHoleCutters(l));
   holes.push_back(RoundSection(l.capFront, l.side.rearX + l.u, RearPortDrill(l)));
+  holes.push_back(
+      RoundSection(l.side.rearX - kSpotFaceDepth * l.u, l.side.rearX + l.u, 2 * RearPortSeat(l)));
   return Cut(body, holes, partNumber);
 }
 
@@ -1331,7 +1463,8 @@ TopoDS_Shape FinishedBody(const Layout& l, const TopoDS_Shape& turned, const std
 // its +Z out of the body along the mating axis: the mounting face of the nose or the block
 // (toward the rod, +X up), at both ends of a through rod or a double nose; the pivot axis of
 // the tongue or the trunnion pins (+X along the axis toward the rear); each port's centre on
-// its spot face (or the block's side, or the cap's rear face), +Z along the port out of the
+// the face it opens in (its flat, the block's side, or the cap's rear face; a round spot face
+// is sunk a sixty-fourth of an inch below it), +Z along the port out of the
 // body (+X along the axis toward the rear, or up for the rear port), numbered as the notes
 // name them: head first, then the rear head or the cap, then the rear port.
 std::vector<ConnectionFrame> BodyFrames(const Layout& l) {
@@ -1359,8 +1492,7 @@ std::vector<ConnectionFrame> BodyFrames(const Layout& l) {
   int port = 0;
   for (const PortHole& h : PortHoles(l)) {
     if (h.cushion) continue;  // the cushion screw's hole is no port
-    frames.push_back({"port_" + std::to_string(++port),
-                      h.At(h.x, 0, h.square ? h.radius : h.flat), h.Along(), rear});
+    frames.push_back({"port_" + std::to_string(++port), h.At(h.x, 0, h.Face()), h.Along(), rear});
   }
   if (RearPortDrill(l) > 0) {
     frames.push_back({"port_" + std::to_string(++port), gp_Pnt(rearX, 0, 0), rear, up});
@@ -1461,9 +1593,13 @@ BuiltProduct BuildCylinderParts(const Context& ctx, bool simple) {
   product.parts.back().frames = BodyFrames(full);
   const TopoDS_Shape rod = Rod(l);
   if (!rod.IsNull()) {
+    std::vector<NamedFace> named;
+    if (!l.simple) {
+      named = ThreadFaces(l, rod);
+      Append(named, HollowBoreFaces(l, rod));
+    }
     product.parts.push_back(
-        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod,
-         l.simple ? std::vector<NamedFace>() : ThreadFaces(l, rod)});
+        {"rod", "Piston rod with its threaded end", Finish::Chrome, rod, named});
     // Drawn out by the stroke: the rod's placement, along the axis toward its tip.
     product.parts.back().placement.SetTranslation(gp_Vec(-l.rodShift, 0, 0));
     product.parts.back().frames = RodFrames(full);

@@ -142,7 +142,7 @@ PartModel::PartModel(const Context& ctx, const tcyl& request, Detail detail)
     TopoDS_Builder builder;
     builder.MakeCompound(all);
     for (ModelPart& part : s.parts) {
-      part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role);
+      part.shape = ConfirmSolid(part.shape, s.partNumber + " " + part.role, SolidCheck::Built);
       builder.Add(all, part.Placed());
     }
     s.shape = all;

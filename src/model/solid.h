@@ -165,9 +165,22 @@ void DrawAtOrigin(const Context& ctx, itemlist& into, std::string_view name, dou
 // null if they do not close into one.
 TopoDS_Shape SewnSolid(BRepBuilderAPI_Sewing& sewing);
 
+// How much of the kernel's checking a solid gets before it is written.
+enum class SolidCheck {
+  // The kernel's general checker (every vertex, edge, wire, face and shell, their geometry
+  // and tolerances), then the checks below: for a shape from anywhere.
+  Full,
+  // For the solids of this folder's builders: one solid, each shell closed, its material
+  // inside, its bounding box finite. The general checker is left out because the test suite
+  // runs it on every part these builders make for every part number the program offers, in
+  // both units and both levels of detail; builds with sanitizers run it here as well.
+  Built,
+};
+
 // Confirms that `shape` is one valid closed solid with its material inside, and returns it;
 // raises OutputError naming the part otherwise.
-TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part);
+TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part,
+                          SolidCheck check = SolidCheck::Full);
 double SolidVolume(const TopoDS_Shape& shape);
 
 // Takes each part's volume, area and centre of gravity, once for the model.

@@ -3,6 +3,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -19,6 +20,7 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GC_MakeSegment.hxx>
 #include <gp_Circ.hxx>
@@ -41,6 +43,13 @@
 namespace pistra {
 
 namespace {
+
+// Builds with sanitizers check every solid in full, whoever made it.
+#ifdef PISTRA_FULL_SOLID_CHECK
+constexpr bool kAlwaysFullCheck = true;
+#else
+constexpr bool kAlwaysFullCheck = false;
+#endif
 
 // Pieces shorter or thinner than this are not there: a record's 0 means "no such feature".
 constexpr double kNoLength = 1e-9;
@@ -274,7 +283,7 @@ double SolidVolume(const TopoDS_Shape& shape) {
   return props.Mass();
 }
 
-TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part) {
+TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part, SolidCheck check) {
   if (shape.IsNull()) Refuse(part, "nothing was built");
   TopoDS_Shape solid;
   int solids = 0;
@@ -283,10 +292,18 @@ TopoDS_Shape ConfirmSolid(const TopoDS_Shape& shape, const std::string& part) {
     ++solids;
   }
   if (solids != 1) Refuse(part, std::to_string(solids) + " solids instead of one");
-  if (!BRepCheck_Analyzer(solid).IsValid()) Refuse(part, "the kernel finds the solid invalid");
-  for (TopExp_Explorer e(solid, TopAbs_SHELL); e.More(); e.Next()) {
+  if ((check == SolidCheck::Full || kAlwaysFullCheck) && !BRepCheck_Analyzer(solid).IsValid()) {
+    Refuse(part, "the kernel finds the solid invalid");
+  }
+  int shells = 0;
+  for (TopExp_Explorer e(solid, TopAbs_SHELL); e.More(); e.Next(), ++shells) {
     if (!BRep_Tool::IsClosed(e.Current())) Refuse(part, "the solid is not closed");
   }
+  if (shells == 0) Refuse(part, "the solid has no faces");
+  // Every point and curve of it where a file can write it.
+  Bnd_Box box;
+  BRepBndLib::Add(solid, box, false);
+  if (box.IsVoid() || box.IsOpen()) Refuse(part, "the solid has no finite extent");
   // Material on the inside: a point far away is outside. (Cheaper than the volume's sign,
   // which integrates over every face.)
   BRepClass3d_SolidClassifier farAway(solid);

@@ -123,6 +123,14 @@ void WriteColumn(Column& column, const Datasheet& sheet) {
     column.Line(line);
 }
 
+// The drawing with its texts `height` high, built again (its notes then laid out clear of
+// each other) where it can be; null when building it again fails.
+const itemlist* SizedDrawing(const itemlist& list, double height,
+                             const std::function<const itemlist*(double height)>& rebuild) {
+  if (!rebuild || !(height > 0)) return &list;
+  return rebuild(height);
+}
+
 }  // namespace
 
 std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper paper,
@@ -202,7 +210,7 @@ std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper 
     for (const DrawingScale& s : StandardScales()) {
       const double legible = legibleAt(s.factor() * mmPerUnit);
       if (legible > kMaxTextGrowth * own) break;
-      const itemlist* built = legible > own ? rebuild(legible) : &list;
+      const itemlist* built = SizedDrawing(list, legible, rebuild);
       if (built == nullptr) break;
       const std::optional<DrawingScale> tried = fits(*built);
       if (tried && tried->factor() >= s.factor()) {
@@ -218,8 +226,9 @@ std::string RenderDatasheet(const itemlist& list, const Datasheet& sheet, Paper 
   if (chosen) {
     view = PlaceInArea(*drawing, area, pageHeight, chosen->factor() * mmPerUnit * kPixelsPerMm);
   } else {
-    drawing = &list;
-    view = FitInArea(list, area, pageHeight);
+    drawing = SizedDrawing(list, list.textHeight, rebuild);
+    if (drawing == nullptr) drawing = &list;
+    view = FitInArea(*drawing, area, pageHeight);
     double height = list.textHeight;
     for (int round = 0; rebuild && round < 10; ++round) {
       const double printedMmPerUnit = view.scale / kPixelsPerMm;

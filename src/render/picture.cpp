@@ -261,6 +261,23 @@ SheetFit FitOnSheet(const itemlist& list, const TargetArea (&areas)[2], double p
 // and notes and dimension rows, spaced by text heights, crowd the views they describe.
 constexpr double kMaxTextGrowth = 2.0;
 
+// The drawing with its texts just legible at a scale, built again (its notes then laid out
+// clear of each other): texts larger than the sheet needs (the screen's, on a large scale)
+// would set rows of dimensions and notes far apart and keep the drawing from the scale it
+// fits at. Null when building it again fails.
+const itemlist* SizedForSheet(double legible, const PictureStyle& style) {
+  return style.rebuild(legible);
+}
+
+// The drawing a page fitted to the picture, or a sheet at no scale, starts from: its own
+// texts, the drawing built again (when it can be) so that its notes and values are laid out
+// clear of each other.
+const itemlist* FittedPageDrawing(const itemlist& list, const PictureStyle& style) {
+  if (!style.rebuild || !(list.textHeight > 0)) return &list;
+  const itemlist* built = style.rebuild(list.textHeight);
+  return built != nullptr ? built : &list;
+}
+
 // A drawing placed on a sheet beside or above its title block.
 struct SheetPlan {
   const itemlist* drawing = nullptr;     // the drawing as given or as built again
@@ -286,7 +303,7 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
     for (const DrawingScale& s : StandardScales()) {
       const double legible = LegibleTextHeight(s.factor() * mmPerUnit, capShare);
       if (legible > kMaxTextGrowth * own) break;  // smaller scales need larger texts still
-      const itemlist* built = legible > own ? style.rebuild(legible) : &list;
+      const itemlist* built = SizedForSheet(legible, style);
       if (built == nullptr) break;
       const SheetFit tried = FitOnSheet(*built, areas, pixelsPerMm);
       if (tried.scale && tried.scale->factor() >= s.factor()) {
@@ -307,8 +324,8 @@ SheetPlan PlanSheet(const itemlist& list, const PictureStyle& style, const Place
   const auto fitted = [&](const itemlist& l) {
     return Larger(FitInArea(l, areas[0], pageHeight), FitInArea(l, areas[1], pageHeight));
   };
-  plan.drawing = &list;
-  plan.view = fitted(list);
+  plan.drawing = FittedPageDrawing(list, style);
+  plan.view = fitted(*plan.drawing);
   // Larger texts make the drawing larger and the fit smaller: settled in a few rounds.
   double height = list.textHeight;
   for (int round = 0; style.rebuild && round < 10; ++round) {
@@ -415,7 +432,9 @@ QByteArray Pdf(const itemlist& list, int width, int height, bool showDimensions,
       placed = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin);
       const TargetArea areas[] = {AreaLeftOf(*placed, pageHeight, margin),
                                   AreaAbove(*placed, pageWidth, margin)};
-      page = Larger(FitInArea(list, areas[0], pageHeight), FitInArea(list, areas[1], pageHeight));
+      drawing = FittedPageDrawing(list, style);
+      page = Larger(FitInArea(*drawing, areas[0], pageHeight),
+                    FitInArea(*drawing, areas[1], pageHeight));
       block.scale = kNotToScale;
       placed->layout = PlaceTitle(canvas, block, unit, pageWidth * 0.6, margin).layout;
     }

@@ -71,11 +71,11 @@ TEST_F(Documents, PdfPageSizeFollowsThePaper) {
       // With texts legible on paper the drawing stands at no scale on Letter or A4: asked
       // for, the sheet is kept and the drawing not to scale; by default the larger sheet.
       {"--paper a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
-      {"--paper a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"--paper a3", "1191 x 842 pts (A3)", "SCALE 1:1"},
       {"--paper letter", "792 x 612 pts (letter)", "NOT TO SCALE"},
-      {"--paper tabloid", "1224 x 792 pts", "SCALE 1:2"},
-      {"", "1224 x 792 pts", "SCALE 1:2"},
-      {"--units mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"--paper tabloid", "1224 x 792 pts", "SCALE 1:1"},
+      {"", "1224 x 792 pts", "SCALE 1:1"},
+      {"--units mm", "1191 x 842 pts (A3)", "SCALE 1:1"},
       {"--paper fit --size 800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
   for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(Documents, ShortAndLongCylindersTakeTheirOwnScale) {
     const char* part;
     const char* scale;
   };
-  for (const Case& c : {Case{"0313D01-01A", "SCALE 1:1"}, Case{"1500D01-12A", "SCALE 1:2"}}) {
+  for (const Case& c : {Case{"0313D01-01A", "SCALE 2:1"}, Case{"1500D01-12A", "SCALE 1:2"}}) {
     SCOPED_TRACE(c.part);
     ASSERT_EQ(Cli(std::string("draw ") + c.part + " --pdf p.pdf --paper tabloid"), 0);
     EXPECT_NE(Tool("pdftotext", "p.pdf").find(c.scale), std::string::npos) << dir.Read("tool.txt");

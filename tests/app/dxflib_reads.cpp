@@ -132,14 +132,14 @@ TEST(Dxflib, ReadsEveryEntityOfBothFormats) {
       const char* linetype;
     };
     for (const Layer& l : {Layer{"0", 7, "CONTINUOUS"}, Layer{"PRIMARY", 7, "CONTINUOUS"},
-                           Layer{"HIDDEN", 5, "HIDDEN"}, Layer{"DIMS", 3, "CONTINUOUS"}}) {
+                           Layer{"HIDDEN", 5, "HIDDEN2"}, Layer{"DIMS", 3, "CONTINUOUS"}}) {
       ASSERT_EQ(seen.layers.count(l.name), 1u) << l.name;
       EXPECT_EQ(seen.layers[l.name].colour, l.colour) << l.name;
       EXPECT_EQ(seen.layers[l.name].linetype, l.linetype) << l.name;
     }
     ASSERT_EQ(seen.linetypes.size(), 2u);
     EXPECT_TRUE(seen.linetypes["CONTINUOUS"].empty());
-    const std::vector<double>& hidden = seen.linetypes["HIDDEN"];
+    const std::vector<double>& hidden = seen.linetypes["HIDDEN2"];
     ASSERT_EQ(hidden.size(), 2u);
     EXPECT_GT(hidden[0], 0);
     EXPECT_EQ(hidden[1], -hidden[0]);

@@ -3,8 +3,11 @@
 # short cylinder and an accessory as CAD DXFs in inches (Letter) and millimetres (A4, and an
 # inch file asked for on Tabloid), LibreCAD prints each to PDF fitted to its paper, and
 # the page must be that sheet with the whole drawing on it (fitted inside 10 mm margins): its lines and texts, blue hidden
-# lines among them, clear of the page's edges. The entities-only file has no layer table, so
-# its hidden lines are not blue.
+# lines among them, clear of the page's edges. The hidden lines print dashed, the short ones
+# too (a small part's are a few millimetres long on paper): read from the page's own path
+# operators, every blue straight stroke is a dash no longer than 3 mm, and every hidden line
+# 3 mm long or more is two dashes or more. The entities-only file has no layer table, so its
+# hidden lines are not blue.
 # usage: librecad_prints_on_sheet.sh PISTRA_CLI CATALOGUE_DIR PYTHON
 set -euo pipefail
 cli=$1 catalogue=$2 python=$3
@@ -41,14 +44,58 @@ else:
 PY
 }
 
+# Prints "RUNS SHORT LONGEST SOLID" of a PDF's hidden lines: how many there are (blue straight
+# strokes, those in one line and at most 1.6 mm apart taken as the dashes of one), how many are
+# shorter than 12 mm, the longest dash in millimetres, and how many lines 3 mm long or more
+# print as one stroke.
+dashes_of() {
+  "$python" - "$1" <<'PY'
+import sys
+from pdfminer.high_level import extract_pages
+from pdfminer.layout import LTCurve
+
+MM = 72 / 25.4
+lines = {}
+for page in extract_pages(sys.argv[1]):
+    for o in page:
+        c = o.stroking_color if isinstance(o, LTCurve) else None
+        if c is None or len(o.pts) != 2 or not isinstance(c, (list, tuple)) or len(c) != 3:
+            continue
+        if not (c[2] > 0.6 and c[0] < 0.45 and c[1] < 0.45):
+            continue
+        (x0, y0), (x1, y1) = o.pts
+        if abs(y0 - y1) < 0.2:
+            lines.setdefault(("h", round(y0, 1)), []).append((min(x0, x1), max(x0, x1)))
+        elif abs(x0 - x1) < 0.2:
+            lines.setdefault(("v", round(x0, 1)), []).append((min(y0, y1), max(y0, y1)))
+runs = []
+for parts in lines.values():
+    parts.sort()
+    run = [parts[0]]
+    for a, b in parts[1:]:
+        if a - run[-1][1] < 1.6 * MM:
+            run.append((a, b))
+        else:
+            runs.append(run)
+            run = [(a, b)]
+    runs.append(run)
+length = [(r[-1][1] - r[0][0]) / MM for r in runs]
+longest = max((b - a for r in runs for a, b in r), default=0) / MM
+solid = sum(1 for r, l in zip(runs, length) if l >= 3 and len(r) == 1)
+print(len(runs), sum(1 for l in length if l < 12), "%.2f" % longest, solid)
+PY
+}
+
 status=0
 # part | format | units | paper option | page width and height in points
 cases=(
   "3000D01-12A|cad|in||792|612"
   "0313D01-01A|cad|in||792|612"
   "M129003|cad|in||792|612"
+  "3000D01-12A|cad|mm||842|595"
   "1500D01-01A|cad|mm||842|595"
   "0313D01-01A|cad|mm||842|595"
+  "M129003|cad|mm||842|595"
   "1500D01-01A|cad|in|tabloid|1224|792"
   "1500D01-01A|minimal|in||"
 )
@@ -72,9 +119,14 @@ for c in "${cases[@]}"; do
     [ "$blue" = noblue ] || { echo "  the entities-only file has blue lines"; status=1; }
     continue
   fi
-  "$python" - "$w" "$h" "$pw" "$ph" "$x0" "$y0" "$x1" "$y1" "$blue" <<'PY' || status=1
+  read -r runs short longest solid <<<"$(dashes_of "$dir/drawing.pdf")"
+  echo "  $runs hidden lines, $short shorter than 12 mm, dashes up to $longest mm, $solid solid"
+  "$python" - "$w" "$h" "$pw" "$ph" "$x0" "$y0" "$x1" "$y1" "$blue" "$runs" "$short" "$longest" \
+    "$solid" <<'PY' || status=1
 import sys
 w, h, pw, ph, x0, y0, x1, y1 = map(float, sys.argv[1:9])
+runs, short, longest, solid = int(sys.argv[10]), int(sys.argv[11]), float(sys.argv[12]), \
+    int(sys.argv[13])
 faults = []
 if abs(w - pw) > 1 or abs(h - ph) > 1:
     faults.append("page %g x %g, not %g x %g" % (w, h, pw, ph))
@@ -85,6 +137,13 @@ if max(x1 - x0, y1 - y0) < 0.6:
     faults.append("the drawing fills too little of the page")
 if sys.argv[9] != "blue":
     faults.append("no blue hidden lines")
+# Every part here has hidden lines shorter than a dash of the plain HIDDEN linetype.
+if short == 0:
+    faults.append("no hidden line shorter than 12 mm on paper")
+if longest > 3:
+    faults.append("a hidden line prints a stroke %g mm long" % longest)
+if solid:
+    faults.append("%d hidden lines of 3 mm or more print solid" % solid)
 for f in faults:
     print("  " + f)
 sys.exit(1 if faults else 0)

@@ -558,9 +558,9 @@ TEST_F(DxfTest, CadFileReadsBackWithUnitsLayersAndLinetypes) {
     // Dash and gap of the hidden lines are a seventh of the text height in drawing units,
     // at a linetype scale of 1: a reader that ignores the scale dashes them alike.
     const auto ltypes = Entries(read, "LTYPE");
-    ASSERT_EQ(ltypes.count("HIDDEN"), 1u);
+    ASSERT_EQ(ltypes.count("HIDDEN2"), 1u);
     ASSERT_EQ(ltypes.count("CONTINUOUS"), 1u);
-    const std::vector<double> hidden = ltypes.at("HIDDEN").numbers;
+    const std::vector<double> hidden = ltypes.at("HIDDEN2").numbers;
     ASSERT_EQ(hidden.size(), 3u);
     EXPECT_GT(hidden[1], 0);
     EXPECT_EQ(hidden[2], -hidden[1]);
@@ -576,7 +576,7 @@ TEST_F(DxfTest, CadFileReadsBackWithUnitsLayersAndLinetypes) {
     };
     const auto layers = Entries(read, "LAYER");
     for (const Layer& l : {Layer{"0", 7, "CONTINUOUS"}, Layer{"PRIMARY", 7, "CONTINUOUS"},
-                           Layer{"HIDDEN", 5, "HIDDEN"}, Layer{"DIMS", 3, "CONTINUOUS"},
+                           Layer{"HIDDEN", 5, "HIDDEN2"}, Layer{"DIMS", 3, "CONTINUOUS"},
                            Layer{"PEN4", 16, "CONTINUOUS"}}) {
       SCOPED_TRACE(l.name);
       ASSERT_EQ(layers.count(l.name), 1u);
@@ -599,7 +599,7 @@ TEST(CadLayerStyles, ColoursAndLinetypesByPen) {
   };
   // clang-format off
   const Case cases[] = {
-      {0, 7, "CONTINUOUS"}, {1, 5, "HIDDEN"}, {2, 3, "CONTINUOUS"}, {4, 16, "CONTINUOUS"},
+      {0, 7, "CONTINUOUS"}, {1, 5, "HIDDEN2"}, {2, 3, "CONTINUOUS"}, {4, 16, "CONTINUOUS"},
       {3, 7, "CONTINUOUS"}, {9, 7, "CONTINUOUS"}, {-3, 7, "CONTINUOUS"},
   };
   // clang-format on

@@ -491,14 +491,14 @@ TEST_F(ServerTest, PdfDrawingIsOnPaper) {
   const Case cases[] = {
       // Legible texts do not let this drawing stand at a scale on Letter or A4: the
       // automatic paper is the larger sheet, a sheet asked for is kept and not to scale.
-      {"", "1224 x 792 pts", "SCALE 1:2"},
-      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
-      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:2"},
-      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"", "1224 x 792 pts", "SCALE 1:1"},
+      {"&units=mm", "1191 x 842 pts (A3)", "SCALE 1:1"},
+      {"&size=1224x690", "1224 x 792 pts", "SCALE 1:1"},
+      {"&size=537x403&units=mm", "1191 x 842 pts (A3)", "SCALE 1:1"},
       {"&paper=a4", "842 x 595 pts (A4)", "NOT TO SCALE"},
-      {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:2"},
+      {"&paper=a3", "1191 x 842 pts (A3)", "SCALE 1:1"},
       {"&paper=letter&units=mm", "792 x 612 pts (letter)", "NOT TO SCALE"},
-      {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:2"},
+      {"&paper=tabloid", "1224 x 792 pts", "SCALE 1:1"},
       {"&paper=fit&size=800x500", "600 x 375 pts", "NOT TO SCALE"},
   };
   for (const Case& c : cases) {
