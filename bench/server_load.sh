@@ -39,7 +39,10 @@ if [ -z "$program" ]; then
   if [ ! -f build-release/CMakeCache.txt ]; then
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
-  cmake --build build-release --target pistra-server >/dev/null
+  targets=(pistra-server)
+  # The comparison with nginx also times the server's DXF job in-process.
+  [ -n "$nginx_cores" ] && targets+=(pistra-bench)
+  cmake --build build-release --target "${targets[@]}" >/dev/null
   program=build-release/src/server/pistra-server
 fi
 if [ -n "$nginx_cores" ]; then

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # pistra-server against nginx serving the same bytes, side by side in one run: each in turn is
 # pinned to the same cores and loaded by wrk pinned to other cores; printed per route are the
-# rates, the latency percentiles, the errors and each server's processor time per request, and
-# their ratios. Then 512 keep-alive connections on a repeated answer, and the memory of idle
-# connections. Run by bench/server_load.sh -n CORES, or by itself:
+# rates (and per core), the latency percentiles, the errors and each server's processor time
+# per request, and their ratios. Then the processor time of DXF drawings built (the cache off)
+# beyond what the same job costs in-process (pistra-bench ServerJobDxfMix, the same part
+# numbers, on the same cores), 512 and 10,000 keep-alive connections on a repeated answer,
+# and the memory of 10,000 idle connections. It ends with each goal as a figure against its
+# bound, with the cores and the machine's load. Run by bench/server_load.sh -n CORES, or by
+# itself:
 #
 #   bench/server_vs_nginx.sh PROGRAM SERVER_CORES WRK_CORES [SECONDS per run, default 10]
 #                            [IDLE connections, default 10000]
@@ -30,8 +34,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "machine: $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
-echo "servers on cores $server_cores, wrk on cores $wrk_cores, ${duration}s per run"
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+server_count=$(taskset -c "$server_cores" nproc)
+echo "machine: $(nproc --all) cores; load average $load_start (1, 5, 15 min)"
+echo "servers on cores $server_cores ($server_count), wrk on cores $wrk_cores, ${duration}s per run"
+goals=()
 
 port=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
@@ -46,6 +53,7 @@ done
 # The same bytes for nginx: the server's own answers, saved.
 declare -A routes=(
   [dxf]="/api/drawing.dxf?pn=1500D01-01A"
+  [svg]="/api/drawing.svg?pn=1500D01-01A"
   [check]="/api/check?pn=1500D01-01A"
   [page]="/"
 )
@@ -71,6 +79,7 @@ http {
     listen 127.0.0.1:$nport reuseport;
     root $work/www;
     location = /dxf { default_type image/vnd.dxf; }
+    location = /svg { default_type image/svg+xml; }
     location = /check { default_type "application/json; charset=utf-8"; }
     location = /page { default_type "text/html; charset=utf-8"; }
   }
@@ -124,20 +133,22 @@ print(f"{rate:.0f} {p['50']:.3f} {p['99']:.3f} {errors} {requests} {int(sys.argv
 EOF
 }
 
-printf '\n%-28s %10s %10s %8s %8s %8s %12s\n' "repeated answer, 64 conns" "req/s" "" "p50 ms" "p99 ms" errors "cpu ms/req"
-for name in dxf check page; do
+printf '\n%-28s %10s %10s %8s %8s %8s %12s\n' "repeated answer, 64 conns" "req/s" "per core" "p50 ms" "p99 ms" errors "cpu ms/req"
+for name in dxf svg check page; do
   read -r srate sp50 sp99 serr sreq scpu < <(run "http://127.0.0.1:$port${routes[$name]}" 64 server)
   read -r nrate np50 np99 nerr nreq ncpu < <(run "http://127.0.0.1:$nport/$name" 64 nginx)
-  if [ "$name" = dxf ]; then ncpu_dxf=$ncpu nreq_dxf=$nreq; fi
+  declare "ncpu_$name=$ncpu" "nreq_$name=$nreq"
   awk -v n="$name" -v sr="$srate" -v s50="$sp50" -v s99="$sp99" -v se="$serr" -v sq="$sreq" -v sc="$scpu" \
-      -v nr="$nrate" -v n50="$np50" -v n99="$np99" -v ne="$nerr" -v nq="$nreq" -v nc="$ncpu" 'BEGIN {
-    printf "%-28s %10.0f %10s %8.3f %8.3f %8d %12.4f\n", "pistra-server " n, sr, "", s50, s99, se, sc / sq
-    printf "%-28s %10.0f %10s %8.3f %8.3f %8d %12.4f\n", "nginx " n, nr, "", n50, n99, ne, nc / nq
+      -v nr="$nrate" -v n50="$np50" -v n99="$np99" -v ne="$nerr" -v nq="$nreq" -v nc="$ncpu" -v k="$server_count" 'BEGIN {
+    printf "%-28s %10.0f %10.0f %8.3f %8.3f %8d %12.4f\n", "pistra-server " n, sr, sr / k, s50, s99, se, sc / sq
+    printf "%-28s %10.0f %10.0f %8.3f %8.3f %8d %12.4f\n", "nginx " n, nr, nr / k, n50, n99, ne, nc / nq
     printf "%-28s %10.2f %10s %8s %8s %8s %12.2f\n", "  nginx / pistra-server", nr / sr, "", "", "", "", (sc / sq) / (nc / nq)
   }'
+  goals+=("$(awk -v n="$name" -v sr="$srate" -v nr="$nrate" -v se="$serr" -v k="$server_count" 'BEGIN {
+    printf "repeated %-5s: nginx %.0f req/s per core, pistra-server %.0f: %.2f times (goal: at most 3), %d errors", n, nr / k, sr / k, nr / sr, se }')")
 done
 
-# Answers that must be built: the mix of DXF part numbers with the cache off, against nginx's
+# Answers that must be built: the mix of part numbers as DXF and SVG with the cache off, against nginx's
 # processor time per request for a file.
 cport=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
@@ -145,26 +156,42 @@ QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
 uncached=$!
 pids+=("$uncached")
 sleep 1
-before=$(cpu_ms $uncached)
-out=$(FORMAT=dxf taskset -c "$wrk_cores" wrk -t2 -c64 -d"${duration}s" --timeout 10s \
-  -s bench/server_mix.lua "http://127.0.0.1:$cport/" | grep '^RESULT' || true)
-used=$(($(cpu_ms $uncached) - before))
-echo
-awk -v used="$used" '{ printf "built DXF answers (cache off): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
-  $3, $6, $8, used / $9 }' <<<"$out"
-# The same drawings built in-process (pistra-bench's DrawMix on one thread), to tell the
-# server's own cost per request from the drawing's.
+# The same drawings built in-process: the server's own job on the same part numbers, one
+# after another on one thread of the same cores (pistra-bench ServerJobDxfMix, ...SvgMix), to
+# tell the server's own cost per request (reading, routing, the hand-offs, writing) from the
+# drawing's. A DXF drawing is built on the loop that read its request; an SVG picture goes to
+# a builder and back, so it runs on as many connections as the builders take without a 503
+# (eight waiting per builder, one builder per core by default).
 bench=${PISTRA_BENCH:-build-release/bench/pistra-bench}
-if [ -x "$bench" ]; then
-  inproc=$(taskset -c "$server_cores" "$bench" --benchmark_filter='^DrawMix/real_time/threads:1$' \
-    --benchmark_format=csv 2>/dev/null | awk -F, '/DrawMix/ { printf "%.4f", $4 / 1000 }')
-  nginx_cpu=$(awk -v c="$ncpu_dxf" -v q="$nreq_dxf" 'BEGIN { printf "%.4f", c / q }')
-  awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
-    printf "in-process %.4f cpu ms per drawing: %.4f ms beyond it per request, %.2f times nginx'"'"'s %.4f\n",
-      inproc, s - inproc, (s - inproc) / n, n }' <<<"$out"
-else
-  echo "(no $bench: build it for the in-process cost of the same drawings)"
-fi
+echo
+for format in dxf svg; do
+  # nginx's processor time per request for the same route's file (the part's own drawing).
+  c=ncpu_$format q=nreq_$format
+  nginx_cpu=$(awk -v c="${!c}" -v q="${!q}" 'BEGIN { printf "%.4f", c / q }')
+  upper=${format^^}
+  connections=64
+  [ "$format" = svg ] && connections=$((8 * server_count))
+  before=$(cpu_ms $uncached)
+  out=$(FORMAT=$format taskset -c "$wrk_cores" wrk -t2 -c"$connections" -d"${duration}s" --timeout 10s \
+    -s bench/server_mix.lua "http://127.0.0.1:$cport/" | grep '^RESULT' || true)
+  used=$(($(cpu_ms $uncached) - before))
+  awk -v f="$upper" -v c="$connections" -v used="$used" '{ printf "built %s answers (cache off, %d connections): %.0f req/s, p99 %.2f ms, %d errors, %.4f cpu ms/req\n",
+    f, c, $3, $6, $8, used / $9 }' <<<"$out"
+  if [ -x "$bench" ]; then
+    inproc=$(QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$bench" \
+      --benchmark_filter="^ServerJob${format^}Mix\$" --benchmark_min_time=2 --benchmark_format=csv \
+      2>/dev/null | awk -F, '/ServerJob/ { printf "%.4f", $4 / 1000 }')
+    awk -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
+      printf "  in-process %.4f cpu ms per drawing: %.4f ms beyond it per request, %.2f times nginx'"'"'s %.4f\n",
+        inproc, s - inproc, (s - inproc) / n, n }' <<<"$out"
+    goals+=("$(awk -v f="$upper" -v used="$used" -v inproc="$inproc" -v n="$nginx_cpu" '{ s = used / $9;
+      printf "built %s: %.4f cpu ms per request beyond the in-process %.4f, nginx %.4f per request: %.2f times (goal: at most 3), %d errors",
+        f, s - inproc, inproc, n, (s - inproc) / n, $8 }' <<<"$out")")
+  else
+    echo "  (no $bench: build it for the in-process cost of the same drawings)"
+    goals+=("built $upper: not measured (no $bench)")
+  fi
+done
 
 # Repeated pictures and models: from the answer cache against built each time, one client
 # (clients asking at once for the same answer would share one build even without the cache).
@@ -174,10 +201,12 @@ for path in "/api/drawing.png?pn=1500D01-01A" "/api/model.step?pn=1500D01-01A"; 
   read -r urate _ _ uerr _ _ < <(run "http://127.0.0.1:$cport$path" 1 server)
   awk -v p="$path" -v c="$crate" -v u="$urate" -v e="$((cerr + uerr))" 'BEGIN {
     printf "repeated %s: cached %.0f req/s, built each time %.0f req/s: %.0f times; %d errors\n", p, c, u, c / u, e }'
+  goals+=("$(awk -v p="$path" -v c="$crate" -v u="$urate" 'BEGIN {
+    printf "repeated %s from the cache: %.0f times its uncached rate (goal: at least 50)", p, c / u }')")
 done
 
 # The access log's cost on a cheap request: two fresh servers alike but for the log (to a file,
-# and off), the same check run on each in turn, twice.
+# and off), the same check run on each in turn, twice each.
 lport=$(free_port) oport=$(free_port)
 QT_QPA_PLATFORM=offscreen taskset -c "$server_cores" "$program" --data catalog \
   --listen "127.0.0.1:$lport" --access-log "$work/access.log" 2>>"$work/server.log" &
@@ -189,17 +218,24 @@ pids+=("$logged" "$unlogged")
 sleep 1
 server_saved=$server
 lq=0 lc=0 oq=0 oc=0
-for _ in 1 2; do
-  server=$logged
-  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
-  lq=$((lq + req)) lc=$((lc + cpu))
-  server=$unlogged
-  read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$oport${routes[check]}" 64 server)
-  oq=$((oq + req)) oc=$((oc + cpu))
+# In the order logged, not, not, logged, so that a load rising or falling through the runs
+# weighs on both alike.
+for who in logged unlogged unlogged logged; do
+  if [ "$who" = logged ]; then
+    server=$logged
+    read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$lport${routes[check]}" 64 server)
+    lq=$((lq + req)) lc=$((lc + cpu))
+  else
+    server=$unlogged
+    read -r _ _ _ _ req cpu < <(run "http://127.0.0.1:$oport${routes[check]}" 64 server)
+    oq=$((oq + req)) oc=$((oc + cpu))
+  fi
 done
 server=$server_saved
 awk -v oq="$oq" -v oc="$oc" -v lq="$lq" -v lc="$lc" 'BEGIN {
   printf "access log on a check: %.4f cpu ms/req logged, %.4f not: %+.1f %%\n", lc / lq, oc / oq, (lc / lq - oc / oq) * 100 / (oc / oq) }'
+goals+=("$(awk -v oq="$oq" -v oc="$oc" -v lq="$lq" -v lc="$lc" 'BEGIN {
+  printf "the access log: %+.1f %% of a check'"'"'s processor time (goal: under 2 %%)", (lc / lq - oc / oq) * 100 / (oc / oq) }')")
 
 # Many keep-alive connections on a repeated answer: none may be closed on the client (wrk's
 # socket errors), and p99 against p50.
@@ -208,6 +244,8 @@ for connections in 512 10000; do
   read -r rate p50 p99 err req cpu < <(run "http://127.0.0.1:$port${routes[dxf]}" "$connections" server)
   awk -v c="$connections" -v r="$rate" -v a="$p50" -v b="$p99" -v e="$err" 'BEGIN {
     printf "%d connections, repeated DXF: %.0f req/s, p50 %.3f ms, p99 %.3f ms (%.1f times p50), %d errors\n", c, r, a, b, b / a, e }'
+  goals+=("$(awk -v c="$connections" -v a="$p50" -v b="$p99" -v e="$err" 'BEGIN {
+    printf "%d keep-alive connections: p99 %.1f times p50 (goal: at most 10), %d closed or failed on the clients (goal: 0)", c, b / a, e }')")
 done
 
 # Idle connections: a fresh server's resident memory before and after opening them (a server
@@ -220,7 +258,7 @@ pids+=("$fresh")
 sleep 1
 curl -s -o /dev/null "http://127.0.0.1:$iport/healthz"
 echo
-$python - "$iport" "$idle" "$fresh" <<'EOF'
+idle_line=$($python - "$iport" "$idle" "$fresh" <<'EOF'
 import socket, sys, time
 port, count, pid = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 def rss():
@@ -244,3 +282,12 @@ try:
 except OSError as error:
     print(f"idle connections: stopped at {len(held)}: {error}")
 EOF
+)
+echo "$idle_line"
+goals+=("$(awk '/idle keep-alive/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "MB") mb = $i;
+  printf "%d idle connections: %s MB (goal: under 100)", $1, mb; next } { print }' <<<"$idle_line")")
+
+echo
+echo "goals, servers on cores $server_cores ($server_count), wrk on cores $wrk_cores;" \
+  "load average $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end:"
+for goal in "${goals[@]}"; do echo "  $goal"; done

@@ -17,6 +17,7 @@
 #include "drawing/view.h"
 #include "render/canvas_painter.h"
 #include "render/canvas_svg.h"
+#include "render/fonts.h"
 #include "render/png.h"
 #include "render/render.h"
 #include "render/sheet.h"
@@ -59,9 +60,11 @@ std::atomic<bool>& Prepared() {
 }
 
 // Fonts and painters need a GUI application object. A headless caller (pistra-cli,
-// pistra-server) has none and gets one on the offscreen platform for the rest of the run.
+// pistra-server) has none and gets one on the offscreen platform for the rest of the run,
+// with the drawing font's folder for its fonts (a desktop program keeps the desktop's).
 void MakeGuiApplication() {
   if (QCoreApplication::instance()) return;
+  UseDrawingFontsOnly(DrawingFontFolder());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
     // Without a session (a batch job, CI) Qt would complain on every run; a private folder
@@ -143,7 +146,8 @@ QByteArray Png(const itemlist& list, int width, int height, bool showDimensions,
   QImage& image = buffers.image;
   if (image.width() != width || image.height() != height ||
       image.format() != QImage::Format_RGB32) {
-    image = QImage(width, height, QImage::Format_RGB32);
+    image = PaintableImage(width, height);
+    if (image.isNull()) return {};
   }
   const int dotsPerMetre = static_cast<int>(kScreenDpi * kInchesPerMetre + 0.5);
   image.setDotsPerMeterX(dotsPerMetre);

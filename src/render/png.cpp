@@ -1,6 +1,11 @@
 #include "render/png.h"
 
 #include <png.h>
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace pistra {
 
@@ -143,10 +149,26 @@ struct Layout {
   int dotsPerMetreY;
 };
 
-// Runs the C library over rows laid out by the caller. Every object with a destructor lives in
-// the caller, so the library's long jump on an error skips none.
-bool Encode(const Layout& layout, png_bytep* rows, const png_color* palette, int paletteSize,
-            Sink* sink) {
+// Writes row `y` of the picture, as the file lays it out, into `out`. Never throws: it runs
+// between the C library's calls.
+struct RowSource {
+  void (*fill)(const void* context, int y, png_byte* out) noexcept;
+  const void* context;
+};
+
+template <typename Fill>
+RowSource RowsOf(const Fill& fill) {
+  return {[](const void* context, int y, png_byte* out) noexcept {
+            (*static_cast<const Fill*>(context))(y, out);
+          },
+          &fill};
+}
+
+// Runs the C library over rows the caller lays out one at a time into `row`, so that no more
+// than a row of the file's pixels is ever held. Every object with a destructor lives in the
+// caller, so the library's long jump on an error skips none.
+bool Encode(const Layout& layout, const RowSource& rows, png_bytep row, const png_color* palette,
+            int paletteSize, Sink* sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -168,12 +190,20 @@ bool Encode(const Layout& layout, png_bytep* rows, const png_color* palette, int
                  static_cast<png_uint_32>(layout.dotsPerMetreY), PNG_RESOLUTION_METER);
   }
   if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+    // Every index is one of the palette's by construction: the library need not look at each
+    // pixel again to make sure.
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+    png_set_check_for_invalid_index(png, 0);
+#endif
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, kZlibLevel);
     png_set_compression_strategy(png, kZlibStrategy);
   }
   png_write_info(png, info);
-  png_write_image(png, rows);
+  for (int y = 0; y < layout.height; ++y) {
+    rows.fill(rows.context, y, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -181,7 +211,95 @@ bool Encode(const Layout& layout, png_bytep* rows, const png_color* palette, int
 
 std::uint32_t PixelAt(const std::uint32_t* row, int x) { return row[x] & 0xFFFFFFu; }
 
+// Where the run of row[x]'s value that starts at x ends: the first later position holding
+// another value, or `width`. Line art is mostly long runs of the background, compared here
+// four pixels at a time.
+int RunEnd(const std::uint32_t* row, int x, int width) {
+  const std::uint32_t pixel = row[x];
+  ++x;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const unsigned same =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(four, wanted)));
+    if (same != 0xFFFFu) return x + __builtin_ctz(~same & 0xFFFFu) / 4;
+  }
+#endif
+  while (x < width && row[x] == pixel) ++x;
+  return x;
+}
+
+// Pixels [start, end) of a row of four-bit indices set to `index`, the row written from left
+// to right: a run that starts in a byte's low half completes the byte its left neighbour
+// began; one that ends in a byte's high half leaves the low half zero for the next run.
+void FillNibbles(png_byte* out, int start, int end, png_byte index) {
+  int x = start;
+  if ((x & 1) != 0) {
+    out[x / 2] = static_cast<png_byte>((out[x / 2] & 0xF0) | index);
+    ++x;
+  }
+  const int pairs = (end - x) / 2;
+  if (pairs > 0) {
+    std::memset(out + x / 2, index * 0x11, static_cast<std::size_t>(pairs));
+    x += 2 * pairs;
+  }
+  if (x < end) out[x / 2] = static_cast<png_byte>(index << 4);
+}
+
 }  // namespace
+
+QImage PaintableImage(int width, int height) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (width <= 0 || height <= 0) return {};
+  const std::size_t bytes = std::size_t{4} * static_cast<std::size_t>(width) *
+                            static_cast<std::size_t>(height);
+  // Beyond a few large pages the kernel may first have to compact memory to find them free,
+  // which costs more than the faults saved: a 4096 x 4096 picture in a fresh server took 33
+  // or 165 ms with them, 84 ms without; a picture of the usual size gains 2 ms a process.
+  constexpr std::size_t kMostInLargePages = 8 * kLargePage;
+  if (bytes < kLargePage || bytes > kMostInLargePages) {
+    return QImage(width, height, QImage::Format_RGB32);
+  }
+  // A block of whole large pages at a large page's boundary: mapped with one more page's
+  // room, then trimmed at both ends. Where the kernel keeps large pages for those who ask
+  // (madvise), the picture gets them; elsewhere it gets the usual small ones.
+  const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* block = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return QImage(width, height, QImage::Format_RGB32);
+  const auto at = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t start = (at + kLargePage - 1) & ~(std::uintptr_t{kLargePage} - 1);
+  if (start > at) ::munmap(block, start - at);
+  if (const std::size_t tail = kLargePage - (start - at); tail > 0) {
+    ::munmap(reinterpret_cast<void*>(start + length), tail);
+  }
+  void* const pixels = reinterpret_cast<void*>(start);
+  ::madvise(pixels, length, MADV_HUGEPAGE);  // a hint: refused, the small pages serve
+  struct Mapping {
+    void* at;
+    std::size_t length;
+  };
+  Mapping* mapping = new (std::nothrow) Mapping{pixels, length};
+  if (mapping == nullptr) {
+    ::munmap(pixels, length);
+    return QImage(width, height, QImage::Format_RGB32);
+  }
+  QImage image(
+      static_cast<uchar*>(pixels), width, height, static_cast<qsizetype>(4) * width,
+      QImage::Format_RGB32,
+      [](void* info) {
+        const auto* m = static_cast<Mapping*>(info);
+        ::munmap(m->at, m->length);
+        delete m;
+      },
+      mapping);
+  if (image.isNull()) {
+    ::munmap(pixels, length);
+    delete mapping;
+  }
+  return image;
+}
 
 std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks) {
   PngBuffers buffers;
@@ -226,8 +344,11 @@ std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks, PngBuf
   Layout layout{width,  height, PNG_COLOR_TYPE_PALETTE, palette.size() <= 16 ? 4 : 8,
                 image.dotsPerMeterX(), image.dotsPerMeterY()};
   std::array<png_color, 256> colours{};
-  std::vector<png_byte>& pixels = buffers.pixels;  // every byte of it is written below
-  std::size_t rowBytes = 0;
+  std::vector<png_byte>& row = buffers.pixels;  // every byte of it is written for each row
+  std::string bytes;
+  bytes.reserve(64 * 1024);
+  Sink sink{&bytes, false};
+  bool encoded = false;
   if (!palette.empty()) {
     for (std::size_t i = 0; i < palette.size(); ++i) {
       colours[i] = png_color{static_cast<png_byte>(palette[i] >> 16),
@@ -241,58 +362,42 @@ std::string EncodePng(const QImage& source, const std::vector<Rgb>& inks, PngBuf
       if (index < 0) index = static_cast<std::int16_t>(Nearest(rgb, palette));
       return static_cast<png_byte>(index);
     };
-    rowBytes = layout.bitDepth == 8 ? static_cast<std::size_t>(width)
-                                    : (static_cast<std::size_t>(width) + 1) / 2;
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
-    // A row of one index a byte; for four bits a pixel, packed two to a byte from it (the
-    // extra zero pads an odd width).
-    std::vector<png_byte> indices(static_cast<std::size_t>(width) + 1, 0);
-    for (int y = 0; y < height; ++y) {
-      const std::uint32_t* row = line(y);
-      png_byte* out = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-      png_byte* one = layout.bitDepth == 8 ? out : indices.data();
+    const std::size_t rowBytes = layout.bitDepth == 8 ? static_cast<std::size_t>(width)
+                                                      : (static_cast<std::size_t>(width) + 1) / 2;
+    row.resize(rowBytes);
+    // Each run of one colour is written at once: a byte an index, or two indices a byte (the
+    // first in the high four bits; an odd width's last byte has zero in its low four).
+    const auto indexRow = [&](int y, png_byte* out) {
+      const std::uint32_t* pixels = line(y);
       for (int x = 0; x < width;) {
-        const std::uint32_t pixel = row[x];
-        const png_byte index = indexOf(PixelAt(row, x));
+        const png_byte index = indexOf(PixelAt(pixels, x));
         const int start = x;
-        while (++x < width && row[x] == pixel) {
-        }
-        std::memset(one + start, index, static_cast<std::size_t>(x - start));
-      }
-      if (layout.bitDepth == 4) {
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-          out[i] = static_cast<png_byte>((indices[2 * i] << 4) | indices[2 * i + 1]);
+        x = RunEnd(pixels, x, width);
+        if (layout.bitDepth == 8) {
+          std::memset(out + start, index, static_cast<std::size_t>(x - start));
+        } else {
+          FillNibbles(out, start, x, index);
         }
       }
-    }
+    };
+    encoded = Encode(layout, RowsOf(indexRow), row.data(), colours.data(),
+                     static_cast<int>(palette.size()), &sink);
   } else {
     // A picture rather than a drawing: true colour, with the library's adaptive filters.
     layout.colourType = PNG_COLOR_TYPE_RGB;
     layout.bitDepth = 8;
-    rowBytes = static_cast<std::size_t>(width) * 3;
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-      const std::uint32_t* row = line(y);
-      png_byte* out = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    row.resize(static_cast<std::size_t>(width) * 3);
+    const auto colourRow = [&](int y, png_byte* out) {
+      const std::uint32_t* pixels = line(y);
       for (int x = 0; x < width; ++x) {
-        out[3 * x] = static_cast<png_byte>(row[x] >> 16);
-        out[3 * x + 1] = static_cast<png_byte>(row[x] >> 8);
-        out[3 * x + 2] = static_cast<png_byte>(row[x]);
+        out[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+        out[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+        out[3 * x + 2] = static_cast<png_byte>(pixels[x]);
       }
-    }
+    };
+    encoded = Encode(layout, RowsOf(colourRow), row.data(), colours.data(), 0, &sink);
   }
-
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-  }
-  std::string bytes;
-  bytes.reserve(64 * 1024);
-  Sink sink{&bytes, false};
-  if (!Encode(layout, rows.data(), colours.data(), static_cast<int>(palette.size()), &sink) ||
-      sink.failed) {
-    return {};
-  }
+  if (!encoded || sink.failed) return {};
   return bytes;
 }
 

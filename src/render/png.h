@@ -22,15 +22,21 @@ namespace pistra {
 // colour. The image's resolution is kept. Returns an empty string when the encoder fails.
 std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks);
 
+// A blank (uninitialised) RGB32 image of `width` x `height` to paint a picture into. One of
+// 2 to 16 MB lies in memory the kernel may map in pages of 2 MB rather than 4 kB: a picture
+// of 1600 x 1000 then costs a few page faults instead of some 1,600, which is much of what a
+// single picture costs a process that draws one and ends. Null when there is no memory.
+QImage PaintableImage(int width, int height);
+
 // What a thread's PNG pictures reuse from one picture to the next instead of allocating and
-// faulting in megabytes for each: the painted image and the encoder's rows of indices. Owned
+// faulting in megabytes for each: the painted image and the encoder's row of indices. Owned
 // by the drawing context (one per thread), never shared between threads.
 struct PngBuffers {
   QImage image;
   std::vector<unsigned char> pixels;
 };
 
-// EncodePng with the encoder's rows in `buffers`.
+// EncodePng with the encoder's row in `buffers`.
 std::string EncodePng(const QImage& image, const std::vector<Rgb>& inks, PngBuffers& buffers);
 
 }  // namespace pistra

@@ -89,11 +89,12 @@ class MemoryStream : public httplib::Stream {
 // The library gives every answer without a body "Content-Length: 0". A 304 has no body, and
 // its Content-Length would state the length of the body a 200 would have carried (RFC 9110,
 // 8.6): a 0 there is false, and a cache could take it as the stored answer's new length.
-void DropEmptyLengthOf304(std::string& answer) {
-  if (!answer.starts_with("HTTP/1.1 304 ")) return;
-  const std::size_t end = answer.find("\r\n\r\n");
-  const std::size_t at = answer.find("\r\nContent-Length: 0\r\n");
-  if (at != std::string::npos && at < end) answer.erase(at, std::strlen("\r\nContent-Length: 0"));
+// The answer is the tail of `out` from `from`.
+void DropEmptyLengthOf304(std::string& out, std::size_t from) {
+  if (std::string_view(out).substr(from).substr(0, 13) != "HTTP/1.1 304 ") return;
+  const std::size_t end = out.find("\r\n\r\n", from);
+  const std::size_t at = out.find("\r\nContent-Length: 0\r\n", from);
+  if (at != std::string::npos && at < end) out.erase(at, std::strlen("\r\nContent-Length: 0"));
 }
 
 // The cores this process may run on (taskset, a container's cpuset), not all the machine has.
@@ -305,32 +306,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
       in_.erase(0, length);
       StopWaiting();
       ++served_;
-      // Answered here unless its route must build (a drawing not in the answer cache, any
-      // route of the core's): that one goes to a builder whole.
-      std::string answer;
+      // Answered here, written straight after the answers before it, unless its route must
+      // build (a picture not in the answer cache, any route of the core's): that one goes to
+      // a builder whole, and what was written for it here is dropped.
+      const std::size_t from = out_.size();
       tMayBuild = false;
       tDeferred = false;
-      const bool close = Answer(request, last, answer);
+      const bool close = Answer(request, last, out_, from);
       tMayBuild = true;
       if (tDeferred) {
         tDeferred = false;
+        out_.resize(from);
         Build(std::move(request), last, *head);
         break;
       }
-      out_ += answer;
       if (close) closeAfterWrite_ = true;
     }
     Write();
     if (!writing_ && !busy_ && !closed_ && !closeAfterWrite_) Read();
   }
 
-  // The library's answer to one request, in memory; true when the connection is to close.
-  bool Answer(const std::string& request, bool last, std::string& answer) const {
-    MemoryStream stream(request, answer, remote_, remotePort_, socket_fd());
+  // The library's answer to one request, appended to `out` (of `from` bytes before it); true
+  // when the connection is to close.
+  bool Answer(const std::string& request, bool last, std::string& out, std::size_t from) const {
+    MemoryStream stream(request, out, remote_, remotePort_, socket_fd());
     tCloseAfter = false;
     bool clientCloses = false;
     const bool answered = owner_.server.Answer(stream, last, clientCloses);
-    DropEmptyLengthOf304(answer);
+    DropEmptyLengthOf304(out, from);
     return !answered || last || clientCloses || tCloseAfter;
   }
   int socket_fd() const { return const_cast<asio::ip::tcp::socket&>(socket_).native_handle(); }
@@ -345,7 +348,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // context be gone at shutdown before the connection's timer and socket were closed.
     auto job = [self, work, request = std::move(request), last]() mutable {
       auto answer = std::make_shared<std::string>();
-      const bool close = self->Answer(request, last, *answer);
+      const bool close = self->Answer(request, last, *answer, 0);
       asio::io_context& context = self->loop_.context;
       asio::post(context, [self = std::move(self), answer, close] { self->Built(*answer, close); });
     };
@@ -359,7 +362,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Built(std::string& answer, bool close) {
     busy_ = false;
     if (closed_) return;
-    out_ += answer;
+    if (out_.empty()) {
+      out_.swap(answer);
+    } else {
+      out_ += answer;
+    }
     if (close || owner_.stopping) closeAfterWrite_ = true;
     Process();
   }

@@ -3,10 +3,11 @@
 // loop each (one per core by default), owns every connection; no thread waits for a client.
 // A connection costs its socket, its buffers and a timer. A loop reads a request's head,
 // settles where the request ends, and answers it itself when its route is cheap (checks,
-// lists, the page, the probes, /metrics); the library's routing and answer writing run there
-// on the bytes already read, so they never wait for the network. A heavy request (a drawing,
-// a model, a datasheet) goes to the builders' bounded queue and its answer comes back to the
-// loop to be written; when the queue is full it is answered 503 with Retry-After at once.
+// lists, DXF drawings, the page, the probes, /metrics); the library's routing and answer
+// writing run there on the bytes already read, so they never wait for the network. A heavy
+// request (a picture, a model, a datasheet) goes to the builders' bounded queue and its
+// answer comes back to the loop to be written; when the queue is full it is answered 503
+// with Retry-After at once.
 // Requests sent one after another without waiting (pipelined) are answered in order; a request
 // head must arrive whole within the read timeout, however it is cut into pieces; stopping
 // closes every connection that is not waiting for its answer at once, a client trickling a
@@ -81,11 +82,12 @@ class HttpServer : public httplib::Server {
   // once this answer is out.
   static void CloseAfterThisAnswer();
 
-  // Every request is first answered on its event loop, where nothing may be built: MayBuild
-  // is false there. A route that would have to build (a drawing not in the answer cache, any
-  // work of the core's) calls DeferToBuilders and returns; the request then goes to the
-  // builders whole, and what was written for it on the loop is dropped (Deferred tells the
-  // policy not to count it). On a builder MayBuild is true.
+  // Every request is first answered on its event loop, where nothing heavy may be built:
+  // MayBuild is false there (a route as cheap as a lookup, a check or a DXF drawing, does its
+  // work regardless). A route that would have to build (a picture not in the answer cache, a
+  // model, any work of the core's behind a Guard) calls DeferToBuilders and returns; the
+  // request then goes to the builders whole, and what was written for it on the loop is
+  // dropped (Deferred tells the policy not to count it). On a builder MayBuild is true.
   static bool MayBuild();
   static void DeferToBuilders();
   static bool Deferred();

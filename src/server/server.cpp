@@ -401,11 +401,22 @@ struct Busy {};
 
 class Builders {
  public:
+  // Raises the std::system_error of a thread that could not start, the ones started before
+  // it ended first.
   Builders(std::size_t count, std::size_t maxWaiting) : maxWaiting_(maxWaiting) {
-    for (std::size_t i = 0; i < count; ++i)
-      threads_.emplace_back([this] { Work(); });
+    try {
+      for (std::size_t i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
   }
-  ~Builders() {
+  ~Builders() { Stop(); }
+  Builders(const Builders&) = delete;
+  Builders& operator=(const Builders&) = delete;
+
+  void Stop() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -413,9 +424,8 @@ class Builders {
     ready_.notify_all();
     for (std::thread& t : threads_)
       t.join();
+    threads_.clear();
   }
-  Builders(const Builders&) = delete;
-  Builders& operator=(const Builders&) = delete;
 
   // Queues `work` for a builder without waiting for it; false when the queue is full.
   bool Submit(std::function<void()> work) {
@@ -772,11 +782,15 @@ struct Server::Impl {
       res.set_header("ETag", tag);
       return;
     }
-    // Built on a builder, once for all who ask for it at the same time, and then kept; sent
-    // from the cache, it costs the connection's thread no hand-off at all.
+    // Built once for all who ask for it at the same time, and then kept; sent from the
+    // cache, it costs the connection's thread no hand-off at all. A DXF drawing is text the
+    // core writes without a painter, in tens of microseconds: less than handing it to a
+    // builder and back costs in thread wake-ups, so it is built where its request was read,
+    // like a check. Pictures, models and datasheets take milliseconds and go to the builders.
+    const bool hereAlready = format.format == Format::Dxf || HttpServer::MayBuild();
     const std::string cacheKey = key + '\n' + CodingName(coding);
     std::shared_ptr<const CachedAnswer> answer;
-    if (!HttpServer::MayBuild()) {
+    if (!hereAlready) {
       answer = cache.Find(catalogue.version, cacheKey);
       if (!answer) {
         HttpServer::DeferToBuilders();
@@ -785,13 +799,13 @@ struct Server::Impl {
     }
     if (!answer) answer = cache.Get(catalogue.version, cacheKey, [&] {
       auto built = std::make_shared<CachedAnswer>();
-      builders.Run([&] {
+      const auto build = [&] {
         metrics.BuildStarted();
         const struct Finished {
           Metrics& m;
           ~Finished() { m.BuildFinished(); }
         } finished{metrics};
-        const DrawingResult drawing = jobs.Draw(catalogue, params);
+        DrawingResult drawing = jobs.Draw(catalogue, params);
         if (drawing.check.refusal) {
           JsonWriter json;
           WriteRefusal(json, params.partNumber, *drawing.check.refusal);
@@ -810,9 +824,14 @@ struct Server::Impl {
           built->body = Compress(drawing.bytes, coding, Effort::Fast);
           built->headers.emplace_back("Content-Encoding", CodingName(coding));
         } else {
-          built->body = drawing.bytes;
+          built->body = std::move(drawing.bytes);
         }
-      });
+      };
+      if (format.format == Format::Dxf) {
+        build();
+      } else {
+        builders.Run(build);
+      }
       return std::shared_ptr<const CachedAnswer>(std::move(built));
     });
     res.status = answer->status;

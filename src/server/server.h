@@ -18,7 +18,7 @@ struct ServerOptions {
   std::filesystem::path data;  // the catalogue's folder
   std::string host = "127.0.0.1";
   int port = 8080;                      // 0: any free port (see Server::port)
-  int threads = 2;  // builders: drawings, models and datasheets built at once
+  int threads = 2;  // builders: pictures, models and datasheets built at once
   // Drawings waiting for a builder; more are answered 503 with Retry-After. Below 0: eight
   // per builder.
   int maxWaiting = -1;

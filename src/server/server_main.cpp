@@ -8,16 +8,20 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <sched.h>
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "data/errors.h"
@@ -79,8 +83,14 @@ int main(int argc, char** argv) {
   CLI::App app("pistra-server: drawings of the catalogue over HTTP");
   std::optional<std::string> data;
   std::string listen = "127.0.0.1:8080";
-  const unsigned cores = std::thread::hardware_concurrency();
-  int threads = cores == 0 ? 2 : static_cast<int>(cores);
+  // One builder per core this process may run on (taskset, a container's cpuset), as the
+  // event loops are: not all the machine has.
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  const unsigned cores = ::sched_getaffinity(0, sizeof usable, &usable) == 0
+                             ? static_cast<unsigned>(CPU_COUNT(&usable))
+                             : std::thread::hardware_concurrency();
+  int threads = cores == 0 ? 2 : static_cast<int>(std::min(cores, 256u));
   int maxConnections = 10000;
   std::optional<std::string> cors;
   std::string cacheSize = "256M";
@@ -89,8 +99,9 @@ int main(int argc, char** argv) {
   app.add_option("--data", data, "folder of the catalogue's data files");
   app.add_option("--listen", listen, "address and port to listen on (default 127.0.0.1:8080)");
   app.add_option("--threads", threads,
-                 "builders: drawings, models and datasheets built at once (default: the number "
-                 "of cores); the connections have event loops of their own, one per core")
+                 "builders: pictures, models and datasheets built at once (default: the number "
+                 "of cores it may run on); the connections have event loops of their own, one "
+                 "per core")
       ->check(CLI::Range(1, 256));
   app.add_option("--max-connections", maxConnections,
                  "connections kept open at once, a few kilobytes each (default 10000); beyond "
@@ -152,10 +163,25 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a client that goes away is the library's to notice
 
-  // Pictures are painted on the request threads; their application object lives here.
-  pistra::PreparePictures();
+  // Pictures are painted on the request threads; their application object lives here. A
+  // drawing font that cannot be had is a data failure, refused before anything listens.
+  try {
+    pistra::PreparePictures();
+  } catch (const pistra::DataError& e) {
+    std::cerr << "pistra-server: " << e.what() << '\n';
+    return kFileFailed;
+  }
 
-  pistra::server::Server server(options);
+  // Every thread is started before the server says it serves, and a thread that cannot
+  // start (a limit on processes, say) is a clear refusal, not an abort later.
+  std::unique_ptr<pistra::server::Server> made;
+  try {
+    made = std::make_unique<pistra::server::Server>(options);
+  } catch (const std::system_error& e) {
+    std::cerr << "pistra-server: cannot start its threads: " << e.what() << '\n';
+    return 1;
+  }
+  pistra::server::Server& server = *made;
   // A catalogue that cannot be served is refused before anything listens, as pistra-cli
   // refuses it: a server answering 500 to everything would look healthy to a process
   // supervisor.
@@ -165,31 +191,40 @@ int main(int argc, char** argv) {
     std::cerr << "pistra-server: " << e.what() << '\n';
     return kFileFailed;
   }
+  std::atomic<bool> finished{false};
+  std::thread stopper;
+  try {
+    stopper = std::thread([&] {
+      int signal = 0;
+      sigwait(&stopSignals, &signal);
+      if (finished) return;
+      std::cerr << "pistra-server: stopping\n";
+      // A signal that arrives while Run is still starting would be lost: ask until it ends.
+      while (!finished) {
+        server.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  } catch (const std::system_error& e) {
+    std::cerr << "pistra-server: cannot start its threads: " << e.what() << '\n';
+    return 1;
+  }
+  const auto endStopper = [&] {
+    finished = true;
+    pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper when no signal came
+    stopper.join();
+  };
   if (!server.Bind()) {
     std::cerr << "pistra-server: cannot listen on " << listen << ": " << server.BindError()
               << '\n';
+    endStopper();
     return 1;
   }
   const bool v6 = options.host.find(':') != std::string::npos;
   std::cerr << "pistra-server: serving " << options.data.string() << " on http://"
             << (v6 ? "[" + options.host + "]" : options.host) << ':' << server.port() << '\n';
-
-  std::atomic<bool> finished{false};
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    if (finished) return;
-    std::cerr << "pistra-server: stopping\n";
-    // A signal that arrives while Run is still starting would be lost: ask until it ends.
-    while (!finished) {
-      server.Stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
   server.Run();
-  finished = true;
-  pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper when no signal came
-  stopper.join();
+  endStopper();
   std::cerr << "pistra-server: stopped\n";
   return 0;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "render/canvas_painter.h"
+#include "render/render.h"
 #include "render_support.h"
 
 namespace pistra {
@@ -126,6 +128,72 @@ TEST(Png, WithoutInksEveryPixelIsKept) {
     EXPECT_EQ(HeaderType(png), std::make_pair(c.type, c.bits));
     EXPECT_EQ(Decode(png), image);
   }
+}
+
+// Runs of one colour of every length from one pixel up, starting at odd and even places of
+// rows of odd and even widths, come back pixel for pixel at four and at eight bits a pixel.
+TEST(Png, RunsOfEveryLengthAndPlaceComeBackExactly) {
+  struct Case {
+    int width, colours, bits;
+  };
+  for (const Case c : {Case{37, 5, 4}, Case{38, 5, 4}, Case{37, 150, 8}, Case{1, 3, 4}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.colours) + " colours");
+    QImage image(c.width, 12, QImage::Format_RGB32);
+    int colour = 0, left = 0, length = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (left == 0) {
+          colour = (colour + 1) % c.colours;
+          length = length % 11 + 1;
+          left = length;
+        }
+        image.setPixel(x, y, qRgb(colour, 255 - colour, 40));
+        --left;
+      }
+    }
+    const std::string png = EncodePng(image, {});
+    EXPECT_EQ(HeaderType(png), std::make_pair(3, c.bits));
+    EXPECT_EQ(Decode(png), image);
+  }
+}
+
+// A picture painted into the image the renderer makes for it, large (in whole large pages) or
+// small, is the picture painted into Qt's own image: the same pixels, the same PNG, and a
+// copy that is painted on leaves the original as it was.
+TEST(Png, APaintableImageHoldsThePictureAsQtsOwnImageDoes) {
+  itemlist list;
+  list.textHeight = 0.125;
+  AddLine(list, 0, 0, 0, 4, 0);
+  AddLine(list, 1, 0, 0.5, 4, 0.5);
+  AddText(list, "4.000", 2, 2, 1.6, 33, 0.125);
+  AddCircle(list, 4, 2, 0.5, 0.3);
+  struct Case {
+    int width, height;
+  };
+  // Under a large page, just over one (an odd width), exactly two, and a tall narrow one.
+  for (const Case c : {Case{300, 200}, Case{725, 724}, Case{1024, 1024}, Case{99, 20000}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    QImage image = PaintableImage(c.width, c.height);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(c.width, c.height));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::black);
+    {
+      QPainter painter(&image);
+      PainterCanvas canvas(painter, c.width, c.height, false);
+      Render(list, View{90, 60, 110}, canvas, RenderOptions{});
+    }
+    const QImage plain = test::RenderImage(list, View{90, 60, 110}, c.width, c.height);
+    EXPECT_TRUE(image == plain);
+    EXPECT_EQ(EncodePng(image, kScreenInks), EncodePng(plain, kScreenInks));
+    QImage copy = image;
+    copy.fill(Qt::white);
+    EXPECT_TRUE(image == plain);
+    EXPECT_EQ(copy.pixel(c.width - 1, c.height - 1), qRgb(255, 255, 255));
+  }
+  EXPECT_TRUE(PaintableImage(0, 10).isNull());
 }
 
 }  // namespace

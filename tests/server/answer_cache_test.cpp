@@ -290,7 +290,8 @@ TEST_F(ServedCacheTest, ConcurrentRequestsForANewAnswerBuildItOnce) {
 }
 
 // Heavy work beyond what the builders can take is answered 503 with Retry-After at once, and
-// the probes and cheap routes are answered all the while.
+// the probes and cheap routes are answered all the while, a DXF drawing among them (built
+// where its request is read: the cache keeps nothing here).
 TEST_F(ServedCacheTest, ExcessHeavyWorkIsAnsweredBusyAndProbesStillAnswer) {
   Serving server(catalog, 0, /*threads=*/1, /*maxWaiting=*/0);
   bool refused = false;
@@ -310,6 +311,10 @@ TEST_F(ServedCacheTest, ExcessHeavyWorkIsAnsweredBusyAndProbesStillAnswer) {
     const auto check = server.Get("/api/check?pn=1500D01-01A");
     ASSERT_TRUE(check);
     EXPECT_EQ(check->status, 200);
+    const auto dxf = server.Get("/api/drawing.dxf?pn=1500D02-01A");
+    ASSERT_TRUE(dxf);
+    EXPECT_EQ(dxf->status, 200);
+    EXPECT_NE(dxf->body.find("ENTITIES"), std::string::npos);
     const auto more = server.Get(
         "/api/drawing.svg?pn=1500D02-01A&size=" + std::to_string(300 + attempt) + "x200");
     ASSERT_TRUE(more);

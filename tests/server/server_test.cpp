@@ -1637,14 +1637,16 @@ TEST_F(ServerTest, SignalsStopTheProgramGracefully) {
           client.Get("/api/drawing.png?pn=1500D01-01A&size=4096x4096"));
     });
     // The signal must come while the picture is being drawn, not before the server has read
-    // the request: wait until /metrics shows a build in progress.
+    // the request: wait until /metrics shows a build in progress, looking often enough to
+    // see a picture that takes a few tens of milliseconds.
     httplib::Client watcher("127.0.0.1", port);
     bool building = false;
-    for (int i = 0; i < 600 && !building; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!building && std::chrono::steady_clock::now() < giveUp) {
       const auto metrics = watcher.Get("/metrics");
       building =
           metrics && metrics->body.find("\npistra_builds_in_progress 1\n") != std::string::npos;
-      if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(building) << "the picture's request never reached the builders";
     ::kill(p.pid, signal);
