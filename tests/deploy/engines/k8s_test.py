@@ -24,6 +24,7 @@ node of fewer than 4 cores (a 2-core CI machine) the pods' processor requests ar
 to a quarter of the node, as three replicas and a batch pod of one core each cannot fit.
 """
 
+import concurrent.futures
 import copy
 import json
 import os
@@ -229,16 +230,24 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(130))
     problems = []
     try:
-        podman.build(deb, IMAGE)
         archive = os.path.join(scratch, "image.tar")
-        podman("save", "-q", "-o", archive, IMAGE)
         unpacked = os.path.join(scratch, "package")
-        engines.run(["dpkg-deb", "-x", deb, unpacked])
         cli = os.path.join(unpacked, "usr", "bin", "pistra-cli")
 
+        def image():
+            podman.build(deb, IMAGE)
+            podman("save", "-q", "-o", archive, IMAGE)
+            engines.run(["dpkg-deb", "-x", deb, unpacked])
+
+        # The image is built while the cluster comes up: neither needs the other, and
+        # the cluster's start is mostly waiting.
         start = time.monotonic()
-        cluster.up()
-        log(f"ok: one-node cluster Ready in {time.monotonic() - start:.0f} s")
+        with concurrent.futures.ThreadPoolExecutor(1) as pool:
+            built = pool.submit(image)
+            cluster.up()
+            log(f"ok: one-node cluster Ready in {time.monotonic() - start:.0f} s")
+            built.result()
+        log(f"ok: image built and cluster Ready in {time.monotonic() - start:.0f} s")
         cluster.import_image(archive)
         os.remove(archive)
         log("translated for Kubernetes 1.20: HorizontalPodAutoscaler autoscaling/v2 -> "

@@ -50,13 +50,37 @@ cleanup() {
 trap cleanup EXIT
 (cd "$work" && apt-get "${apt_options[@]}" source --download-only "kubernetes=$version" -qq 2>/dev/null)
 dpkg-source -x "$work"/kubernetes_*.dsc "$work/src" >/dev/null 2>&1
-mkdir -p "$work/src/.go/src/k8s.io"
-ln -sfn ../../.. "$work/src/.go/src/k8s.io/kubernetes"
-whats=$(printf 'cmd/%s ' "${programs[@]}")
+# What `make WHAT=...` does, less the code generators that would only write the same code
+# again: make first works out the imports of every package of the tree, builds six
+# generators and reruns them over it (deepcopy, defaulters, conversions, lifecycles), which
+# rewrites the generated files the source package carries to the same code. It lacks only
+# the API server's OpenAPI definitions, and the embedded data (kubectl's translations) make
+# regenerates every time. So: those two, made as the Makefile makes them (same generators,
+# same input packages, the same check of the API rule report against the tree's list), then
+# the tree's own build script on the programs, as make then runs it.
+# One compile job per core (at most 4), below the other tests' priority.
+jobs=$(nproc)
+[ "$jobs" -le 4 ] || jobs=4
+build_programs() {
+  set -euo pipefail
+  cd "$work/src"
+  export HOME=$work CGO_ENABLED=0 GOMAXPROCS=$jobs GOFLAGS=-p=$jobs KUBE_BUILD_PLATFORMS=
+  hack/make-rules/build.sh ./vendor/k8s.io/kube-openapi/cmd/openapi-gen
+  local dirs
+  dirs=$(hack/make-rules/helpers/cache_go_dirs.sh _output/all_go_dirs |
+    grep -v -e '^vendor/k8s.io/code-generator\(/\|$\)' -e '^vendor/k8s.io/sample-apiserver\(/\|$\)' |
+    xargs -d '\n' sh -c 'find "$@" -maxdepth 1 -type f -name "*.go"' find |
+    xargs grep --color=never -l '^// *+k8s:' | xargs grep --color=never -l '+k8s:openapi-gen=' |
+    xargs -n1 dirname | LC_ALL=C sort -u | sed 's|^|k8s.io/kubernetes/|' | paste -sd,)
+  hack/run-in-gopath.sh _output/bin/openapi-gen --logtostderr -i "$dirs" \
+    -p k8s.io/kubernetes/pkg/generated/openapi -O zz_generated.openapi \
+    -h vendor/k8s.io/code-generator/hack/boilerplate.go.txt -r _output/openapi-violations.report
+  diff _output/openapi-violations.report api/api-rules/violation_exceptions.list
+  hack/run-in-gopath.sh hack/generate-bindata.sh
+  hack/make-rules/build.sh "${programs[@]/#/cmd/}"
+}
 start=$SECONDS
-(cd "$work/src" && nice -n 10 env GOPATH="$work/src/.go" CGO_ENABLED=0 GOMAXPROCS=4 GOFLAGS=-p=4 \
-   HOME="$work" GOCACHE="$work/gocache" make WHAT="$whats" >"$work/build.log" 2>&1) ||
-  { tail -30 "$work/build.log" >&2; exit 2; }
+(renice -n 10 -p "$BASHPID" >/dev/null && build_programs >"$work/build.log" 2>&1) || { tail -30 "$work/build.log" >&2; exit 2; }
 mkdir -p "$out.new"
 for p in "${programs[@]}"; do cp "$work/src/_output/bin/$p" "$out.new/"; done
 gcc -Os -static -o "$out.new/pause" "$work/src/build/pause/linux/pause.c"
