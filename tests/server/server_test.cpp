@@ -1311,6 +1311,38 @@ TEST_F(ServerTest, SlowClientsAreTimedOut) {
 
 // Requests sent one after another without waiting for the answers are all answered, in the
 // order they came, and the connection ends with the one that asked for it.
+// A builder keeps what its pictures measured from one request to the next: the same picture
+// is the same bytes whatever that builder drew before it, in other sizes, languages and
+// formats. Two servers of one builder each draw the same pictures in opposite orders.
+TEST_F(ServerTest, PicturesAreTheSameWhateverTheirBuilderDrewBefore) {
+  const std::vector<std::string> paths = {
+      "/api/drawing.svg?pn=1500D01-01A",
+      "/api/drawing.png?pn=1500D01-01A&size=400x300",
+      "/api/drawing.svg?pn=0750D02-02H&lang=de",
+      "/api/drawing.png?pn=0750D02-02H&size=1600x1200",
+      "/api/drawing.svg?pn=2000R01-01A&units=mm",
+      "/api/drawing.svg?pn=0750D02-02H",
+  };
+  std::vector<std::vector<std::string>> answers;
+  for (const bool reversed : {false, true}) {
+    ServerOptions options = On(catalog);
+    options.threads = 1;
+    options.cacheBytes = 0;  // every answer built
+    Running server(options);
+    std::vector<std::string> bodies(paths.size());
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+      const std::size_t i = reversed ? paths.size() - 1 - n : n;
+      const auto res = server.Get(paths[i]);
+      ASSERT_TRUE(res) << paths[i];
+      ASSERT_EQ(res->status, 200) << paths[i] << " " << res->body.substr(0, 200);
+      bodies[i] = res->body;
+    }
+    answers.push_back(std::move(bodies));
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    EXPECT_TRUE(answers[0][i] == answers[1][i]) << paths[i];
+}
+
 TEST_F(ServerTest, PipelinedRequestsAreAnsweredInOrder) {
   ServerOptions options = On(catalog);
   options.keepAlive = std::chrono::seconds(60);  // a stall would outlast the client's wait
