@@ -194,6 +194,23 @@ Faults FaultsOf(const itemlist& list, const std::vector<pdwgitem*>& chain, const
   return {overlaps, runThrough, crossed};
 }
 
+// How many other texts of the chain the text `e` would overlap, set at (x, y).
+int TextsUnder(const itemlist& list, const std::vector<pdwgitem*>& chain, const pdwgitem& e,
+               double x, double y) {
+  pdwgitem moved = e;
+  moved.next = nullptr;
+  moved.x1 = x;
+  moved.y1 = y;
+  const TextBox box = PrintedTextBox(list, moved);
+  int n = 0;
+  for (const pdwgitem* o : chain) {
+    if (o != &e && o->kind == kText && !o->text.empty() && PrintedTextBox(list, *o).Overlaps(box)) {
+      ++n;
+    }
+  }
+  return n;
+}
+
 // A dimension's value that overlaps another text slides along its row, a text height at a
 // time, away from its dimension: a value set beside its arrows (left or right aligned)
 // outwards, a centred one either way, the nearer clear place first.
@@ -204,19 +221,7 @@ void ClearDimensionValues(const itemlist& list, const std::vector<pdwgitem*>& ch
     }
     const double th = e->r;
     if (!(th > 0) || !std::isfinite(th)) continue;
-    const auto overlaps = [&](double x) {
-      pdwgitem moved = *e;
-      moved.next = nullptr;
-      moved.x1 = x;
-      const TextBox box = PrintedTextBox(list, moved);
-      int n = 0;
-      for (const pdwgitem* o : chain) {
-        if (o != e && o->kind == kText && !o->text.empty() && PrintedTextBox(list, *o).Overlaps(box)) {
-          ++n;
-        }
-      }
-      return n;
-    };
+    const auto overlaps = [&](double x) { return TextsUnder(list, chain, *e, x, e->y1); };
     int best = overlaps(e->x1);
     if (best == 0) continue;
     const long k = std::isfinite(e->a1) ? std::lround(e->a1) % 16 : 1;
@@ -341,19 +346,7 @@ void ClearLeaderNotes(itemlist& list) {
         !(e->r > 0)) {
       continue;
     }
-    const auto overlaps = [&](double y) {
-      pdwgitem moved = *e;
-      moved.next = nullptr;
-      moved.y1 = y;
-      const TextBox box = PrintedTextBox(list, moved);
-      int n = 0;
-      for (const pdwgitem* o : chain) {
-        if (o != e && o->kind == kText && !o->text.empty() && PrintedTextBox(list, *o).Overlaps(box)) {
-          ++n;
-        }
-      }
-      return n;
-    };
+    const auto overlaps = [&](double y) { return TextsUnder(list, chain, *e, e->x1, y); };
     int best = overlaps(e->y1);
     double chosen = e->y1;
     for (int row = 1; row <= kMostRowsDown && best > 0; ++row) {
