@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/revision.h"
+#include "support/csvrow.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
 
@@ -372,26 +373,6 @@ TEST(Batch, CtrlCStopsCleanly) {
   }
 }
 
-// The fields of a CSV row; quoted fields unquoted.
-std::vector<std::string> Fields(const std::string& row) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const char c = row[i];
-    if (c == '"' && quoted && i + 1 < row.size() && row[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // Killed outright (no chance to write the manifest), a batch leaves its partial record: every
 // file on disk has its row there, led by the entry's number in the list.
 TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
@@ -423,7 +404,7 @@ TEST(Batch, KilledBatchLeavesEveryFileInItsPartialRecord) {
     ASSERT_FALSE(line.empty());
     ASSERT_EQ(line.back(), '\r') << "a row cut short: " << line;
     line.pop_back();
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = CsvFields(line);
     ASSERT_EQ(f.size(), 9u) << line;
     EXPECT_EQ(f[8], catalogue) << line;
     const std::size_t entry = std::stoul(f[0]);
@@ -491,7 +472,7 @@ TEST(Batch, EveryRowNamesItsCatalogue) {
     while (std::getline(manifest, line)) {
       ASSERT_EQ(line.back(), '\r');
       line.pop_back();
-      const std::vector<std::string> f = Fields(line);
+      const std::vector<std::string> f = CsvFields(line);
       ASSERT_EQ(f.size(), 8u) << line;
       EXPECT_EQ(f[7], revision) << line;
       ++rows;
@@ -519,7 +500,7 @@ TEST(Batch, OverlongPartNumbersAreRefusedAsRowsOfTheirOwn) {
   const std::vector<std::string> rows = Rows(out / "manifest.csv");
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], "1500D01-01A,cylinder,drawn,,,1500D01-01A.dxf");
-  const std::vector<std::string> checked = Fields(rows[1]);
+  const std::vector<std::string> checked = CsvFields(rows[1]);
   EXPECT_EQ(checked[0], sixtyFour);
   EXPECT_EQ(checked[2], "refused");
   EXPECT_NE(checked[3], "");  // the catalogue's error number

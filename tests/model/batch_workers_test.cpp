@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/cli_catalog.h"
+#include "support/csvrow.h"
 #include "support/dxfcheck.h"
 #include "support/tempdir.h"
 
@@ -65,27 +66,6 @@ int Shell(const TempDir& dir, const std::string& script) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The fields of a CSV row; quoted fields unquoted.
-std::vector<std::string> Fields(std::string row) {
-  if (!row.empty() && row.back() == '\r') row.pop_back();
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const char c = row[i];
-    if (c == '"' && quoted && i + 1 < row.size() && row[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // The manifest's rows as fields, without the header.
 std::vector<std::vector<std::string>> Rows(const fs::path& manifest) {
   std::istringstream in(Slurp(manifest));
@@ -93,7 +73,7 @@ std::vector<std::vector<std::string>> Rows(const fs::path& manifest) {
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line))
-    rows.push_back(Fields(line));
+    rows.push_back(CsvFields(line));
   return rows;
 }
 
@@ -223,7 +203,7 @@ TEST_F(BatchWorkers, AKilledBatchTakesItsWorkersWithIt) {
   std::getline(partial, line);
   std::set<std::string> recorded;
   while (std::getline(partial, line)) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = CsvFields(line);
     ASSERT_EQ(f.size(), 9u) << line;
     std::istringstream named(f[6]);
     for (std::string file; std::getline(named, file, ';');)
